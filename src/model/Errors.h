@@ -1,0 +1,48 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tesqa {
+
+// Errors the core raises across its own API. Code and reason feed the
+// one-line system-log entry written for anything that escapes a handler.
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& message, std::string reason = {})
+      : std::runtime_error(message), code_(code), reason_(std::move(reason)) {}
+  int Code() const { return code_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  int code_;
+  std::string reason_;
+};
+
+class NilObjectError : public Error {
+ public:
+  explicit NilObjectError(const std::string& what) : Error(1, what, "nil object") {}
+};
+
+class OutOfBoundsError : public Error {
+ public:
+  explicit OutOfBoundsError(const std::string& what) : Error(2, what, "out of bounds") {}
+};
+
+class XmlError : public Error {
+ public:
+  explicit XmlError(const std::string& what) : Error(3, what, "XML") {}
+};
+
+class IOError : public Error {
+ public:
+  explicit IOError(const std::string& what) : Error(4, what, "input/output") {}
+};
+
+// A value in a file that cannot be read (a date text, a count beyond its bound).
+class FormatError : public Error {
+ public:
+  explicit FormatError(const std::string& what) : Error(5, what, "format") {}
+};
+
+}  // namespace tesqa

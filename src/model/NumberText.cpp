@@ -1,0 +1,159 @@
+#include "model/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tesqa {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Number of fractional binary digits of a finite non-zero value: its exact
+// decimal expansion has exactly as many fractional decimal digits.
+int FractionalBits(double v) {
+  int exp = 0;
+  double m = std::frexp(std::fabs(v), &exp);  // v = m * 2^exp, m in [0.5, 1)
+  auto mant = static_cast<uint64_t>(std::ldexp(m, 53));
+  int bits = 53 - exp;
+  while (bits > 0 && (mant & 1u) == 0) {
+    mant >>= 1;
+    --bits;
+  }
+  return bits < 0 ? 0 : bits;
+}
+
+// Adds one unit in the last place to a string of decimal digits (and '.').
+std::string IncrementDigits(std::string s) {
+  int i = static_cast<int>(s.size()) - 1;
+  for (; i >= 0; --i) {
+    if (s[i] == '.') continue;
+    if (s[i] == '9') {
+      s[i] = '0';
+    } else {
+      ++s[i];
+      return s;
+    }
+  }
+  return "1" + s;
+}
+
+// |value| rounded to `decimals` places, ties away from zero, as plain digits.
+std::string FixedMagnitude(double magnitude, int decimals) {
+  char buf[400];
+  if (magnitude != 0.0 && FractionalBits(magnitude) == decimals + 1) {
+    // An exact tie: the expansion with one more digit is exact and ends in 5.
+    auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed,
+                           decimals + 1);
+    std::string s(buf, r.ptr);
+    s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return IncrementDigits(s);
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+double ReadLeadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  size_t end = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      end = j;
+    }
+  }
+  std::string_view number = text.substr(start, end - start);
+  const bool negative = number.front() == '-';
+  if (number.front() == '+' || negative) number.remove_prefix(1);
+  double value = 0.0;
+  auto r = std::from_chars(number.data(), number.data() + number.size(), value,
+                           std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone on range errors: decide by the exponent.
+    const size_t e = number.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && number.substr(e + 1).front() == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -value : value;
+}
+
+int64_t ToInteger(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (value >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (value <= -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);  // truncates toward zero
+}
+
+bool ToBoolean(double value) { return ToInteger(value) != 0; }
+
+std::string FormatPattern(double value, std::string_view pattern) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+  const size_t point = pattern.find('.');
+  const std::string_view intPart = pattern.substr(0, point);
+  const std::string_view fracPart =
+      point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+  int minInt = 0;
+  for (char c : intPart) minInt += c == '0';
+  if (minInt < 1) minInt = 1;  // a naked decimal point is a dose-error hazard
+  int minFrac = 0;
+  int maxFrac = 0;
+  for (char c : fracPart) {
+    if (c == '0') ++minFrac, ++maxFrac;
+    if (c == '#') ++maxFrac;
+  }
+
+  std::string digits = FixedMagnitude(std::fabs(value), maxFrac);
+  std::string whole = digits;
+  std::string frac;
+  if (const size_t p = digits.find('.'); p != std::string::npos) {
+    whole = digits.substr(0, p);
+    frac = digits.substr(p + 1);
+  }
+  while (static_cast<int>(frac.size()) > minFrac && frac.back() == '0') frac.pop_back();
+  if (static_cast<int>(whole.size()) < minInt) {
+    whole.insert(0, static_cast<size_t>(minInt) - whole.size(), '0');
+  }
+
+  const bool allZero = whole.find_first_not_of('0') == std::string::npos &&
+                       frac.find_first_not_of('0') == std::string::npos;
+  std::string out;
+  if (value < 0 && !allZero) out += '-';
+  out += whole;
+  if (!frac.empty()) {
+    out += '.';
+    out += frac;
+  }
+  return out;
+}
+
+std::string FormatShortest(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string FormatInteger(int64_t value) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace tesqa

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tesqa {
+
+// The one number reader of the program, for every field and file: the number
+// at the start of the text (after blanks), independent of the locale. Optional
+// sign, digits, optional fraction, optional exponent. No number gives 0.
+double ReadLeadingNumber(std::string_view text);
+
+// Truncation toward zero; NaN gives 0 and values beyond the Int64 range saturate.
+int64_t ToInteger(double value);
+
+// A Boolean from a number, by way of its Integer: 0.5 is False, -1 is True.
+bool ToBoolean(double value);
+
+// Renders `value` through a pattern of '#', '0', '.' and an optional leading '-':
+// '0' a digit place always shown, '#' one shown only when significant.
+// Always a leading zero before the point, always the sign of a negative value,
+// never "-0.000", every integer digit, ties rounded away from zero, "." whatever
+// the locale; non-finite values as "nan", "inf" or "-inf".
+std::string FormatPattern(double value, std::string_view pattern);
+
+// Shortest text that reads back to the same Double ("59.4", "0.965").
+std::string FormatShortest(double value);
+
+// Integer in plain decimal digits.
+std::string FormatInteger(int64_t value);
+
+}  // namespace tesqa

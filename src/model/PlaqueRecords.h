@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/DateTime.h"
+#include "model/Geometry.h"
+
+// One source slot of the plaque. Values read from the QA export are kept twice:
+// the working value, recomputed for the current check point and physics, and the
+// value as read (r0, dose0, t0, dkdStrength0) for comparison.
+class Seed {
+ public:
+  Point3D right;
+  double r = 0.0;  // mm, check point to centre
+  int64_t slot = 0;
+  double dkdStrength = 0.0;  // U, decayed to the implant date
+  std::string srceID;
+  double srceDose = 0.0;  // Gy
+  Point3D left;
+  Point3D center;
+  std::string srceModel;      // only stored
+  double t = 0.0;             // only stored
+  double activeLength = 0.0;  // only stored
+  double angle = 0.0;         // degrees, 0..90
+  double calibStrength = 0.0;  // U
+  tesqa::DateTime calibDate;
+  double r0 = 0.0;
+  double dose0 = 0.0;
+  double t0 = 0.0;
+  double dkdStrength0 = 0.0;
+
+  void Init();
+  void Dispose();
+  // No usable source: identifier "" or "empty" (any case), or a decayed strength
+  // that is not positive.
+  bool IsEmpty() const;
+
+  friend bool operator==(const Seed&, const Seed&) = default;
+};
+
+// The plan under quality assurance.
+class Plaque {
+ public:
+  std::vector<Seed> slots;
+  std::string model;
+  tesqa::DateTime inDate;
+  tesqa::DateTime outDate;
+  double duration = 0.0;  // implant hours
+  int64_t numSlots = 0;
+  double elapsedTime = 0.0;  // hours, inDate to outDate
+  std::string patientName;
+  bool isCOMS = false;
+  double COMSFactor = 0.0;
+  double range = 0.0;  // extent of the 3D views, mm
+
+  void Init();
+  void Dispose();
+
+  // Seeds that may be used: never more than the list holds.
+  int64_t HeldSlots() const;
+
+  friend bool operator==(const Plaque&, const Plaque&) = default;
+};

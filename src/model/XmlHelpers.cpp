@@ -1,0 +1,58 @@
+#include "model/XmlHelpers.h"
+
+#include <string>
+
+#include "model/Errors.h"
+#include "model/NumberText.h"
+#include "model/TextCompare.h"
+
+namespace Module1 {
+namespace {
+
+void RequireParent(pugi::xml_node parent, std::string_view name) {
+  if (!parent) {
+    throw tesqa::NilObjectError("no element to look up \"" + std::string(name) + "\" in");
+  }
+}
+
+}  // namespace
+
+pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name) {
+  RequireParent(parent, name);
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (tesqa::EqualsIgnoreCase(child.name(), name)) return child;
+  }
+  return {};
+}
+
+double FindValueAtNodeName(pugi::xml_node parent, std::string_view name) {
+  const pugi::xml_node found = FindByNodeName(parent, name);
+  if (!found || !found.first_child()) return 0.0;
+  return tesqa::ReadLeadingNumber(found.first_child().value());
+}
+
+std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name) {
+  const pugi::xml_node found = FindByNodeName(parent, name);
+  if (!found || !found.first_child()) return {};
+  return found.first_child().value();
+}
+
+void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
+                  std::string_view value) {
+  if (doc == nullptr || !parent) return;
+  pugi::xml_node element = parent.append_child(std::string(name).c_str());
+  element.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
+}
+
+int64_t BooleanToInteger(bool value) { return value ? 1 : 0; }
+
+std::string RequiredText(pugi::xml_node parent, std::string_view name) {
+  const pugi::xml_node found = FindByNodeName(parent, name);
+  if (!found || !found.first_child()) {
+    throw tesqa::NilObjectError("element \"" + std::string(name) + "\" is missing or empty in \"" +
+                                parent.name() + "\"");
+  }
+  return found.first_child().value();
+}
+
+}  // namespace Module1

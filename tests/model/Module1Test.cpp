@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "model/Module1.h"
+
+TEST(Module1, InitGlobalsGivesTheDefaults) {
+  Module1::gCalcMode = 1;
+  Module1::gSelectedRow = 4;
+  Module1::gPhysics.uniqueID = "6711";
+  Module1::gCalcPoint = {1, 2, 3};
+  Module1::gQA_XMLDocument.append_child("x");
+  Physics* const physics = &Module1::gPhysics;
+
+  Module1::InitGlobals();
+
+  Physics defaults;
+  defaults.Init();
+  EXPECT_EQ(Module1::gPhysics, defaults);
+  EXPECT_EQ(&Module1::gPhysics, physics);
+  EXPECT_EQ(Module1::gPlaque.numSlots, 0);
+  EXPECT_EQ(Module1::gPlaque.COMSFactor, 0.9);
+  EXPECT_EQ(Module1::gCalcPoint, Point3D{});
+  EXPECT_EQ(Module1::gTesCalcPoint, Point3D{});
+  EXPECT_FALSE(Module1::gQA_XMLDocument.first_child());
+  EXPECT_FALSE(Module1::gPhysics_XMLDocument.first_child());
+  for (int64_t v : {Module1::gSelectedRow, Module1::gSelectedPhysicsRow, Module1::gPlotColumn0,
+                    Module1::gPlotColumn1, Module1::gPlotRow}) {
+    EXPECT_EQ(v, -1);
+  }
+  EXPECT_EQ(Module1::gCalcMode, 0);
+  EXPECT_EQ(Module1::gTG43ListMode, 0);
+  EXPECT_EQ(Module1::gPassTolerance, 10.0);
+  EXPECT_EQ(Module1::gCalcPointTesDose, 0.0);
+  EXPECT_TRUE(Module1::gCalcPointDescription.empty());
+  EXPECT_TRUE(Module1::gFormulaString.empty());
+  EXPECT_TRUE(Module1::gPrintSettings.empty());
+}
+
+TEST(Module1, Constants) {
+  EXPECT_EQ(Module1::gPiZero, Module1::gPi / 0.0001);
+  EXPECT_NE(Module1::gPiZero, 10000 * Module1::gPi);
+  EXPECT_EQ(Module1::gPiZero, 31415.92653589793);
+  EXPECT_EQ(Module1::gHalfPi, Module1::gPi / 2);
+  EXPECT_EQ(Module1::gR2D, 180.0 / Module1::gPi);
+}
+
+TEST(Module1, Colours) {
+  Module1::InitGlobals();
+  using C = Module1::Color;
+  EXPECT_EQ(Module1::gPaleGreenC, (C{240, 255, 240}));
+  EXPECT_EQ(Module1::gPaleYellowC, (C{255, 255, 240}));
+  EXPECT_EQ(Module1::gPalePinkC, (C{255, 240, 240}));
+  EXPECT_EQ(Module1::gDarkGreenC, (C{0, 64, 0}));
+  EXPECT_EQ(Module1::gTanC, (C{224, 224, 128}));
+  EXPECT_EQ(Module1::gHilitedHeaderDarkC, (C{64, 96, 128}));
+  EXPECT_EQ(Module1::gVeryDarkGrayC, (C{32, 32, 32}));
+}

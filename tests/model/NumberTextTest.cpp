@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "model/NumberText.h"
+
+using tesqa::FormatPattern;
+using tesqa::ReadLeadingNumber;
+using tesqa::ToInteger;
+
+TEST(NumberText, ReadLeadingNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"12.5", 12.5},   {"12.5 mm", 12.5},  {"  7", 7.0},     {"-3", -3.0},
+      {"+4.25", 4.25},  {".5", 0.5},        {"5.", 5.0},      {"1e3", 1000.0},
+      {"1E-2x", 0.01},  {"2e", 2.0},        {"2e+", 2.0},     {"abc", 0.0},
+      {"", 0.0},        {"-", 0.0},         {".", 0.0},       {"1,5", 1.0},
+      {"0x10", 0.0},    {"nan", 0.0},       {"inf", 0.0},     {"-0", -0.0},
+      {"59.4", 59.4},   {"0.965", 0.965},   {"1e999", INFINITY}, {"1e-999", 0.0},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(ReadLeadingNumber(k.text), k.value) << '"' << k.text << '"';
+  }
+}
+
+TEST(NumberText, ShortestFormReadsBackExactly) {
+  for (double v : {59.4, 0.965, 1.0 / 3.0, -2.5e-17, 1e300, 0.0, 12345678.9, 5e-324}) {
+    EXPECT_EQ(ReadLeadingNumber(tesqa::FormatShortest(v)), v) << v;
+  }
+  EXPECT_EQ(tesqa::FormatShortest(59.4), "59.4");
+  EXPECT_EQ(tesqa::FormatInteger(-42), "-42");
+}
+
+TEST(NumberText, ToIntegerTruncatesAndSaturates) {
+  EXPECT_EQ(ToInteger(2.9), 2);
+  EXPECT_EQ(ToInteger(-1.5), -1);
+  EXPECT_EQ(ToInteger(NAN), 0);
+  EXPECT_EQ(ToInteger(1e300), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ToInteger(-INFINITY), std::numeric_limits<int64_t>::min());
+  EXPECT_FALSE(tesqa::ToBoolean(0.5));
+  EXPECT_TRUE(tesqa::ToBoolean(-1));
+  EXPECT_TRUE(tesqa::ToBoolean(2));
+}
+
+TEST(NumberText, FormatPattern) {
+  struct Case {
+    double value;
+    const char* pattern;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.948, "###.000", "0.948"},        // leading zero, never ".948"
+      {-0.5, "###.000", "-0.500"},        // sign shown even without "-" in the pattern
+      {-1.5, "-##.000", "-1.500"},
+      {1.5, "-##.000", "1.500"},
+      {-0.0001, "-##.000", "0.000"},      // never "-0.000"
+      {-0.0, "##.000", "0.000"},
+      {12345.678, "##.000", "12345.678"}, // every integer digit
+      {0.0005, "#.000", "0.001"},         // just above the tie in binary
+      {0.125, "#.00", "0.13"},            // exact tie: away from zero
+      {-0.125, "-#.00", "-0.13"},
+      {2.5, "#", "3"},
+      {0.375, "##.00", "0.38"},
+      {1.005, "#.00", "1.00"},            // below the tie in binary
+      {9.9996, "####.000", "10.000"},
+      {5, "0000.0000", "0005.0000"},
+      {3.14159, "000.000", "003.142"},
+      {1.25, "#.##", "1.25"},
+      {1.2, "#.##", "1.2"},
+      {1, "#.##", "1"},
+      {7, "##.0", "7.0"},
+      {123.4567, "-####.0000", "123.4567"},
+      {NAN, "##.000", "nan"},
+      {INFINITY, "##.000", "inf"},
+      {-INFINITY, "##.000", "-inf"},
+      {1e20, "#.00", "100000000000000000000.00"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(FormatPattern(k.value, k.pattern), k.text) << k.value << " " << k.pattern;
+  }
+}
+
+TEST(NumberText, LocaleIndependent) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
+      std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no comma-decimal locale installed";
+  }
+  EXPECT_EQ(FormatPattern(1.5, "#.00"), "1.50");
+  EXPECT_EQ(ReadLeadingNumber("1.5"), 1.5);
+  EXPECT_EQ(tesqa::FormatShortest(0.25), "0.25");
+  std::setlocale(LC_ALL, saved.c_str());
+}
