@@ -7,6 +7,10 @@
 #include "model/DateTime.h"
 #include "model/Geometry.h"
 
+namespace pugi {
+class xml_document;
+}
+
 // One source slot of the plaque. Values read from the QA export are kept twice:
 // the working value, recomputed for the current check point and physics, and the
 // value as read (r0, dose0, t0, dkdStrength0) for comparison.
@@ -20,10 +24,10 @@ class Seed {
   double srceDose = 0.0;  // Gy
   Point3D left;
   Point3D center;
-  std::string srceModel;      // only stored
-  double t = 0.0;             // only stored
-  double activeLength = 0.0;  // only stored
-  double angle = 0.0;         // degrees, 0..90
+  std::string srceModel;       // only stored
+  double t = 0.0;              // only stored
+  double activeLength = 0.0;   // only stored
+  double angle = 0.0;          // degrees, 0..90
   double calibStrength = 0.0;  // U
   tesqa::DateTime calibDate;
   double r0 = 0.0;
@@ -31,6 +35,10 @@ class Seed {
   double t0 = 0.0;
   double dkdStrength0 = 0.0;
 
+  // Fills the seed from the export's element "seed.<number>" (counted from 1); a
+  // missing element leaves the Init values. A date text that does not parse
+  // throws tesqa::FormatError and leaves the seed as it was.
+  void Read(const pugi::xml_document& doc, int64_t number);
   void Init();
   void Dispose();
   // No usable source: identifier "" or "empty" (any case), or a decayed strength
@@ -43,6 +51,8 @@ class Seed {
 // The plan under quality assurance.
 class Plaque {
  public:
+  static constexpr int64_t kMaxSlots = 1000;
+
   std::vector<Seed> slots;
   std::string model;
   tesqa::DateTime inDate;
@@ -55,6 +65,12 @@ class Plaque {
   double COMSFactor = 0.0;
   double range = 0.0;  // extent of the 3D views, mm
 
+  // Replaces the plan with the QA export's, and the check point
+  // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
+  // with the export's, cleared when it has none. All or nothing: on a
+  // tesqa::FormatError (a date that does not parse, more than kMaxSlots seed
+  // slots) neither the plaque nor the check point has changed.
+  void Read(const pugi::xml_document& doc);
   void Init();
   void Dispose();
 

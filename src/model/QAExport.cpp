@@ -1,0 +1,144 @@
+// Reader of the planning product's QA export: the plan, its seeds and the check
+// point with the planning product's dose.
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <pugixml.hpp>
+
+#include "model/Errors.h"
+#include "model/Module1.h"
+#include "model/NumberText.h"
+#include "model/PlaqueRecords.h"
+#include "model/TextCompare.h"
+#include "model/XmlHelpers.h"
+
+namespace {
+
+// The export's "properties" element, or a null node when there is none.
+pugi::xml_node Properties(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.document_element();
+  if (!root) return {};
+  return Module1::FindByNodeName(root, "properties");
+}
+
+// A text from the file quoted in a message: long texts are cut (at a UTF-8
+// boundary) so that a damaged file cannot flood the message box.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+// The date in element `name` of `parent`; an empty or missing one keeps `kept`.
+tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,
+                         const tesqa::DateTime& kept) {
+  const std::string text = Module1::FindStringAtNodeName(parent, name);
+  if (text.empty()) return kept;
+  if (const auto parsed = tesqa::DateTime::Parse(text)) return *parsed;
+  throw tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " +
+                           Quoted(text) + " is not a date (use YYYY-MM-DD HH:MM)");
+}
+
+// The check point as the export gives it, or as New leaves it.
+struct CheckPoint {
+  Point3D point;
+  std::string description;
+  double tesDose = 0.0;
+};
+
+CheckPoint ReadCheckPoint(pugi::xml_node properties) {
+  CheckPoint read;
+  if (!properties) return read;
+  const pugi::xml_node qa = Module1::FindByNodeName(properties, "QACheckPoint");
+  if (!qa) return read;
+  read.point.x = Module1::FindValueAtNodeName(qa, "qaCoord_X");
+  read.point.y = Module1::FindValueAtNodeName(qa, "qaCoord_Y");
+  read.point.z = Module1::FindValueAtNodeName(qa, "qaCoord_Z");
+  read.description = Module1::FindStringAtNodeName(qa, "qaDescription");
+  read.tesDose = Module1::FindValueAtNodeName(qa, "tesDose_Gy");
+  return read;
+}
+
+}  // namespace
+
+void Seed::Read(const pugi::xml_document& doc, int64_t number) {
+  Seed seed;
+  seed.Init();
+  const pugi::xml_node properties = Properties(doc);
+  const std::string name = "seed." + tesqa::FormatInteger(number);
+  const pugi::xml_node e =
+      properties ? Module1::FindByNodeName(properties, name) : pugi::xml_node();
+  if (e) {
+    using Module1::FindStringAtNodeName;
+    using Module1::FindValueAtNodeName;
+    seed.activeLength = FindValueAtNodeName(e, "activeLength_mm");
+    seed.center.x = FindValueAtNodeName(e, "srceCenter_X");
+    seed.center.y = FindValueAtNodeName(e, "srceCenter_Y");
+    seed.center.z = FindValueAtNodeName(e, "srceCenter_Z");
+    seed.left.x = FindValueAtNodeName(e, "srceLeft_X");
+    seed.left.y = FindValueAtNodeName(e, "srceLeft_Y");
+    seed.left.z = FindValueAtNodeName(e, "srceLeft_Z");
+    seed.right.x = FindValueAtNodeName(e, "srceRight_X");
+    seed.right.y = FindValueAtNodeName(e, "srceRight_Y");
+    seed.right.z = FindValueAtNodeName(e, "srceRight_Z");
+    seed.r = seed.r0 = FindValueAtNodeName(e, "r_mm");
+    seed.slot = tesqa::ToInteger(FindValueAtNodeName(e, "slotNum"));
+    seed.srceDose = seed.dose0 = FindValueAtNodeName(e, "srceDose_Gy");
+    seed.srceID = FindStringAtNodeName(e, "srceID");
+    seed.srceModel = FindStringAtNodeName(e, "srceModel");
+    seed.calibDate = ReadDate(e, "srceCalibDate", name, seed.calibDate);
+    seed.calibStrength = FindValueAtNodeName(e, "calibStrength");
+    seed.dkdStrength = seed.dkdStrength0 = FindValueAtNodeName(e, "dkdStrength");
+    seed.t = seed.t0 = FindValueAtNodeName(e, "t_hrs");
+  }
+  *this = std::move(seed);
+}
+
+void Plaque::Read(const pugi::xml_document& doc) {
+  Plaque plan;
+  plan.Init();
+  const pugi::xml_node properties = Properties(doc);
+  const pugi::xml_node header =
+      properties ? Module1::FindByNodeName(properties, "header") : pugi::xml_node();
+  if (header) {
+    plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
+    plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
+    plan.outDate = ReadDate(header, "outDate", "the header", plan.outDate);
+    plan.duration = Module1::FindValueAtNodeName(header, "implantHours");
+    plan.model = Module1::FindStringAtNodeName(header, "plaqueModel");
+    if (!plan.model.empty()) plan.isCOMS = tesqa::ContainsIgnoreCase(plan.model, "COMS");
+    const int64_t count = tesqa::ToInteger(Module1::FindValueAtNodeName(header, "numSeedSlots"));
+    if (count > kMaxSlots) {
+      throw tesqa::FormatError("\"numSeedSlots\" of the header: " +
+                               Quoted(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
+                               " is more than the " + tesqa::FormatInteger(kMaxSlots) +
+                               " seed slots a plaque may hold");
+    }
+    // A count of 0 or less holds no seeds, and says so.
+    plan.numSlots = count > 0 ? count : 0;
+  }
+  const CheckPoint checkPoint = ReadCheckPoint(properties);
+
+  // The view extent: the farthest seed centre from the x axis, at least 5 mm.
+  double extent = 5.0;
+  plan.slots.resize(static_cast<size_t>(plan.numSlots));
+  for (int64_t i = 0; i < plan.numSlots; ++i) {
+    Seed& seed = plan.slots[static_cast<size_t>(i)];
+    seed.Read(doc, i + 1);
+    const double d = std::sqrt(seed.center.y * seed.center.y + seed.center.z * seed.center.z);
+    if (d > extent) extent = d;
+  }
+  plan.range = 2.0 * extent;
+
+  // Everything read: replace the plan and the check point together.
+  *this = std::move(plan);
+  Module1::gTesCalcPoint = checkPoint.point;
+  Module1::gCalcPoint.copy(Module1::gTesCalcPoint);
+  Module1::gCalcPointDescription = checkPoint.description;
+  Module1::gCalcPointTesDose = checkPoint.tesDose;
+}

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/DateTime.h"
+#include "model/Errors.h"
+#include "model/Module1.h"
+#include "model/PlaqueRecords.h"
+#include "model/XmlHelpers.h"
+
+using tesqa::DateTime;
+
+namespace {
+
+pugi::xml_document Parse(const std::string& text) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(text.c_str(), Module1::kXmlParseOptions)) << text;
+  return doc;
+}
+
+std::string Element(const std::string& name, const std::string& text) {
+  return "<" + name + ">" + text + "</" + name + ">";
+}
+
+std::string Header(const std::string& slots, const std::string& model = "COMS 12",
+                   const std::string& inDate = "2026-01-12 14:30") {
+  return "<header>" + Element("patientName", "Test Patient") + Element("inDate", inDate) +
+         Element("outDate", "2026-01-16 18:30") + Element("implantHours", "100") +
+         Element("plaqueModel", model) + Element("numSeedSlots", slots) + "</header>";
+}
+
+const std::string kCheckPoint =
+    "<QACheckPoint><qaCoord_X>1.5</qaCoord_X><qaCoord_Y>-2</qaCoord_Y><qaCoord_Z>3</qaCoord_Z>"
+    "<qaDescription>Apex 5 mm</qaDescription><tesDose_Gy>85.25</tesDose_Gy></QACheckPoint>";
+
+std::string SeedAt(int number, double x, double y, double z,
+                   const std::string& calib = "2026-01-08 09:00") {
+  auto n = [](double v) { return std::to_string(v); };
+  const std::string name = "seed." + std::to_string(number);
+  return "<" + name + ">" + Element("srceCenter_X", n(x)) + Element("srceCenter_Y", n(y)) +
+         Element("srceCenter_Z", n(z)) + Element("srceID", "6711") +
+         Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
+}
+
+std::string Export(const std::string& properties) {
+  return "<TesQAExport><properties>" + properties + "</properties></TesQAExport>";
+}
+
+// Pins the zone and the clock, and starts every test from a "previous case"
+// whose plan and check point a read must either replace completely or keep.
+class QAExportRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    hadZone_ = old != nullptr;
+    savedZone_ = old ? old : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    tesqa::SetClock([this] { return now_; });
+    LoadPreviousCase();
+  }
+  void TearDown() override {
+    tesqa::SetClock({});
+    if (hadZone_) {
+      setenv("TZ", savedZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  static void LoadPreviousCase() {
+    Module1::InitGlobals();
+    Module1::gPlaque.Read(Parse(
+        Export(Header("2", "Previous") + kCheckPoint + SeedAt(1, 0, 9, 0) + SeedAt(2, 0, 0, 1))));
+    Module1::gCalcPoint = {4, 5, 6};  // edited by the user
+  }
+
+  static void ExpectCheckPointCleared() {
+    EXPECT_EQ(Module1::gTesCalcPoint, Point3D{});
+    EXPECT_EQ(Module1::gCalcPoint, Point3D{});
+    EXPECT_EQ(Module1::gCalcPointDescription, "");
+    EXPECT_EQ(Module1::gCalcPointTesDose, 0.0);
+  }
+
+  DateTime now_ = DateTime::FromUtc(2026, 3, 4, 5, 6, 7);
+
+ private:
+  bool hadZone_ = false;
+  std::string savedZone_;
+};
+
+}  // namespace
+
+TEST_F(QAExportRead, ReadsHeaderCheckPointAndSeedsWhateverTheCaseOfTheNames) {
+  const std::string seed =
+      "<SEED.1><activeLength_mm>3</activeLength_mm>"
+      "<srceCenter_X>1</srceCenter_X><srceCenter_Y>2</srceCenter_Y><srceCenter_Z>3</srceCenter_Z>"
+      "<srceLeft_X>4</srceLeft_X><srceLeft_Y>5</srceLeft_Y><srceLeft_Z>6</srceLeft_Z>"
+      "<SRCERIGHT_X>7</SRCERIGHT_X><srceRight_Y>8</srceRight_Y><srceRight_Z>9 mm</srceRight_Z>"
+      "<r_mm>7.25</r_mm><slotNum>4.9</slotNum><srceDose_Gy>6.5</srceDose_Gy>"
+      "<srceID>6711</srceID><srceModel>I-125 model 6711</srceModel>"
+      "<SrceCalibDate>2026-01-08T09:00:30Z</SrceCalibDate><calibStrength>3.1</calibStrength>"
+      "<dkdStrength>2.95</dkdStrength><t_hrs>100</t_hrs><angle>45</angle></SEED.1>";
+  const std::string header =
+      "<Header><PATIENTNAME>Test Patient</PATIENTNAME><inDate>2026-01-12 14:30</inDate>"
+      "<outDate>2026-07-16T18:30:15.500+02:00</outDate><implantHours>100.5</implantHours>"
+      "<plaqueModel>coms 16mm</plaqueModel><numSeedSlots>1</numSeedSlots></Header>";
+  Module1::gPlaque.Read(
+      Parse("<AnyRoot><Properties>" + header + kCheckPoint + seed + "</Properties></AnyRoot>"));
+
+  const Plaque& p = Module1::gPlaque;
+  EXPECT_EQ(p.patientName, "Test Patient");
+  EXPECT_EQ(p.inDate, DateTime::FromLocal(2026, 1, 12, 14, 30));
+  EXPECT_EQ(p.outDate.Seconds(), DateTime::FromUtc(2026, 7, 16, 16, 30, 15).Seconds());
+  EXPECT_EQ(p.outDate.Nanoseconds(), 500000000);
+  EXPECT_EQ(p.duration, 100.5);
+  EXPECT_EQ(p.model, "coms 16mm");
+  EXPECT_TRUE(p.isCOMS);
+  EXPECT_EQ(p.COMSFactor, 0.9);
+  EXPECT_EQ(p.elapsedTime, 0.0);
+  ASSERT_EQ(p.numSlots, 1);
+  ASSERT_EQ(p.slots.size(), 1u);
+
+  const Seed& s = p.slots[0];
+  EXPECT_EQ(s.activeLength, 3.0);
+  EXPECT_EQ(s.center, (Point3D{1, 2, 3}));
+  EXPECT_EQ(s.left, (Point3D{4, 5, 6}));
+  EXPECT_EQ(s.right, (Point3D{7, 8, 9}));
+  EXPECT_EQ(s.r, 7.25);
+  EXPECT_EQ(s.r0, 7.25);
+  EXPECT_EQ(s.slot, 4);
+  EXPECT_EQ(s.srceDose, 6.5);
+  EXPECT_EQ(s.dose0, 6.5);
+  EXPECT_EQ(s.srceID, "6711");
+  EXPECT_EQ(s.srceModel, "I-125 model 6711");
+  EXPECT_EQ(s.calibDate, DateTime::FromUtc(2026, 1, 8, 9, 0, 30));
+  EXPECT_EQ(s.calibStrength, 3.1);
+  EXPECT_EQ(s.dkdStrength, 2.95);
+  EXPECT_EQ(s.dkdStrength0, 2.95);
+  EXPECT_EQ(s.t, 100.0);
+  EXPECT_EQ(s.t0, 100.0);
+  EXPECT_EQ(s.angle, 0.0);  // computed by the engine, never read
+  EXPECT_FALSE(s.IsEmpty());
+
+  EXPECT_EQ(Module1::gTesCalcPoint, (Point3D{1.5, -2, 3}));
+  EXPECT_EQ(Module1::gCalcPoint, (Point3D{1.5, -2, 3}));
+  EXPECT_EQ(Module1::gCalcPointDescription, "Apex 5 mm");
+  EXPECT_EQ(Module1::gCalcPointTesDose, 85.25);
+  // Editing the check point keeps the planning product's point.
+  Module1::gCalcPoint.x = 9;
+  EXPECT_EQ(Module1::gTesCalcPoint.x, 1.5);
+}
+
+TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
+  struct Case {
+    const char* count;
+    std::string seeds;
+    int64_t expected;
+    int64_t filled;
+  };
+  const Case cases[] = {
+      {"3", SeedAt(1, 0, 1, 0) + SeedAt(3, 0, 1, 0), 3, 2},  // seed.2 missing: an empty slot
+      {"2.9", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0) + SeedAt(3, 0, 1, 0), 2, 2},
+      {"1", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0), 1, 1},  // beyond the count: not read
+      {"-1", SeedAt(1, 0, 1, 0), 0, 0},
+      {"", SeedAt(1, 0, 1, 0), 0, 0},
+      {"many", SeedAt(1, 0, 1, 0), 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.count);
+    Module1::gPlaque.Read(Parse(Export(Header(k.count) + k.seeds)));
+    const Plaque& p = Module1::gPlaque;
+    EXPECT_EQ(p.numSlots, k.expected);
+    ASSERT_EQ(p.slots.size(), static_cast<size_t>(k.expected));
+    EXPECT_EQ(
+        std::count_if(p.slots.begin(), p.slots.end(), [](const Seed& s) { return !s.IsEmpty(); }),
+        k.filled);
+  }
+  Module1::gPlaque.Read(Parse(Export(Header("3") + SeedAt(1, 0, 1, 0) + SeedAt(3, 0, 1, 0))));
+  Seed fresh;
+  fresh.Init();
+  EXPECT_EQ(Module1::gPlaque.slots[1], fresh);
+  EXPECT_TRUE(Module1::gPlaque.slots[1].IsEmpty());
+}
+
+TEST_F(QAExportRead, ComsFlagFollowsTheModelText) {
+  struct Case {
+    const char* model;
+    bool coms;
+  };
+  const Case cases[] = {{"COMS 16mm", true},      {"16 mm coms", true}, {"xCoMsx", true},
+                        {"Eye plaque 14", false}, {"CO MS", false},     {"", false}};
+  for (const Case& k : cases) {
+    Module1::gPlaque.Read(Parse(Export(Header("0", k.model))));
+    EXPECT_EQ(Module1::gPlaque.isCOMS, k.coms) << k.model;
+    EXPECT_EQ(Module1::gPlaque.model, k.model);
+  }
+}
+
+TEST_F(QAExportRead, RangeIsTwiceTheFarthestCentreFromTheXAxisAtLeastTen) {
+  struct Case {
+    std::string seeds;
+    int count;
+    double range;
+  };
+  const Case cases[] = {
+      {SeedAt(1, 9, 3, 4) + SeedAt(2, 1, 6, 0), 2, 12.0},
+      {SeedAt(1, 1, 6, 0) + SeedAt(2, 9, 3, 4), 2, 12.0},
+      {SeedAt(1, 40, 0, 0) + SeedAt(2, -30, 0, 0), 2, 10.0},  // x never counts
+      {SeedAt(1, 0, 5, 0), 1, 10.0},
+      {SeedAt(1, 0, -8, 6) + SeedAt(2, 0, 1, 1), 2, 20.0},
+      {"", 0, 10.0},
+  };
+  for (const Case& k : cases) {
+    Module1::gPlaque.Read(Parse(Export(Header(std::to_string(k.count)) + k.seeds)));
+    EXPECT_DOUBLE_EQ(Module1::gPlaque.range, k.range) << k.seeds;
+  }
+}
+
+TEST_F(QAExportRead, EmptyOrMissingDatesKeepTheirInitValues) {
+  Module1::gPlaque.Read(
+      Parse(Export("<header><inDate></inDate><numSeedSlots>2</numSeedSlots></header>" +
+                   SeedAt(1, 0, 1, 0, "") + "<seed.2><srceID>6711</srceID></seed.2>")));
+  const Plaque& p = Module1::gPlaque;
+  EXPECT_EQ(p.inDate, now_);
+  EXPECT_EQ(p.outDate, now_);
+  ASSERT_EQ(p.slots.size(), 2u);
+  for (const Seed& s : p.slots) EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1));
+}
+
+TEST_F(QAExportRead, AnExportWithoutCheckPointClearsIt) {
+  const std::string exports[] = {
+      Export(Header("1") + "<seed.1><srceID>6711</srceID></seed.1>"),
+      "<TesQAExport><header><numSeedSlots>1</numSeedSlots></header></TesQAExport>",
+      "<TesQAExport/>",
+      "",
+  };
+  for (const std::string& text : exports) {
+    LoadPreviousCase();
+    SCOPED_TRACE(text);
+    pugi::xml_document doc;
+    doc.load_string(text.c_str(), Module1::kXmlParseOptions);
+    Module1::gPlaque.Read(doc);
+    ExpectCheckPointCleared();
+  }
+  // Without "properties" the plan is empty as well.
+  EXPECT_EQ(Module1::gPlaque.numSlots, 0);
+  EXPECT_TRUE(Module1::gPlaque.slots.empty());
+  EXPECT_EQ(Module1::gPlaque.range, 10.0);
+  EXPECT_EQ(Module1::gPlaque.inDate, now_);
+}
+
+TEST_F(QAExportRead, AnExportWithoutHeaderStillGivesItsCheckPoint) {
+  Module1::gPlaque.Read(Parse(Export(kCheckPoint + SeedAt(1, 0, 9, 0))));
+  EXPECT_EQ(Module1::gPlaque.numSlots, 0);
+  EXPECT_TRUE(Module1::gPlaque.slots.empty());
+  EXPECT_EQ(Module1::gPlaque.range, 10.0);
+  EXPECT_EQ(Module1::gTesCalcPoint, (Point3D{1.5, -2, 3}));
+  EXPECT_EQ(Module1::gCalcPoint, (Point3D{1.5, -2, 3}));
+  EXPECT_EQ(Module1::gCalcPointTesDose, 85.25);
+}
+
+TEST_F(QAExportRead, AFailedReadChangesNothing) {
+  const std::string longText(200, '9');
+  struct Case {
+    std::string properties;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Header("1", "COMS", "12/01/2026 14:30") + kCheckPoint + SeedAt(1, 0, 1, 0),
+       "\"inDate\" of the header: \"12/01/2026 14:30\" is not a date (use YYYY-MM-DD HH:MM)"},
+      {Header("3") + kCheckPoint + SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0) +
+           SeedAt(3, 0, 1, 0, "2026-02-30"),
+       "\"srceCalibDate\" of seed.3: \"2026-02-30\" is not a date (use YYYY-MM-DD HH:MM)"},
+      {Header("1") + kCheckPoint + SeedAt(1, 0, 1, 0, " "),
+       "\"srceCalibDate\" of seed.1: \" \" is not a date (use YYYY-MM-DD HH:MM)"},
+      {Header("1001") + kCheckPoint,
+       "\"numSeedSlots\" of the header: \"1001\" is more than the 1000 seed slots a plaque may "
+       "hold"},
+      {Header(longText) + kCheckPoint,
+       "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
+           "...\" is more than the 1000 seed slots a plaque may hold"},
+  };
+  for (const Case& k : cases) {
+    LoadPreviousCase();
+    const Plaque before = Module1::gPlaque;
+    const Point3D tesPoint = Module1::gTesCalcPoint;
+    const Point3D point = Module1::gCalcPoint;
+    const std::string description = Module1::gCalcPointDescription;
+    const double dose = Module1::gCalcPointTesDose;
+    try {
+      Module1::gPlaque.Read(Parse(Export(k.properties)));
+      ADD_FAILURE() << "no error for " << k.message;
+    } catch (const tesqa::FormatError& e) {
+      EXPECT_EQ(e.what(), k.message);
+    }
+    EXPECT_EQ(Module1::gPlaque, before);
+    EXPECT_EQ(Module1::gPlaque.numSlots, 2);
+    EXPECT_EQ(Module1::gTesCalcPoint, tesPoint);
+    EXPECT_EQ(Module1::gCalcPoint, point);
+    EXPECT_EQ(Module1::gCalcPointDescription, description);
+    EXPECT_EQ(Module1::gCalcPointTesDose, dose);
+  }
+}
+
+TEST_F(QAExportRead, AThousandSlotsAreTheMost) {
+  Module1::gPlaque.Read(Parse(Export(Header("1000") + SeedAt(1000, 0, 7, 0))));
+  EXPECT_EQ(Module1::gPlaque.numSlots, 1000);
+  EXPECT_EQ(Module1::gPlaque.slots.size(), 1000u);
+  EXPECT_EQ(Module1::gPlaque.slots[999].srceID, "6711");
+  EXPECT_EQ(Module1::gPlaque.range, 14.0);
+}
+
+TEST_F(QAExportRead, ASecondExportReplacesEverySeedOfTheFirst) {
+  Module1::gPlaque.Read(
+      Parse(Export(Header("3") + SeedAt(1, 0, 9, 0) + SeedAt(2, 0, 9, 0) + SeedAt(3, 0, 9, 0))));
+  Module1::gPlaque.Read(Parse(Export(Header("1") + "<seed.1><srceID>X</srceID></seed.1>")));
+  ASSERT_EQ(Module1::gPlaque.slots.size(), 1u);
+  EXPECT_EQ(Module1::gPlaque.numSlots, 1);
+  EXPECT_EQ(Module1::gPlaque.slots[0].srceID, "X");
+  EXPECT_EQ(Module1::gPlaque.slots[0].center, Point3D{});
+  EXPECT_EQ(Module1::gPlaque.range, 10.0);
+}
+
+TEST_F(QAExportRead, SeedReadFillsOnlyItsOwnElement) {
+  const pugi::xml_document doc = Parse(Export(SeedAt(2, 1, 2, 3)));
+  Seed s;
+  s.Read(doc, 2);
+  EXPECT_EQ(s.center, (Point3D{1, 2, 3}));
+  s.Read(doc, 1);
+  Seed fresh;
+  fresh.Init();
+  EXPECT_EQ(s, fresh);
+  s.Read(pugi::xml_document(), 2);
+  EXPECT_EQ(s, fresh);
+}
+
+// The demo case shipped in samples/ is a fixture too: a plausible plan that the
+// other parts of the program are shown with.
+TEST_F(QAExportRead, DemoExport) {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  Module1::gPlaque.Read(doc);
+
+  const Plaque& p = Module1::gPlaque;
+  EXPECT_EQ(p.patientName, "Demo Patient");
+  EXPECT_TRUE(p.isCOMS);
+  ASSERT_EQ(p.numSlots, 13);
+  ASSERT_EQ(p.slots.size(), 13u);
+  EXPECT_EQ(p.inDate, DateTime::FromLocal(2026, 1, 12, 14, 30));
+  EXPECT_DOUBLE_EQ((p.outDate.Seconds() - p.inDate.Seconds()) / 3600.0, p.duration);
+  EXPECT_NEAR(p.duration, 100.0, 10.0);
+  EXPECT_EQ(Module1::gTesCalcPoint, (Point3D{7, 0, 0}));
+  EXPECT_EQ(Module1::gCalcPoint, Module1::gTesCalcPoint);
+  EXPECT_EQ(Module1::gCalcPointDescription, "Apex 5 mm");
+  EXPECT_GT(Module1::gCalcPointTesDose, 0.0);
+
+  const double tau = 59.4 * 24.0 / std::log(2.0);  // mean life, hours
+  double farthest = 5.0;
+  for (const Seed& s : p.slots) {
+    SCOPED_TRACE(s.slot);
+    EXPECT_FALSE(s.IsEmpty());
+    EXPECT_EQ(s.srceID, "6711");
+    const Point3D c = s.center;
+    const double length =
+        std::hypot(s.left.x - s.right.x, s.left.y - s.right.y, s.left.z - s.right.z);
+    EXPECT_NEAR(length, 3.0, 1e-3);
+    EXPECT_NEAR((s.left.x + s.right.x) / 2, c.x, 1e-3);
+    EXPECT_NEAR((s.left.y + s.right.y) / 2, c.y, 1e-3);
+    EXPECT_NEAR((s.left.z + s.right.z) / 2, c.z, 1e-3);
+    EXPECT_NEAR(std::hypot(c.x, c.y, c.z), 12.0, 1e-3);  // on the cap
+    const Point3D q = Module1::gTesCalcPoint;
+    EXPECT_NEAR(s.r, std::hypot(c.x - q.x, c.y - q.y, c.z - q.z), 1e-3);
+    const double hours = (p.inDate.Seconds() - s.calibDate.Seconds()) / 3600.0;
+    EXPECT_GT(hours, 24.0);
+    EXPECT_LT(hours, 10 * 24.0);
+    EXPECT_NEAR(s.dkdStrength, s.calibStrength * std::exp(-hours / tau), 1e-4);
+    EXPECT_GE(s.calibStrength, 3.0);
+    EXPECT_LE(s.calibStrength, 5.0);
+    farthest = std::max(farthest, std::hypot(c.y, c.z));
+  }
+  EXPECT_DOUBLE_EQ(p.range, 2.0 * farthest);
+  EXPECT_NEAR(p.range, 12.718, 1e-3);
+}
