@@ -1,9 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "model/Geometry.h"
+
+namespace tesqa {
+class BinaryReader;
+class BinaryWriter;
+
+// Throws tesqa::FormatError when a count read from a file exceeds its bound.
+void CheckReadCount(int64_t count, int64_t bound, std::string_view what);
+}  // namespace tesqa
 
 // One tabulated curve of the source physics, with a fifth-order polynomial that
 // can stand in for the table. g(r): x is r in mm. F(r,theta): x is the angle in
@@ -36,6 +47,21 @@ class CurveRecord {
   double GetY(int64_t i) const;
 
   double FifthOrderPolynomial(double x) const;
+
+  // Bound on a point count read from a file; beyond it a read fails with
+  // tesqa::FormatError.
+  static constexpr int64_t kMaxPoints = 100000;
+
+  // Fills a freshly reset curve from the child "curveRecord.<index>" of
+  // `parent`; a null parent or a missing element leaves it unchanged. Throws
+  // NilObjectError for a missing or empty child, OutOfBoundsError for a point
+  // list of two or more values but fewer than numPoints asks for, FormatError
+  // for numPoints beyond kMaxPoints.
+  void Read(pugi::xml_node parent, int64_t index);
+  // Appends the curve's fourteen children to `node`; nothing when either is null.
+  void WriteXML(pugi::xml_document* doc, pugi::xml_node node) const;
+  void WriteBinary(tesqa::BinaryWriter& out) const;
+  void ReadBinary(tesqa::BinaryReader& in);
 
   friend bool operator==(const CurveRecord&, const CurveRecord&) = default;
 

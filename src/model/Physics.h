@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "model/CurveRecord.h"
+
+namespace tesqa {
+class BinaryReader;
+class BinaryWriter;
+}  // namespace tesqa
 
 // One radionuclide source model with its TG-43 parameters and curves.
 class Physics {
@@ -33,6 +41,53 @@ class Physics {
 
   // Anisotropy curves that may be used: never more than the list holds.
   int64_t HeldAnisoCurves() const;
+
+  // Bound on the anisotropy curve count read from a file.
+  static constexpr int64_t kMaxAnisoCurves = 1000;
+
+  // The three module settings that the program's own physics files carry with
+  // the record (Module1::gCalcMode, gTG43ListMode, gPassTolerance).
+  struct Settings {
+    int64_t calcMode = 0;
+    int64_t tg43ListMode = 0;
+    double passTolerance = 0.0;
+
+    static Settings Current();
+    void Apply() const;
+    friend bool operator==(const Settings&, const Settings&) = default;
+  };
+
+  // Readers are all-or-nothing: they parse into a fresh record (and fresh
+  // settings) and replace the receiver (and the globals) only when the whole
+  // read succeeded. A failed read changes nothing and throws a tesqa::Error:
+  // NilObjectError for a missing or empty curve child or "useLineSrce",
+  // OutOfBoundsError for a point list shorter than its count, FormatError for a
+  // count beyond its bound, IOError for a binary record that ends too early.
+
+  // Either physics XML, by its root element: the planning product's
+  // ("Tesphysics") or the program's own ("TesQA"), names compared without regard
+  // to case. True when the receiver was replaced. A root of another name shows
+  // the root-name message and gives false; a document without a root element
+  // gives false silently (its loader has already reported the parse error).
+  bool ReadXML(const pugi::xml_document& doc);
+  // The planning product's physics document: the receiver is reset, then filled.
+  void ReadTesPhysics(const pugi::xml_document& doc);
+  // The program's own physics document: the receiver is reset, then filled, and
+  // the three settings globals are set from its header.
+  void ReadTesQA(const pugi::xml_document& doc);
+  // The program's own physics document of the receiver and the three settings.
+  pugi::xml_document WriteXML() const;
+  // WriteXML saved as UTF-8 with two-space indentation.
+  void SaveXML(std::ostream& out) const;
+
+  // The binary physics record with the three settings. The version number is
+  // the one the caller read in front of the record; it is not consulted.
+  void WriteBinary(tesqa::BinaryWriter& out) const;
+  void ReadBinary(tesqa::BinaryReader& in, int64_t version);
+  // A whole .tesqa or preferences file: the Int64 version, then the record.
+  static constexpr int64_t kBinaryFileVersion = 1;
+  void WriteBinaryFile(std::ostream& out) const;
+  void ReadBinaryFile(std::istream& in);
 
   friend bool operator==(const Physics&, const Physics&) = default;
 };

@@ -1,0 +1,164 @@
+#include <istream>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "model/BinaryStream.h"
+#include "model/CurveRecord.h"
+#include "model/Errors.h"
+#include "model/Module1.h"
+#include "model/Physics.h"
+
+// A count that would make a damaged file loop on or exhaust memory is a read error.
+void tesqa::CheckReadCount(int64_t count, int64_t bound, std::string_view what) {
+  if (count > bound) {
+    throw FormatError(std::string(what) + " " + std::to_string(count) + " is more than the " +
+                      std::to_string(bound) + " allowed");
+  }
+}
+
+namespace {
+
+void WriteReserved(tesqa::BinaryWriter& out, int int64s, int doubles) {
+  for (int i = 0; i < int64s; ++i) out.WriteInt64(0);
+  for (int i = 0; i < doubles; ++i) out.WriteDouble(0.0);
+}
+
+void WriteReservedBooleans(tesqa::BinaryWriter& out, int count) {
+  for (int i = 0; i < count; ++i) out.WriteBoolean(false);
+}
+
+}  // namespace
+
+Physics::Settings Physics::Settings::Current() {
+  return {Module1::gCalcMode, Module1::gTG43ListMode, Module1::gPassTolerance};
+}
+
+void Physics::Settings::Apply() const {
+  Module1::gCalcMode = calcMode;
+  Module1::gTG43ListMode = tg43ListMode;
+  Module1::gPassTolerance = passTolerance;
+}
+
+void CurveRecord::WriteBinary(tesqa::BinaryWriter& out) const {
+  const int64_t held = HeldPoints();
+  out.WriteInt64(held);
+  out.WriteInt64(numCPts);
+  out.WriteInt64(0);
+  out.WriteInt64(range);
+  WriteReserved(out, 4, 0);
+  for (double a : {a0, a1, a2, a3, a4, a5}) out.WriteDouble(a);
+  WriteReserved(out, 0, 6);
+  out.WriteBoolean(enable);
+  out.WriteBoolean(smooth);
+  out.WriteBoolean(valid);
+  out.WriteBoolean(useCoeff);
+  WriteReservedBooleans(out, 4);
+  for (int64_t i = 0; i < held; ++i) {
+    out.WriteDouble(dataPts[static_cast<size_t>(i)].x);
+    out.WriteDouble(dataPts[static_cast<size_t>(i)].y);
+  }
+}
+
+void CurveRecord::ReadBinary(tesqa::BinaryReader& in) {
+  CurveRecord fresh;
+  fresh.numPoints = in.ReadInt64();
+  tesqa::CheckReadCount(fresh.numPoints, kMaxPoints, "the point count of a curve");
+  fresh.numCPts = in.ReadInt64();
+  in.ReadInt64();
+  fresh.range = in.ReadInt64();
+  for (int i = 0; i < 4; ++i) in.ReadInt64();
+  for (double* a : {&fresh.a0, &fresh.a1, &fresh.a2, &fresh.a3, &fresh.a4, &fresh.a5}) {
+    *a = in.ReadDouble();
+  }
+  for (int i = 0; i < 6; ++i) in.ReadDouble();
+  fresh.enable = in.ReadBoolean();
+  fresh.smooth = in.ReadBoolean();
+  fresh.valid = in.ReadBoolean();
+  fresh.useCoeff = in.ReadBoolean();
+  for (int i = 0; i < 4; ++i) in.ReadBoolean();
+  // Appended as read, never reserved from the count: a short stream fails early.
+  for (int64_t i = 0; i < fresh.numPoints; ++i) {
+    Point2D p;
+    p.x = in.ReadDouble();
+    p.y = in.ReadDouble();
+    fresh.dataPts.push_back(p);
+  }
+  *this = std::move(fresh);
+}
+
+void Physics::WriteBinary(tesqa::BinaryWriter& out) const {
+  const int64_t curves = HeldAnisoCurves();
+  out.WriteInt64(curves);
+  out.WriteInt64(type);
+  out.WriteInt64(unitsMode);
+  out.WriteInt64(geometry);
+  out.WriteInt64(Module1::gCalcMode);
+  out.WriteInt64(Module1::gTG43ListMode);
+  WriteReserved(out, 2, 0);
+  for (double d : {halfLife, length, doseRateConstant, tissueFactor, G190_0, activity2Sk, RBE, G190,
+                   Module1::gPassTolerance}) {
+    out.WriteDouble(d);
+  }
+  WriteReserved(out, 0, 3);
+  out.WriteBoolean(useLineSrce);
+  WriteReservedBooleans(out, 7);
+  out.WriteText(uniqueID);
+  out.WriteText(menuName);
+  out.WriteText("unused");
+  out.WriteText("unused");
+  gr_line.WriteBinary(out);
+  gr_point.WriteBinary(out);
+  for (int64_t i = 0; i < curves; ++i) {
+    out.WriteInt64(i);
+    anisotropy[static_cast<size_t>(i)].WriteBinary(out);
+  }
+}
+
+void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
+  Physics fresh;
+  Settings settings;
+  fresh.numAnisoCurves = in.ReadInt64();
+  tesqa::CheckReadCount(fresh.numAnisoCurves, kMaxAnisoCurves, "the anisotropy curve count");
+  fresh.type = in.ReadInt64();
+  fresh.unitsMode = in.ReadInt64();
+  fresh.geometry = in.ReadInt64();
+  settings.calcMode = in.ReadInt64();
+  settings.tg43ListMode = in.ReadInt64();
+  for (int i = 0; i < 2; ++i) in.ReadInt64();
+  for (double* d :
+       {&fresh.halfLife, &fresh.length, &fresh.doseRateConstant, &fresh.tissueFactor, &fresh.G190_0,
+        &fresh.activity2Sk, &fresh.RBE, &fresh.G190, &settings.passTolerance}) {
+    *d = in.ReadDouble();
+  }
+  for (int i = 0; i < 3; ++i) in.ReadDouble();
+  fresh.useLineSrce = in.ReadBoolean();
+  for (int i = 0; i < 7; ++i) in.ReadBoolean();
+  fresh.uniqueID = in.ReadText();
+  fresh.menuName = in.ReadText();
+  in.ReadText();
+  in.ReadText();
+  fresh.gr_line.ReadBinary(in);
+  fresh.gr_point.ReadBinary(in);
+  for (int64_t i = 0; i < fresh.numAnisoCurves; ++i) {
+    in.ReadInt64();  // the stored index: curves take their places in file order
+    CurveRecord curve;
+    curve.Init();
+    curve.ReadBinary(in);
+    fresh.anisotropy.push_back(std::move(curve));
+  }
+  *this = std::move(fresh);
+  settings.Apply();
+}
+
+void Physics::WriteBinaryFile(std::ostream& out) const {
+  tesqa::BinaryWriter writer(out);
+  writer.WriteInt64(kBinaryFileVersion);
+  WriteBinary(writer);
+}
+
+void Physics::ReadBinaryFile(std::istream& in) {
+  tesqa::BinaryReader reader(in);
+  const int64_t version = reader.ReadInt64();
+  ReadBinary(reader, version);
+}

@@ -1,0 +1,300 @@
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "model/CurveRecord.h"
+#include "model/Errors.h"
+#include "model/Feedback.h"
+#include "model/NumberText.h"
+#include "model/Physics.h"
+#include "model/TextCompare.h"
+#include "model/XmlHelpers.h"
+
+namespace {
+
+using Module1::AddXMLNodeTo;
+using Module1::FindByNodeName;
+using Module1::FindStringAtNodeName;
+using Module1::FindValueAtNodeName;
+
+std::string CurveElementName(int64_t index) {
+  return "curveRecord." + std::to_string(index);
+}
+
+int64_t IntegerAt(pugi::xml_node parent, std::string_view name) {
+  return tesqa::ToInteger(FindValueAtNodeName(parent, name));
+}
+
+bool BooleanFromText(std::string_view text) {
+  return tesqa::ToBoolean(tesqa::ReadLeadingNumber(text));
+}
+
+// Walks the items of a point list ("x0,y0,x1,y1,...") one by one, so that a
+// long list never costs more than its own text.
+class PointListItems {
+ public:
+  explicit PointListItems(std::string_view text) : rest_(text) {}
+  bool Next(std::string_view& item) {
+    if (done_) return false;
+    const size_t comma = rest_.find(',');
+    item = rest_.substr(0, comma);
+    if (comma == std::string_view::npos) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(comma + 1);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
+
+size_t CountItems(std::string_view text) {
+  size_t items = 1;
+  for (char c : text) items += c == ',';
+  return items;
+}
+
+void FillPoints(CurveRecord& curve, std::string_view list, const std::string& where) {
+  if (list.find(',') == std::string_view::npos) return;  // fewer than two items: no points
+  PointListItems items(list);
+  for (int64_t k = 0; k < curve.numPoints; ++k) {
+    std::string_view x;
+    std::string_view y;
+    if (!items.Next(x) || !items.Next(y)) {
+      throw tesqa::OutOfBoundsError(
+          "the point list \"dataPts\" in " + where + " holds " + std::to_string(CountItems(list)) +
+          " values, but \"numPoints\" " + std::to_string(curve.numPoints) + " asks for " +
+          std::to_string(2 * curve.numPoints));
+    }
+    Point2D p;
+    p.Init();
+    p.x = tesqa::ReadLeadingNumber(x);
+    p.y = tesqa::ReadLeadingNumber(y);
+    curve.dataPts.push_back(p);
+  }
+}
+
+// The anisotropy curves under "anisoData", as many as the count already read.
+void ReadAnisotropy(Physics& physics, pugi::xml_node anisoData) {
+  for (int64_t i = 0; i < physics.numAnisoCurves; ++i) {
+    CurveRecord curve;
+    curve.Init();
+    curve.Read(anisoData, i);
+    curve.useCoeff = false;  // the anisotropy lookup never evaluates a polynomial
+    physics.anisotropy.push_back(std::move(curve));
+  }
+}
+
+void CheckAnisoCount(const Physics& physics) {
+  tesqa::CheckReadCount(physics.numAnisoCurves, Physics::kMaxAnisoCurves, "\"numAnisoCurves\"");
+}
+
+void ReadCurveSection(CurveRecord& curve, pugi::xml_node root, std::string_view section) {
+  const pugi::xml_node found = FindByNodeName(root, section);
+  if (found) curve.Read(found, 0);
+}
+
+void FillFromTesPhysics(Physics& physics, pugi::xml_node root) {
+  if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
+    physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
+    physics.menuName = FindStringAtNodeName(hdr, "menuName");
+    physics.type = IntegerAt(hdr, "type");
+    physics.unitsMode = IntegerAt(hdr, "mode");
+    physics.geometry = IntegerAt(hdr, "geometry");
+    physics.useLineSrce = physics.geometry != 0;
+    physics.halfLife = FindValueAtNodeName(hdr, "halfLife");
+    physics.RBE = FindValueAtNodeName(hdr, "RBE");
+    physics.length = FindValueAtNodeName(hdr, "length");
+    physics.doseRateConstant = FindValueAtNodeName(hdr, "doseRateConstant");
+    physics.G190_0 = FindValueAtNodeName(hdr, "G190");
+    physics.tissueFactor = FindValueAtNodeName(hdr, "tissueFactor");
+    physics.activity2Sk = FindValueAtNodeName(hdr, "activity2Sk");
+  }
+  ReadCurveSection(physics.gr_line, root, "lineAttenData");
+  ReadCurveSection(physics.gr_point, root, "pointAttenData");
+  if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
+    physics.numAnisoCurves = IntegerAt(anisoData, "numAnisoCurves");
+    CheckAnisoCount(physics);
+    ReadAnisotropy(physics, anisoData);
+  }
+}
+
+void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node root) {
+  if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
+    physics.numAnisoCurves = IntegerAt(hdr, "numAnisoCurves");
+    CheckAnisoCount(physics);
+    physics.type = IntegerAt(hdr, "type");
+    physics.unitsMode = IntegerAt(hdr, "mode");
+    physics.geometry = IntegerAt(hdr, "geometry");
+    settings.calcMode = IntegerAt(hdr, "calcMode");
+    settings.tg43ListMode = IntegerAt(hdr, "physicsListMode");
+    physics.halfLife = FindValueAtNodeName(hdr, "halfLife");
+    physics.length = FindValueAtNodeName(hdr, "length");
+    physics.doseRateConstant = FindValueAtNodeName(hdr, "doseRateConstant");
+    physics.tissueFactor = FindValueAtNodeName(hdr, "tissueFactor");
+    physics.G190_0 = FindValueAtNodeName(hdr, "G190");
+    physics.activity2Sk = FindValueAtNodeName(hdr, "activity2Sk");
+    physics.RBE = FindValueAtNodeName(hdr, "RBE");
+    settings.passTolerance = FindValueAtNodeName(hdr, "passTolerance");
+    physics.useLineSrce = BooleanFromText(Module1::RequiredText(hdr, "useLineSrce"));
+    physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
+    physics.menuName = FindStringAtNodeName(hdr, "menuName");
+  }
+  ReadCurveSection(physics.gr_line, root, "lineAttenData");
+  ReadCurveSection(physics.gr_point, root, "pointAttenData");
+  if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
+    ReadAnisotropy(physics, anisoData);
+  }
+}
+
+Physics FreshPhysics() {
+  Physics physics;
+  physics.Init();
+  return physics;
+}
+
+}  // namespace
+
+void CurveRecord::Read(pugi::xml_node parent, int64_t index) {
+  if (!parent) return;
+  const pugi::xml_node element = FindByNodeName(parent, CurveElementName(index));
+  if (!element) return;
+  const std::string where =
+      "\"" + std::string(parent.name()) + "/" + std::string(element.name()) + "\"";
+  auto text = [&](std::string_view name) {
+    const pugi::xml_node child = FindByNodeName(element, name);
+    if (!child || !child.first_child()) {
+      throw tesqa::NilObjectError("element \"" + std::string(name) + "\" is missing or empty in " +
+                                  where);
+    }
+    return std::string_view(child.first_child().value());
+  };
+  auto integer = [&](std::string_view name) {
+    return tesqa::ToInteger(tesqa::ReadLeadingNumber(text(name)));
+  };
+
+  CurveRecord fresh = *this;
+  fresh.numCPts = integer("numCPts");
+  fresh.a0 = tesqa::ReadLeadingNumber(text("a0"));
+  fresh.a1 = tesqa::ReadLeadingNumber(text("a1"));
+  fresh.a2 = tesqa::ReadLeadingNumber(text("a2"));
+  fresh.a3 = tesqa::ReadLeadingNumber(text("a3"));
+  fresh.a4 = tesqa::ReadLeadingNumber(text("a4"));
+  fresh.a5 = tesqa::ReadLeadingNumber(text("a5"));
+  fresh.useCoeff = BooleanFromText(text("mode"));
+  fresh.range = integer("range");
+  fresh.numPoints = integer("numPoints");
+  tesqa::CheckReadCount(fresh.numPoints, kMaxPoints, "\"numPoints\" in " + where);
+  fresh.smooth = BooleanFromText(text("smooth"));
+  fresh.valid = BooleanFromText(text("valid"));
+  fresh.enable = BooleanFromText(text("enable"));
+  if (fresh.numPoints > 0) FillPoints(fresh, text("dataPts"), where);
+  *this = std::move(fresh);
+}
+
+void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
+  if (doc == nullptr || !node) return;
+  const int64_t held = HeldPoints();
+  AddXMLNodeTo(doc, node, "numPoints", tesqa::FormatInteger(held));
+  AddXMLNodeTo(doc, node, "numCPts", tesqa::FormatInteger(numCPts));
+  AddXMLNodeTo(doc, node, "range", tesqa::FormatInteger(range));
+  AddXMLNodeTo(doc, node, "a0", tesqa::FormatShortest(a0));
+  AddXMLNodeTo(doc, node, "a1", tesqa::FormatShortest(a1));
+  AddXMLNodeTo(doc, node, "a2", tesqa::FormatShortest(a2));
+  AddXMLNodeTo(doc, node, "a3", tesqa::FormatShortest(a3));
+  AddXMLNodeTo(doc, node, "a4", tesqa::FormatShortest(a4));
+  AddXMLNodeTo(doc, node, "a5", tesqa::FormatShortest(a5));
+  AddXMLNodeTo(doc, node, "enable", tesqa::FormatInteger(Module1::BooleanToInteger(enable)));
+  AddXMLNodeTo(doc, node, "smooth", tesqa::FormatInteger(Module1::BooleanToInteger(smooth)));
+  AddXMLNodeTo(doc, node, "valid", tesqa::FormatInteger(Module1::BooleanToInteger(valid)));
+  AddXMLNodeTo(doc, node, "mode", tesqa::FormatInteger(Module1::BooleanToInteger(useCoeff)));
+  std::string list;
+  for (int64_t k = 0; k < held; ++k) {
+    const Point2D& p = dataPts[static_cast<size_t>(k)];
+    if (k > 0) list += ',';
+    list += tesqa::FormatShortest(p.x);
+    list += ',';
+    list += tesqa::FormatShortest(p.y);
+  }
+  AddXMLNodeTo(doc, node, "dataPts", list);
+}
+
+bool Physics::ReadXML(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.document_element();
+  if (!root) return false;
+  if (tesqa::EqualsIgnoreCase(root.name(), "Tesphysics")) {
+    ReadTesPhysics(doc);
+    return true;
+  }
+  if (tesqa::EqualsIgnoreCase(root.name(), "TesQA")) {
+    ReadTesQA(doc);
+    return true;
+  }
+  tesqa::ShowMessage("The name of the root node was not  <TesPhysics> or <TesQA> .");
+  return false;
+}
+
+void Physics::ReadTesPhysics(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.document_element();
+  Physics fresh = FreshPhysics();
+  if (root) FillFromTesPhysics(fresh, root);
+  *this = std::move(fresh);
+}
+
+void Physics::ReadTesQA(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.document_element();
+  Physics fresh = FreshPhysics();
+  Settings settings = Settings::Current();
+  if (root) FillFromTesQA(fresh, settings, root);
+  *this = std::move(fresh);
+  settings.Apply();
+}
+
+pugi::xml_document Physics::WriteXML() const {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("TesQA");
+  root.append_child(pugi::node_comment).set_value("I am a TesQA physics file.");
+  pugi::xml_node hdr = root.append_child("hdr");
+  const int64_t curves = HeldAnisoCurves();
+  auto integer = [&](const char* name, int64_t value) {
+    AddXMLNodeTo(&doc, hdr, name, tesqa::FormatInteger(value));
+  };
+  auto number = [&](const char* name, double value) {
+    AddXMLNodeTo(&doc, hdr, name, tesqa::FormatShortest(value));
+  };
+  integer("numAnisoCurves", curves);
+  integer("type", type);
+  integer("mode", unitsMode);
+  integer("geometry", geometry);
+  const Settings settings = Settings::Current();
+  integer("calcMode", settings.calcMode);
+  integer("physicsListMode", settings.tg43ListMode);
+  number("halfLife", halfLife);
+  number("length", length);
+  number("doseRateConstant", doseRateConstant);
+  number("tissueFactor", tissueFactor);
+  number("G190", G190_0);
+  number("activity2Sk", activity2Sk);
+  number("RBE", RBE);
+  number("passTolerance", settings.passTolerance);
+  integer("useLineSrce", Module1::BooleanToInteger(useLineSrce));
+  AddXMLNodeTo(&doc, hdr, "uniqueID", uniqueID);
+  AddXMLNodeTo(&doc, hdr, "menuName", menuName);
+
+  gr_line.WriteXML(&doc, root.append_child("lineAttenData").append_child("curveRecord.0"));
+  gr_point.WriteXML(&doc, root.append_child("pointAttenData").append_child("curveRecord.0"));
+  pugi::xml_node anisoData = root.append_child("anisoData");
+  for (int64_t i = 0; i < curves; ++i) {
+    anisotropy[static_cast<size_t>(i)].WriteXML(
+        &doc, anisoData.append_child(CurveElementName(i).c_str()));
+  }
+  return doc;
+}
+
+void Physics::SaveXML(std::ostream& out) const {
+  WriteXML().save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+}
