@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "dose/DoseFixtures.h"
+#include "dose/QACheck.h"
+#include "dose/TG43Engine.h"
+
+using dosetest::Model6711;
+using dosetest::PlaqueOf;
+using dosetest::SeedAt;
+using tesqa::Verdict;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Seed EmptySeed(const char* id, double storedStrength, double storedDose) {
+  Seed s = SeedAt({0, 0, 5});
+  s.srceID = id;
+  s.dkdStrength = storedStrength;
+  s.srceDose = storedDose;
+  return s;
+}
+
+}  // namespace
+
+// ---- Distance and angle ------------------------------------------------------
+
+TEST(SlotGeometry, DistanceAndAngle) {
+  struct Case {
+    const char* name;
+    Point3D center, left, right, point;
+    double r, angle;
+  };
+  const Case cases[] = {
+      {"on the axis extension", {0, 0, 0}, {-1.5, 0, 0}, {1.5, 0, 0}, {10, 0, 0}, 10, 0},
+      {"on the axis behind", {0, 0, 0}, {-1.5, 0, 0}, {1.5, 0, 0}, {-10, 0, 0}, 10, 0},
+      {"transverse plane", {0, 0, 0}, {-1.5, 0, 0}, {1.5, 0, 0}, {0, 3, 4}, 5, 90},
+      {"ends swapped", {0, 0, 0}, {1.5, 0, 0}, {-1.5, 0, 0}, {0, 3, 4}, 5, 90},
+      {"45 degrees", {1, 1, 1}, {1, 1, -0.5}, {1, 1, 2.5}, {1, 3, 3}, std::sqrt(8.0), 45},
+      {"zero-length axis", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}, {0, 0, 7}, 7, 90},
+      {"check point at the centre", {1, 2, 3}, {1, 2, 1.5}, {1, 2, 4.5}, {1, 2, 3}, 0, 90},
+      // |d / m| rounds to 1.0000000000000002 here: clamped, not NaN.
+      {"cosine above one by rounding",
+       {0, 0, 0},
+       {0.7, 0.8, -0.4},
+       {0, 0, 0},
+       {21, 24, -12},
+       std::sqrt(21.0 * 21 + 24 * 24 + 12 * 12),
+       0},
+  };
+  for (const Case& k : cases) {
+    Seed s = SeedAt(k.center);
+    s.left = k.left;
+    s.right = k.right;
+    const tesqa::SlotGeometry g = tesqa::CalcSlotGeometry(s, k.point);
+    EXPECT_NEAR(g.r, k.r, 1e-12) << k.name;
+    EXPECT_NEAR(g.angle, k.angle, 1e-12) << k.name;
+  }
+}
+
+// ---- Per-slot update -----------------------------------------------------------
+
+TEST(SlotUpdate, WritesWorkingValuesAndNeverTheValuesAsRead) {
+  Physics p = Model6711();
+  Plaque plan =
+      PlaqueOf({SeedAt({0, 0, 0}), EmptySeed("EMPTY", 4.0, 3.0), EmptySeed("6711", 0.0, 2.0)});
+  plan.inDate = tesqa::DateTime::FromUtc(2026, 6, 1);
+  for (Seed& s : plan.slots) {
+    s.calibDate = tesqa::DateTime::FromUtc(2026, 5, 1);
+    s.r0 = 11, s.dose0 = 12, s.t0 = 13, s.dkdStrength0 = 14;
+  }
+  const Point3D point{0, 10, 0};
+  tesqa::UpdateAllSlots(p, plan, point);
+
+  const Seed& loaded = plan.slots[0];
+  EXPECT_EQ(loaded.r, 10.0);
+  EXPECT_EQ(loaded.angle, 90.0);
+  EXPECT_EQ(loaded.dkdStrength, tesqa::CalibToInDateTime(p, plan, 10.0, loaded.calibDate));
+  EXPECT_LT(loaded.dkdStrength, 10.0);
+  EXPECT_EQ(loaded.srceDose, tesqa::CalcTG43Dose(p, plan, point, 0));
+  EXPECT_GT(loaded.srceDose, 0.0);
+
+  // Empty slots: distance and angle follow the point, strength and dose stay.
+  EXPECT_EQ(plan.slots[1].r, std::sqrt(125.0));
+  EXPECT_EQ(plan.slots[1].dkdStrength, 4.0);
+  EXPECT_EQ(plan.slots[1].srceDose, 3.0);
+  EXPECT_EQ(plan.slots[2].dkdStrength, 0.0);
+  EXPECT_EQ(plan.slots[2].srceDose, 2.0);
+
+  for (const Seed& s : plan.slots) {
+    EXPECT_EQ(s.r0, 11);
+    EXPECT_EQ(s.dose0, 12);
+    EXPECT_EQ(s.t0, 13);
+    EXPECT_EQ(s.dkdStrength0, 14);
+  }
+}
+
+// A degenerate slot after a regular one still gets 90 degrees: no cosine is
+// carried over from the slot before.
+TEST(SlotUpdate, DegenerateSlotAfterAnotherGetsNinetyDegrees) {
+  Physics p = Model6711();
+  Seed degenerate = SeedAt({5, 0, 0});
+  degenerate.left = degenerate.right = {5, 0, 0};
+  Plaque plan = PlaqueOf({SeedAt({0, 0, 0}), degenerate});
+  tesqa::UpdateAllSlots(p, plan, {10, 0, 0});
+  EXPECT_EQ(plan.slots[0].angle, 0.0);
+  EXPECT_EQ(plan.slots[1].angle, 90.0);
+}
+
+TEST(SlotUpdate, RecomputesG190BeforeTheDoses) {
+  Physics p = Model6711();
+  p.G190 = 0.5;  // stale: left from a physics of another length
+  Plaque plan = PlaqueOf({SeedAt({0, 0, 0})});
+  plan.slots[0].calibDate = plan.inDate;
+  tesqa::UpdateAllSlots(p, plan, {0, 10, 0});
+  EXPECT_EQ(p.G190, tesqa::CalcGFactor(p, 0, 1));
+  EXPECT_NEAR(plan.slots[0].srceDose / tesqa::DecayIntegral(p, plan), 10 * 0.965 / 100, 1e-15);
+
+  p.G190 = 0.5;
+  p.length = 0.0;
+  tesqa::BuildAllSlots(p, plan, {0, 10, 0});
+  EXPECT_EQ(p.G190, 1.0);
+}
+
+TEST(SlotUpdate, CountsAreNeverTrustedOverTheSeedsHeld) {
+  Physics p = Model6711();
+  Plaque plan = PlaqueOf({SeedAt({0, 0, 0}), SeedAt({0, 0, 0})});
+  plan.numSlots = 7;
+  tesqa::UpdateAllSlots(p, plan, {0, 10, 0});  // must not read past the seeds
+  EXPECT_EQ(plan.slots[1].r, 10.0);
+  plan.numSlots = 1;
+  tesqa::UpdateAllSlots(p, plan, {0, 20, 0});
+  EXPECT_EQ(plan.slots[0].r, 20.0);
+  EXPECT_EQ(plan.slots[1].r, 10.0);
+  tesqa::UpdateSlot(p, plan, {0, 20, 0}, 1);
+  tesqa::UpdateSlot(p, plan, {0, 20, 0}, -1);
+  EXPECT_EQ(plan.slots[1].r, 10.0);
+}
+
+TEST(SlotBuild, StoresEveryDoseAndRepairsTheStrengthFactor) {
+  Physics p = Model6711();
+  p.activity2Sk = 0.0;
+  Plaque plan = PlaqueOf({EmptySeed("empty", 4.0, 99.0), SeedAt({0, 0, 0})});
+  plan.inDate = tesqa::DateTime::FromUtc(2026, 6, 1);
+  for (Seed& s : plan.slots) {
+    s.calibDate = tesqa::DateTime::FromUtc(2026, 5, 1);
+    s.r = 10.0;  // the build uses r and angle as they stand
+    s.angle = 90.0;
+  }
+  tesqa::BuildAllSlots(p, plan, {0, 10, 0});
+  EXPECT_EQ(p.activity2Sk, 1.27);
+  EXPECT_LT(plan.slots[1].dkdStrength, 10.0);
+  EXPECT_EQ(plan.slots[1].srceDose, tesqa::CalcTG43Dose(p, plan, {0, 10, 0}, 1));
+  // The empty slot: dose from its stored strength, strength unchanged.
+  EXPECT_EQ(plan.slots[0].dkdStrength, 4.0);
+  EXPECT_NE(plan.slots[0].srceDose, 99.0);
+  EXPECT_EQ(plan.slots[0].srceDose, tesqa::CalcTG43Dose(p, plan, {0, 10, 0}, 0));
+
+  Physics onlyEmpty = Model6711();
+  onlyEmpty.activity2Sk = -2.0;
+  Plaque none = PlaqueOf({EmptySeed("", 4.0, 1.0)});
+  tesqa::BuildAllSlots(onlyEmpty, none, {0, 10, 0});
+  EXPECT_EQ(onlyEmpty.activity2Sk, -2.0);
+}
+
+// ---- Strength texts ------------------------------------------------------------
+
+TEST(StrengthText, UnitsAndFactor) {
+  struct Case {
+    int64_t unitsMode;
+    double activity2Sk;
+    double strength;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1.27, 12.7, "10.000"},       {2, 1.27, 12.7, "12.700"},  {0, 1.27, 12.7, "12.700"},
+      {3, 1.27, 12.7, "12.700"},       {-1, 1.27, 12.7, "12.700"}, {1, 0.0, 12.7, "10.000"},
+      {1, -2.0, 12.7, "10.000"},       {1, kNaN, 12.7, "10.000"},  {1, 2.0, 0.5, "0.250"},
+      {2, 0.0, 1234.5678, "1234.568"},
+  };
+  for (const Case& k : cases) {
+    Physics p = Model6711();
+    p.unitsMode = k.unitsMode;
+    p.activity2Sk = k.activity2Sk;
+    EXPECT_EQ(tesqa::StrengthText(p, k.strength), k.text)
+        << k.unitsMode << " " << k.activity2Sk << " " << k.strength;
+  }
+}
+
+// ---- QA sum, ratio and verdict -------------------------------------------------
+
+TEST(QAVerdict, Boundaries) {
+  struct Case {
+    double tesDose, sum, tolerance;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {7, 8, 12.5, Verdict::Yellow},                               // deviation exactly 12.5
+      {9, 8, 12.5, Verdict::Yellow}, {11, 10, 10, Verdict::Pink},  // 10.000000000000009
+      {9, 10, 10, Verdict::Green},                                 // 9.999999999999998
+      {10, 10, 1, Verdict::Green},   {7, 8, 12.0, Verdict::Pink},   {7, 8, 13.0, Verdict::Green},
+      {5, 0, 20, Verdict::Pink},  // no sum: ratio 0, deviation 100
+      {0, 0, 20, Verdict::Pink},     {kNaN, 10, 10, Verdict::Pink}, {10, 10, kNaN, Verdict::Pink},
+  };
+  for (const Case& k : cases) {
+    const double ratio = tesqa::QARatio(k.tesDose, k.sum);
+    const double deviation = tesqa::QADeviation(ratio);
+    EXPECT_EQ(tesqa::QAVerdict(deviation, k.tolerance), k.verdict)
+        << k.tesDose << "/" << k.sum << " at " << k.tolerance << "%: deviation " << deviation;
+  }
+  EXPECT_EQ(tesqa::QARatio(5, 0), 0.0);
+  EXPECT_EQ(tesqa::QADeviation(0.0), 100.0);
+  EXPECT_EQ(tesqa::QADeviation(0.875), 12.5);
+}
+
+TEST(QASum, OnlySlotsThatAreNotEmpty) {
+  Plaque plan = PlaqueOf({EmptySeed("6711", 1.0, 2.5), EmptySeed("Empty", 1.0, 100.0),
+                          EmptySeed("", 1.0, 100.0), EmptySeed("6711", 0.0, 100.0),
+                          EmptySeed("6711", -1.0, 100.0), EmptySeed("6711", 1.0, 5.5)});
+  EXPECT_EQ(tesqa::QASum(plan), 8.0);
+  const tesqa::QAResult qa = tesqa::EvaluateQA(plan, 8.0, 10.0);
+  EXPECT_EQ(qa.sum, 8.0);
+  EXPECT_EQ(qa.ratio, 1.0);
+  EXPECT_EQ(qa.deviation, 0.0);
+  EXPECT_EQ(qa.verdict, Verdict::Green);
+  plan.numSlots = 1;
+  EXPECT_EQ(tesqa::QASum(plan), 2.5);
+  plan.numSlots = 40;
+  EXPECT_EQ(tesqa::QASum(plan), 8.0);
+  EXPECT_EQ(tesqa::EvaluateQA(PlaqueOf({}), 3.0, 10.0).verdict, Verdict::Pink);
+}
+
+// The reference cases A, C and T of the engine tests, moved so that they share
+// the check point at the origin, plus an empty slot that must not count:
+// 9.419205976118404 + 4.171939119780229 + 10.801492296427906 Gy.
+TEST(QARecompute, SumOfIndependentlyComputedDoses) {
+  Physics p = Model6711();
+  p.G190 = 0.0;  // recomputed on the way
+  Seed a = SeedAt({0, -10, 0});
+  Seed c = SeedAt({-10, -10, 0});
+  Seed t = SeedAt({-6, -6, 4}, {2.0 / 3, 1.0 / 3, 2.0 / 3});
+  Plaque plan = PlaqueOf({a, EmptySeed("empty", 10.0, 50.0), c, t});
+  plan.inDate = tesqa::DateTime::FromUtc(2026, 6, 1, 8);
+  for (Seed& s : plan.slots) s.calibDate = plan.inDate;
+  const double expected = 9.419205976118404 + 4.171939119780229 + 10.801492296427906;
+
+  const tesqa::QAResult qa = tesqa::RecomputeAll(p, plan, {0, 0, 0}, expected * 1.02, 5.0);
+  EXPECT_NEAR(qa.sum, expected, expected * 1e-12);
+  EXPECT_NEAR(qa.ratio, 1.02, 1e-12);
+  EXPECT_NEAR(qa.deviation, 2.0, 1e-9);
+  EXPECT_EQ(qa.verdict, Verdict::Green);
+  EXPECT_NEAR(plan.slots[3].angle, 69.18605182881443, 1e-12);
+  EXPECT_EQ(plan.slots[1].srceDose, 50.0);
+}
+
+// ---- Elapsed time --------------------------------------------------------------
+
+TEST(ElapsedTime, Hours) {
+  Plaque plan = PlaqueOf({});
+  plan.inDate = tesqa::DateTime::FromUtc(2026, 3, 1, 8);
+  plan.outDate = tesqa::DateTime::FromUtc(2026, 3, 5, 12);
+  EXPECT_EQ(tesqa::ElapsedHours(plan), 100.0);
+  std::swap(plan.inDate, plan.outDate);
+  EXPECT_EQ(tesqa::ElapsedHours(plan), -100.0);
+  plan.outDate = tesqa::DateTime::FromSeconds(plan.inDate.Seconds() + 90);
+  EXPECT_EQ(tesqa::ElapsedHours(plan), 0.025);
+}
+
+// ---- Formula line --------------------------------------------------------------
+
+TEST(FormulaLine, Decision) {
+  Physics p = Model6711();
+  Seed decayed = SeedAt({0, 0, 0});
+  decayed.dkdStrength = 0.0;
+  Plaque plan = PlaqueOf(
+      {EmptySeed("EMPTY", 10.0, 1.0), EmptySeed("", 10.0, 1.0), SeedAt({0, 0, 0}), decayed});
+  for (Seed& s : plan.slots) s.r = 10.0, s.angle = 90.0;
+  const Point3D point{0, 10, 0};
+  struct Case {
+    int64_t row, rowCount;
+    const char* text;  // nullptr: the formula follows the prefix
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {-1, 4, "No selection", nullptr},
+      {4, 4, "No selection", nullptr},
+      {9, 4, "No selection", nullptr},
+      {4, 6, "Bad selection", nullptr},
+      {0, 4, "S1: Source placeholder is empty", nullptr},
+      {1, 4, "S2: Source placeholder is empty", nullptr},
+      {2, 4, nullptr, "S3: "},
+      {3, 4, nullptr, "S4: 0.000[Gy] = (dkd_strength [0.000 U]"},
+  };
+  for (const Case& k : cases) {
+    std::string formula = "old";
+    const std::string text = tesqa::FormulaLineText(p, plan, point, k.row, k.rowCount, &formula);
+    if (k.text != nullptr) {
+      EXPECT_EQ(text, k.text) << k.row;
+      continue;
+    }
+    EXPECT_EQ(text.rfind(k.prefix, 0), 0u) << text;
+    EXPECT_EQ(text, std::string("S") + std::to_string(k.row + 1) + ": " + formula);
+    EXPECT_NE(text.find("[Gy] = (dkd_strength ["), std::string::npos) << text;
+    EXPECT_EQ(text.back(), ']');
+  }
+  std::string formula;
+  plan.numSlots = 9;  // a count above the seeds held is not trusted
+  EXPECT_EQ(tesqa::FormulaLineText(p, plan, point, 5, 9, &formula), "Bad selection");
+}
+
+// The formula always belongs to the selected row, whatever was computed last.
+TEST(FormulaLine, BelongsToTheSelectedRow) {
+  Physics p = Model6711();
+  Plaque plan = PlaqueOf({SeedAt({0, 0, 0}, {1, 0, 0}, 5.0), SeedAt({0, 0, 0}, {1, 0, 0}, 20.0)});
+  for (Seed& s : plan.slots) s.r = 10.0, s.angle = 90.0;
+  std::string formula;
+  tesqa::CalcTG43Dose(p, plan, {0, 10, 0}, 1, 1, &formula);
+  const std::string text = tesqa::FormulaLineText(p, plan, {0, 10, 0}, 0, 2, &formula);
+  EXPECT_NE(text.find("dkd_strength [5.000 U]"), std::string::npos) << text;
+  EXPECT_EQ(text, "S1: " + formula);
+}
