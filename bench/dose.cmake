@@ -1,0 +1,1 @@
+tesqa_add_bench(bench_dose DoseBench.cpp)

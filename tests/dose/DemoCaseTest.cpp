@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "dose/QACheck.h"
+#include "dose/TG43Engine.h"
+#include "model/Module1.h"
+#include "model/XmlHelpers.h"
+#include "support/RecordingFeedback.h"
+
+namespace {
+
+std::filesystem::path Samples() {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
+}
+
+class DemoCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module1::InitGlobals();
+    pugi::xml_document physics;
+    ASSERT_TRUE(physics.load_file((Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
+                                  Module1::kXmlParseOptions));
+    ASSERT_TRUE(Module1::gPhysics.ReadXML(physics));
+    pugi::xml_document qa;
+    ASSERT_TRUE(qa.load_file((Samples() / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions));
+    Module1::gPlaque.Read(qa);
+    ASSERT_EQ(Module1::gPlaque.slots.size(), 13u);
+  }
+  void TearDown() override { Module1::InitGlobals(); }
+
+  tesqa::testing::RecordingFeedback feedback_;
+};
+
+}  // namespace
+
+// Expected doses from an independent script that reads both sample files itself
+// (beta by the law of cosines in the triangle of the point, the two stored ends
+// and the physics' 3 mm, G = beta / (r1 r2 sin beta), g and F interpolated by hand,
+// decay from 2026-01-08 09:00 to 2026-01-12 14:30, 100 h, COMS 0.9):
+//   slots 1, 3, 5, 7:    r 7.108281688284448, 90 deg, 5.1442144606537274 Gy
+//   slots 2, 4, 6, 8:    r 7.108291782137253, 90 deg, 5.144182526475938 Gy
+//   slots 9 to 12:       r 5.6132021547419795, 90 deg, 8.3148956634157 Gy
+//   slot 13:             r 5,                 90 deg, 10.488624532167862 Gy
+//   decayed strength 2.950757108500912 U; sum 84.90179513434931 Gy.
+TEST_F(DemoCase, EverySlotAndTheSumAgreeWithTheIndependentComputation) {
+  tesqa::BuildAllSlots(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint);
+  const tesqa::QAResult qa =
+      tesqa::RecomputeAll(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint,
+                          Module1::gCalcPointTesDose, Module1::gPassTolerance);
+
+  for (const Seed& s : Module1::gPlaque.slots) {
+    SCOPED_TRACE(s.slot);
+    double r = 0.0, dose = 0.0;
+    if (s.slot == 13) {
+      r = 5.0, dose = 10.488624532167862;
+    } else if (s.slot >= 9) {
+      r = 5.6132021547419795, dose = 8.3148956634157;
+    } else if (s.slot % 2 == 1) {
+      r = 7.108281688284448, dose = 5.1442144606537274;
+    } else {
+      r = 7.108291782137253, dose = 5.144182526475938;
+    }
+    EXPECT_NEAR(s.r, r, 1e-12);
+    EXPECT_NEAR(s.angle, 90.0, 1e-9);
+    EXPECT_NEAR(s.dkdStrength, 2.950757108500912, 1e-12);
+    EXPECT_NEAR(s.srceDose, dose, dose * 1e-12);
+    // The planning product's values of the sample stay as read, and agree.
+    EXPECT_LT(std::fabs(s.r - s.r0) / s.r0, 0.01);
+    EXPECT_LT(std::fabs(s.dkdStrength - s.dkdStrength0) / s.dkdStrength0, 0.01);
+    EXPECT_LT(std::fabs(s.srceDose - s.dose0) / s.dose0, 0.03);
+  }
+  EXPECT_NEAR(qa.sum, 84.90179513434931, 84.9 * 1e-12);
+  EXPECT_NEAR(Module1::gPhysics.G190, 0.9925997, 5e-8);
+
+  // The demo passes: close to, but not exactly, the planning product's dose.
+  EXPECT_EQ(Module1::gCalcPointTesDose, 86.028);
+  EXPECT_EQ(qa.ratio, 86.028 / qa.sum);
+  EXPECT_GT(qa.deviation, 0.5);
+  EXPECT_LT(qa.deviation, 3.0);
+  EXPECT_EQ(qa.verdict, tesqa::Verdict::Green);
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
+TEST_F(DemoCase, FormulaLineOfTheCentralSeed) {
+  tesqa::RecomputeAll(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint, 0.0, 10.0);
+  const std::string text = tesqa::FormulaLineText(
+      Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint, 12, 13, &Module1::gFormulaString);
+  EXPECT_EQ(text,
+            "S13: 10.489[Gy] = (dkd_strength [2.951 U] * dk_fact.[97.608] * "
+            "dose-rate_const.[0.965] * inv.Sqr.[0.039] * g(r)[1.071] * F(r,a)[1.000] * "
+            "COMS_fact.[0.90] * tissue_fact.[1.00]) / G(1,90)[0.9926]");
+  EXPECT_EQ(text, "S13: " + Module1::gFormulaString);
+}
+
+// Without the COMS factor every dose is 1/0.9 of the COMS dose, and moving the
+// check point away lowers the sum: the demo then fails the check.
+TEST_F(DemoCase, COMSOffAndAMovedCheckPoint) {
+  Plaque& plan = Module1::gPlaque;
+  const double coms = tesqa::RecomputeAll(Module1::gPhysics, plan, Module1::gCalcPoint, 1, 10).sum;
+  plan.isCOMS = false;
+  const double plain = tesqa::RecomputeAll(Module1::gPhysics, plan, Module1::gCalcPoint, 1, 10).sum;
+  EXPECT_NEAR(coms / plain, 0.9, 1e-14);
+  plan.isCOMS = true;
+  Module1::gCalcPoint.x = 3.0;
+  const tesqa::QAResult moved =
+      tesqa::RecomputeAll(Module1::gPhysics, plan, Module1::gCalcPoint, Module1::gCalcPointTesDose,
+                          Module1::gPassTolerance);
+  EXPECT_GT(moved.deviation, 10.0);
+  EXPECT_EQ(moved.verdict, tesqa::Verdict::Pink);
+}
