@@ -1,3 +1,4 @@
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ using Module1::AddXMLNodeTo;
 using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
+
+// Shortest round-trip text; an infinity as an overflowing number, which the
+// number rule reads back as that infinity (it has no word for "inf").
+std::string DoubleText(double value) {
+  if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
+  return tesqa::FormatShortest(value);
+}
 
 std::string CurveElementName(int64_t index) {
   return "curveRecord." + std::to_string(index);
@@ -202,12 +210,12 @@ void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
   AddXMLNodeTo(doc, node, "numPoints", tesqa::FormatInteger(held));
   AddXMLNodeTo(doc, node, "numCPts", tesqa::FormatInteger(numCPts));
   AddXMLNodeTo(doc, node, "range", tesqa::FormatInteger(range));
-  AddXMLNodeTo(doc, node, "a0", tesqa::FormatShortest(a0));
-  AddXMLNodeTo(doc, node, "a1", tesqa::FormatShortest(a1));
-  AddXMLNodeTo(doc, node, "a2", tesqa::FormatShortest(a2));
-  AddXMLNodeTo(doc, node, "a3", tesqa::FormatShortest(a3));
-  AddXMLNodeTo(doc, node, "a4", tesqa::FormatShortest(a4));
-  AddXMLNodeTo(doc, node, "a5", tesqa::FormatShortest(a5));
+  AddXMLNodeTo(doc, node, "a0", DoubleText(a0));
+  AddXMLNodeTo(doc, node, "a1", DoubleText(a1));
+  AddXMLNodeTo(doc, node, "a2", DoubleText(a2));
+  AddXMLNodeTo(doc, node, "a3", DoubleText(a3));
+  AddXMLNodeTo(doc, node, "a4", DoubleText(a4));
+  AddXMLNodeTo(doc, node, "a5", DoubleText(a5));
   AddXMLNodeTo(doc, node, "enable", tesqa::FormatInteger(Module1::BooleanToInteger(enable)));
   AddXMLNodeTo(doc, node, "smooth", tesqa::FormatInteger(Module1::BooleanToInteger(smooth)));
   AddXMLNodeTo(doc, node, "valid", tesqa::FormatInteger(Module1::BooleanToInteger(valid)));
@@ -216,9 +224,9 @@ void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
   for (int64_t k = 0; k < held; ++k) {
     const Point2D& p = dataPts[static_cast<size_t>(k)];
     if (k > 0) list += ',';
-    list += tesqa::FormatShortest(p.x);
+    list += DoubleText(p.x);
     list += ',';
-    list += tesqa::FormatShortest(p.y);
+    list += DoubleText(p.y);
   }
   AddXMLNodeTo(doc, node, "dataPts", list);
 }
@@ -264,7 +272,7 @@ pugi::xml_document Physics::WriteXML() const {
     AddXMLNodeTo(&doc, hdr, name, tesqa::FormatInteger(value));
   };
   auto number = [&](const char* name, double value) {
-    AddXMLNodeTo(&doc, hdr, name, tesqa::FormatShortest(value));
+    AddXMLNodeTo(&doc, hdr, name, DoubleText(value));
   };
   integer("numAnisoCurves", curves);
   integer("type", type);

@@ -337,6 +337,8 @@ TEST_F(PhysicsXml, OwnDocumentTextIsExact) {
 TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   Physics written = SamplePhysics();
   written.G190 = 0.5;
+  written.halfLife = std::numeric_limits<double>::infinity();
+  written.gr_point.dataPts[1].x = -std::numeric_limits<double>::infinity();
   written.anisotropy[1].useCoeff = true;
   const Physics::Settings settings{0, 1, 35.0};
   settings.Apply();
