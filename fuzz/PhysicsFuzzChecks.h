@@ -1,0 +1,117 @@
+#pragma once
+
+// What the three physics-file fuzz targets check beyond crashes and sanitizer
+// findings: a physics never holds more than the bounds allow, the lists hold
+// what the counts promise, and failed reads leave everything as it was.
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "model/BinaryStream.h"
+#include "model/Errors.h"
+#include "model/Feedback.h"
+#include "model/Module1.h"
+#include "model/Physics.h"
+
+namespace tesqa::fuzz {
+
+inline void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Messages (the root-name one) would only flood the fuzzer's output.
+class SilentFeedback final : public Feedback {
+ public:
+  void Message(const std::string&) override {}
+  void Beep() override {}
+  void SystemLog(const std::string&) override {}
+};
+
+// The record's bytes: equal bytes mean equal values, NaN payloads included.
+inline std::string RecordBytes(const Physics& p) {
+  std::ostringstream out;
+  BinaryWriter writer(out);
+  p.WriteBinary(writer);
+  return out.str();
+}
+
+inline bool SameSettings(const Physics::Settings& a, const Physics::Settings& b) {
+  return a.calcMode == b.calcMode && a.tg43ListMode == b.tg43ListMode &&
+         std::memcmp(&a.passTolerance, &b.passTolerance, sizeof(double)) == 0;
+}
+
+inline void CheckCurve(const CurveRecord& c) {
+  const auto held = static_cast<int64_t>(c.dataPts.size());
+  Check(held <= CurveRecord::kMaxPoints);
+  // A point list of fewer than two values leaves a positive count without points.
+  Check(held == (c.numPoints > 0 ? c.numPoints : 0) || held == 0);
+}
+
+inline void CheckHeld(const Physics& p) {
+  const auto held = static_cast<int64_t>(p.anisotropy.size());
+  Check(held <= Physics::kMaxAnisoCurves);
+  // Own documents keep their header count when "anisoData" is missing.
+  Check(held == (p.numAnisoCurves > 0 ? p.numAnisoCurves : 0) || held == 0);
+  CheckCurve(p.gr_line);
+  CheckCurve(p.gr_point);
+  for (const CurveRecord& c : p.anisotropy) CheckCurve(c);
+}
+
+// The physics as the writers see it: counts are what is held.
+inline Physics Held(Physics p) {
+  p.numAnisoCurves = p.HeldAnisoCurves();
+  p.gr_line.numPoints = p.gr_line.HeldPoints();
+  p.gr_point.numPoints = p.gr_point.HeldPoints();
+  for (CurveRecord& c : p.anisotropy) c.numPoints = c.HeldPoints();
+  return p;
+}
+
+// Equal values, NaN payloads and counts beyond what is held included.
+inline bool SameState(const Physics& a, const Physics& b) {
+  if (RecordBytes(a) != RecordBytes(b) || a.numAnisoCurves != b.numAnisoCurves ||
+      a.gr_line.numPoints != b.gr_line.numPoints || a.gr_point.numPoints != b.gr_point.numPoints) {
+    return false;
+  }
+  for (size_t i = 0; i < a.anisotropy.size(); ++i) {
+    if (a.anisotropy[i].numPoints != b.anisotropy[i].numPoints) return false;
+  }
+  return true;
+}
+
+// The module physics, with the program state set up once and messages silenced.
+inline Physics& ModulePhysics() {
+  static SilentFeedback silent;
+  static const bool ready = [] {
+    Module1::InitGlobals();
+    SetFeedback(&silent);
+    return true;
+  }();
+  (void)ready;
+  return Module1::gPhysics;
+}
+
+// Runs `read` on the module physics. A read that throws or gives false must
+// leave the physics and the settings exactly as they were; one that succeeds
+// must leave a physics within its bounds. Returns whether it read.
+template <class Read>
+bool ReadAllOrNothing(Read read) {
+  Physics& physics = ModulePhysics();
+  const Physics before = physics;
+  const Physics::Settings settings = Physics::Settings::Current();
+  bool done = false;
+  try {
+    done = read(physics);
+  } catch (const Error&) {
+  }
+  if (!done) {
+    Check(SameState(physics, before));
+    Check(SameSettings(Physics::Settings::Current(), settings));
+    return false;
+  }
+  CheckHeld(physics);
+  return true;
+}
+
+}  // namespace tesqa::fuzz
