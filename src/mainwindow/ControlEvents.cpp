@@ -1,0 +1,239 @@
+#include "mainwindow/ControlEvents.h"
+
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include "mainwindow/Controls.h"
+#include "mainwindow/Guard.h"
+
+namespace tesqa::gui {
+
+std::optional<QString> KeyText(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    return std::nullopt;
+  }
+  auto code = [](int c) { return std::optional<QString>(QString(QChar(c))); };
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return std::nullopt;
+    case Qt::Key_Return:
+      return code(13);
+    case Qt::Key_Enter:
+      return code(3);
+    case Qt::Key_Left:
+      return code(28);
+    case Qt::Key_Right:
+      return code(29);
+    case Qt::Key_Up:
+      return code(30);
+    case Qt::Key_Down:
+      return code(31);
+    case Qt::Key_Backspace:
+      return code(8);
+    case Qt::Key_Delete:
+      return code(127);
+    case Qt::Key_Escape:
+      return code(27);
+    case Qt::Key_Home:
+      return code(1);
+    case Qt::Key_End:
+      return code(4);
+    case Qt::Key_Help:
+      return code(5);
+    case Qt::Key_PageUp:
+      return code(11);
+    case Qt::Key_PageDown:
+      return code(12);
+    default:
+      break;
+  }
+  if (event.text().isEmpty()) return std::nullopt;
+  return event.text();
+}
+
+namespace {
+
+bool Within(const QWidget* control, const QWidget* w) {
+  return w && (w == control || control->isAncestorOf(w));
+}
+
+// Keys with which the user turns the pages of a tab panel.
+bool IsPageKey(const QKeyEvent& event, bool onTabBar) {
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return ctrl;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return onTabBar;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ControlEvents& ControlEvents::Instance() {
+  static ControlEvents* instance = [] {
+    auto* events = new ControlEvents;
+    // Focus moves are followed as a whole, so a control's own parts (a list's
+    // cell editor, a tab panel's tab bar) do not count as leaving it.
+    QObject::connect(qApp, &QApplication::focusChanged, events,
+                     [events](QWidget* old, QWidget* now) {
+                       if (!old || !now) return;  // the window lost or regained activation
+                       std::vector<std::function<void()>> lost, got;
+                       for (auto it = events->hooks_.begin(); it != events->hooks_.end(); ++it) {
+                         auto* control = static_cast<QWidget*>(it.key());
+                         const bool was = Within(control, old);
+                         const bool is = Within(control, now);
+                         if (was && !is && it->lostFocus) lost.push_back(it->lostFocus);
+                         if (!was && is && it->gotFocus) got.push_back(it->gotFocus);
+                       }
+                       for (auto& handler : lost) Guarded(handler);
+                       for (auto& handler : got) Guarded(handler);
+                     });
+    return events;
+  }();
+  return *instance;
+}
+
+ControlEvents::Hooks& ControlEvents::HooksOf(QWidget* control) {
+  if (!hooks_.contains(control)) Watch(control);
+  return hooks_[control];
+}
+
+void ControlEvents::Watch(QWidget* control) {
+  hooks_.insert(control, Hooks{});
+  QList<QObject*> parts{control};
+  if (auto* panel = qobject_cast<QTabWidget*>(control)) parts << panel->tabBar();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) parts << area->viewport();
+  if (auto* surface = dynamic_cast<OpenGLSurface*>(control)) {
+    if (surface->View()) parts << surface->View();
+  }
+  for (QObject* part : parts) {
+    watched_.insert(part, control);
+    part->installEventFilter(this);
+    connect(part, &QObject::destroyed, this, [this](QObject* gone) {
+      watched_.remove(gone);
+      hooks_.remove(gone);
+    });
+  }
+}
+
+void ControlEvents::OnMouseDown(QWidget* c, std::function<bool(int, int)> h) {
+  HooksOf(c).mouseDown = std::move(h);
+}
+void ControlEvents::OnMouseDrag(QWidget* c, std::function<void(int, int)> h) {
+  HooksOf(c).mouseDrag = std::move(h);
+}
+void ControlEvents::OnKeyDown(QWidget* c, std::function<bool(const QString&)> h) {
+  HooksOf(c).keyDown = std::move(h);
+}
+void ControlEvents::OnGotFocus(QWidget* c, std::function<void()> h) {
+  HooksOf(c).gotFocus = std::move(h);
+}
+void ControlEvents::OnLostFocus(QWidget* c, std::function<void()> h) {
+  HooksOf(c).lostFocus = std::move(h);
+}
+
+bool ControlEvents::ButtonClicked(QAbstractButton* button) {
+  auto it = hooks_.find(button);
+  if (it == hooks_.end() || !it->mouseDown) return true;
+  const QPoint at = it->heldPress.value_or(QPoint(0, 0));
+  it->heldPress.reset();
+  auto handler = it->mouseDown;
+  return !Guarded([&] { return handler(at.x(), at.y()); });
+}
+
+bool ControlEvents::MousePress(QWidget* control, Hooks& hooks, const QPoint& globalPos,
+                               bool tabSwitch) {
+  if (!hooks.mouseDown) return false;
+  const QPoint at = control->mapFromGlobal(globalPos);
+  if (!tabSwitch && qobject_cast<QAbstractButton*>(control)) {
+    hooks.heldPress = at;  // runs with the click, if one follows
+    return false;
+  }
+  auto handler = hooks.mouseDown;
+  const bool taken = Guarded([&] { return handler(at.x(), at.y()); });
+  auto it = hooks_.find(control);  // the handler may have changed the table
+  if (it != hooks_.end()) it->pressTaken = taken && !tabSwitch;
+  return taken;
+}
+
+bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* control = watched_.value(watched);
+  if (!control) return false;
+  auto it = hooks_.find(control);
+  if (it == hooks_.end()) return false;
+  Hooks& hooks = *it;
+  auto* panel = qobject_cast<QTabWidget*>(control);
+
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      return MousePress(control, hooks, me->globalPosition().toPoint(), false);
+    }
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (hooks.pressTaken && hooks.mouseDrag && me->buttons() != Qt::NoButton) {
+        const QPoint at = control->mapFromGlobal(me->globalPosition().toPoint());
+        auto handler = hooks.mouseDrag;
+        Guarded([&] { handler(at.x(), at.y()); });
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      hooks.pressTaken = false;
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        const QPoint at = button->mapFromGlobal(me->globalPosition().toPoint());
+        if (!button->rect().contains(at)) hooks.heldPress.reset();  // no click follows
+      }
+      return false;
+    }
+    case QEvent::Wheel: {
+      // Turning the pages with the wheel is a user's page change like a click.
+      if (panel && watched == panel->tabBar()) {
+        auto* we = static_cast<QWheelEvent*>(event);
+        MousePress(control, hooks, we->globalPosition().toPoint(), true);
+      }
+      return false;
+    }
+    case QEvent::KeyPress: {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      if (panel && IsPageKey(*ke, watched == panel->tabBar())) {
+        MousePress(control, hooks, control->mapToGlobal(QPoint(0, 0)), true);
+        return false;
+      }
+      // Keys that a child passed on (a cell editor's, say) are not the control's own.
+      if (!hooks.keyDown || QApplication::focusWidget() != control) return false;
+      const std::optional<QString> key = KeyText(*ke);
+      if (!key) return false;
+      auto handler = hooks.keyDown;
+      return Guarded([&] { return handler(*key); });
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tesqa::gui

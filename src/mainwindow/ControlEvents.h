@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class QAbstractButton;
+class QKeyEvent;
+class QWidget;
+
+namespace tesqa::gui {
+
+// The key text a KeyDown handler receives for a key press: control keys are
+// given the character codes the handlers test (Return 13, Enter 3, arrows
+// left 28, right 29, up 30, down 31, backspace 8, delete 127, ...); a printable
+// key gives its text. Nothing for Tab, modifier keys and shortcuts (Ctrl, Alt or
+// Meta held): those always reach the control untouched.
+std::optional<QString> KeyText(const QKeyEvent& event);
+
+// The one event filter that turns presses, keys and focus changes of the
+// window's controls into their MouseDown, MouseDrag, KeyDown, GotFocus and
+// LostFocus handlers. Every handler runs inside the guard.
+//
+// A button's MouseDown is held back until the press ends in a click: it then runs
+// just before the button's Action, so a press that is dragged off the button
+// leaves no user-edit flag set. Keyboard activation of a button counts as a click.
+class ControlEvents : public QObject {
+  Q_OBJECT
+ public:
+  static ControlEvents& Instance();
+
+  void OnMouseDown(QWidget* control, std::function<bool(int x, int y)> handler);
+  void OnMouseDrag(QWidget* control, std::function<void(int x, int y)> handler);
+  void OnKeyDown(QWidget* control, std::function<bool(const QString& key)> handler);
+  void OnGotFocus(QWidget* control, std::function<void()> handler);
+  void OnLostFocus(QWidget* control, std::function<void()> handler);
+
+  // Called when a button reports a click, before its Action: runs the held-back
+  // MouseDown. False when that handler took the click (the Action does not run).
+  bool ButtonClicked(QAbstractButton* button);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Hooks {
+    std::function<bool(int, int)> mouseDown;
+    std::function<void(int, int)> mouseDrag;
+    std::function<bool(const QString&)> keyDown;
+    std::function<void()> gotFocus;
+    std::function<void()> lostFocus;
+    bool pressTaken = false;
+    std::optional<QPoint> heldPress;
+  };
+  Hooks& HooksOf(QWidget* control);
+  void Watch(QWidget* control);
+  bool MousePress(QWidget* control, Hooks& hooks, const QPoint& globalPos, bool tabSwitch);
+
+  QHash<QObject*, Hooks> hooks_;       // by control
+  QHash<QObject*, QWidget*> watched_;  // watched object -> its control
+};
+
+}  // namespace tesqa::gui

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRadioButton>
+#include <QRect>
+#include <QTableWidget>
+#include <QWidget>
+
+class QPainter;
+class QToolButton;
+class QOpenGLWidget;
+
+// The control kinds that Qt lacks, and the small value types their events carry.
+
+// Marks a control that is no element of a control array.
+inline constexpr int kNoIndex = INT_MIN;
+
+// A file or folder handed to the program; an empty path stands for none.
+using FolderItem = std::filesystem::path;
+
+// What a drag brought: the local files and folders it carries, in order.
+struct DragItem {
+  std::vector<FolderItem> items;
+  bool HasFolderItem() const { return !items.empty(); }
+  const FolderItem& Folder() const { return items.front(); }
+};
+
+// The drawing context of a list's cell or heading. A paint handler may paint
+// through `painter` and set `foreColor` and `bold`; the list then draws the text
+// with what the handler left.
+struct Graphics {
+  QPainter* painter = nullptr;
+  QRect rect;
+  QColor foreColor;
+  bool bold = false;
+
+  int Width() const { return rect.width(); }
+  int Height() const { return rect.height(); }
+  void FillRect(const QColor& color) const;
+};
+
+// Two stacked arrow buttons; one step per click, Up and Down keys when focused.
+class UpDownArrows : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UpDownArrows(QWidget* parent = nullptr);
+
+ signals:
+  void Up();
+  void Down();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QToolButton* up_;
+  QToolButton* down_;
+};
+
+// A filled, optionally bordered rectangle.
+class Rectangle : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Rectangle(QWidget* parent = nullptr);
+
+  QColor FillColor{255, 255, 255};
+  QColor BorderColor{0, 0, 0};
+  double BorderThickness = 0.0;
+
+  void SetFillColor(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A rectangle with rounded corners; it may hold other controls.
+class RoundRectangle : public Rectangle {
+  Q_OBJECT
+ public:
+  explicit RoundRectangle(QWidget* parent = nullptr);
+
+  double CornerWidth = 0.0;
+  double CornerHeight = 0.0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A surface that its Paint handler draws.
+class Canvas : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Canvas(QWidget* parent = nullptr);
+
+  std::function<void(QPainter&, const QList<QRect>&)> onPaint;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+};
+
+// An element of a control array of radio buttons: its Index tells the elements apart.
+class IndexedRadioButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  IndexedRadioButton(int index, QWidget* parent = nullptr);
+  const int Index;
+};
+
+// A multi-column list whose cells and headings its handlers may paint.
+class Listbox : public QTableWidget {
+  Q_OBJECT
+ public:
+  explicit Listbox(QWidget* parent = nullptr);
+
+  std::function<bool(Graphics&, int row, int column)> onCellBackgroundPaint;
+  std::function<bool(Graphics&, int row, int column, int x, int y)> onCellTextPaint;
+  std::function<bool(Graphics&, int column)> onHeaderBackgroundPaint;
+  std::function<bool(Graphics&, int column)> onHeaderContentPaint;
+  std::function<bool(int column)> onHeaderPressed;
+  std::function<bool(int row, int column, int x, int y)> onCellClick;
+  std::function<bool(int row, int column, const QString& key)> onCellKeyDown;
+  std::function<void(int row, int column)> onCellAction;
+  std::function<void(int row, int column)> onCellLostFocus;
+  std::function<void(const DragItem&, int action)> onDropObject;
+
+  // Sets the relative column widths from a text such as "25%,25%,*".
+  void SetColumnWidths(const QString& widths);
+  const QString& ColumnWidths() const { return columnWidths_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ApplyColumnWidths();
+  QString columnWidths_;
+};
+
+// Holder of an OpenGL view. Without a usable OpenGL context it shows a plain
+// placeholder instead, so the window still opens.
+class OpenGLSurface : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OpenGLSurface(QWidget* parent = nullptr);
+
+  std::function<void()> onOpen;
+  std::function<bool()> onRender;  // false: show the frame just drawn
+  std::function<void()> onResized;
+
+  bool HasContext() const { return view_ != nullptr; }
+  QOpenGLWidget* View() const { return view_; }
+  // Makes the view draw itself at once.
+  void Render();
+  // What the view shows now.
+  QImage Picture();
+  // Whether OpenGL contexts can be made on this platform at all.
+  static bool OpenGLAvailable();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QOpenGLWidget* view_ = nullptr;
+};

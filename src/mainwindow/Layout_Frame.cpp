@@ -1,0 +1,73 @@
+#include "mainwindow/ControlTable.h"
+
+// The frame of the main window: the tab panel and the command row along the
+// bottom edge.
+namespace tesqa::gui {
+
+std::span<const ControlRow> FrameRows() {
+  static const std::vector<ControlRow> rows = {
+      {.number = 36,
+       .name = "PageSetupBtn",
+       .kind = Kind::PushButton,
+       .left = 20, .top = 714, .width = 100, .height = 20,
+       .locks = kL | kB,
+       .text = "Page Setup",
+       .font = {FontName::System, 12},
+       .tabIndex = 3,
+       .events = {TESQA_ON(PageSetupBtn, Action)}},
+      {.number = 37,
+       .name = "PrintBtn",
+       .kind = Kind::PushButton,
+       .left = 140, .top = 714, .width = 69, .height = 20,
+       .locks = kL | kB,
+       .text = "Print",
+       .tooltip = "Prints the calculation.",
+       .font = {FontName::System, 12},
+       .tabIndex = 4,
+       .events = {TESQA_ON(PrintBtn, Action)}},
+      {.number = 38,
+       .name = "DefaultBtn",
+       .kind = Kind::PushButton,
+       .left = 824, .top = 714, .width = 70, .height = 20,
+       .locks = kR | kB,
+       .text = "Clear",
+       .tooltip = "Clears the active tab (Sources or Physics) to default values.",
+       .font = {FontName::System, 12},
+       .tabIndex = 5,
+       .events = {TESQA_ON(DefaultBtn, Action)}},
+      {.number = 39,
+       .name = "HelpBtn",
+       .kind = Kind::PushButton,
+       .left = 914, .top = 714, .width = 90, .height = 20,
+       .locks = kR | kB,
+       .text = "Help...",
+       .tooltip = "Opens the help window with instructions and examples.",
+       .font = {FontName::System, 12},
+       .tabIndex = 6,
+       .events = {TESQA_ON(HelpBtn, Action)}},
+      {.number = 40,
+       .name = "TabPanel1",
+       .kind = Kind::TabPanel,
+       .left = 20, .top = 202, .width = 984, .height = 500,
+       .locks = kL | kT | kR | kB,
+       .text = "Sources\tPhysics",
+       .font = {FontName::SmallSystem},
+       .tabIndex = 0,
+       .transparent = true,
+       .value = 0,
+       .events = {TESQA_ON(TabPanel1, Change), TESQA_ON(TabPanel1, MouseDown)}},
+      {.number = 97,
+       .name = "NewBtn",
+       .kind = Kind::PushButton,
+       .left = 734, .top = 714, .width = 70, .height = 20,
+       .locks = kR | kB,
+       .text = "New",
+       .tooltip = "Resets the calculator for a new patient.",
+       .font = {FontName::System, 12},
+       .tabIndex = 8,
+       .events = {TESQA_ON(NewBtn, Action)}},
+  };
+  return rows;
+}
+
+}  // namespace tesqa::gui

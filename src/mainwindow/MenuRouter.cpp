@@ -1,0 +1,46 @@
+#include "mainwindow/MenuRouter.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include "mainwindow/Controls.h"
+#include "mainwindow/Guard.h"
+
+namespace tesqa::gui {
+
+MenuRouter& MenuRouter::Instance() {
+  static MenuRouter router;
+  return router;
+}
+
+void MenuRouter::AddWindowHandler(QObject* window, const std::string& itemName, Handler handler) {
+  if (!windows_.contains(window)) {
+    QObject::connect(window, &QObject::destroyed, [this, window] { windows_.erase(window); });
+  }
+  windows_[window][itemName] = std::move(handler);
+}
+
+void MenuRouter::AddAppHandler(const std::string& itemName, Handler handler) {
+  app_[itemName] = std::move(handler);
+}
+
+bool MenuRouter::HasWindowHandler(QObject* window, const std::string& itemName) const {
+  auto w = windows_.find(window);
+  return w != windows_.end() && w->second.contains(itemName);
+}
+
+bool MenuRouter::Dispatch(QWidget* frontWindow, const std::string& itemName, int index) {
+  auto run = [&](const std::map<std::string, Handler>& handlers) {
+    auto h = handlers.find(itemName);
+    if (h == handlers.end()) return false;
+    Handler handler = h->second;  // the handler may change the registry
+    return Guarded([&] { return handler(index); });
+  };
+  if (frontWindow) {
+    auto w = windows_.find(frontWindow);
+    if (w != windows_.end() && run(w->second)) return true;
+  }
+  return run(app_);
+}
+
+}  // namespace tesqa::gui

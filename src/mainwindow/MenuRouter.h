@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QMenuBar;
+class QObject;
+class QWidget;
+
+namespace tesqa::gui {
+
+// Menu commands by item name. A window registers its handlers for itself; the
+// application registers its own. A chosen item goes first to the handler of the
+// frontmost window, then, when that window has none or its handler returns
+// false, to the application's; a handler that returns true ends the dispatch.
+class MenuRouter {
+ public:
+  // A handler gets the item's index (kNoIndex when it has none).
+  using Handler = std::function<bool(int index)>;
+
+  static MenuRouter& Instance();
+
+  // The handlers of a window live as long as the window.
+  void AddWindowHandler(QObject* window, const std::string& itemName, Handler handler);
+  void AddAppHandler(const std::string& itemName, Handler handler);
+  bool HasWindowHandler(QObject* window, const std::string& itemName) const;
+
+  // Offers the item to `frontWindow` (may be null), then to the application.
+  // Runs each handler inside the guard; true when one handled it.
+  bool Dispatch(QWidget* frontWindow, const std::string& itemName, int index);
+
+ private:
+  std::map<QObject*, std::map<std::string, Handler>> windows_;
+  std::map<std::string, Handler> app_;
+};
+
+}  // namespace tesqa::gui
+
+// The main window's menu bar, built by the application shell; the window takes
+// it over. Null while there is none.
+QMenuBar* BrachyMenuBar();

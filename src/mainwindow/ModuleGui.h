@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <QColor>
+#include <QString>
+
+#include "model/Module1.h"
+
+class QPrinter;
+
+// The GUI's share of the program state.
+namespace Module1 {
+
+// The printer setup; empty until first needed (ValidatePrinterSetup).
+extern std::unique_ptr<QPrinter> gPS;
+
+// The Qt form of one of the program's colours.
+inline QColor QColorOf(const Color& c) { return QColor(c.r, c.g, c.b); }
+
+// Key filters of the numeric fields: true rejects the key. The first
+// character's code decides: arrows (28-31), backspace (8), tab (9), digits and
+// "." pass both; "-" passes AllNumeric only. AllNumeric beeps on a rejection,
+// PosNumeric is silent.
+bool AllNumeric(const QString& key);
+bool PosNumeric(const QString& key);
+
+// The decision of the filters without the sound.
+bool RejectsKey(char32_t code, bool allowMinus);
+
+}  // namespace Module1

@@ -1,0 +1,23 @@
+// The main of every GUI test executable: one application object for all tests,
+// preferences in Qt's test folders, feedback recorded or written to stderr (never
+// a message box).
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+
+#include "mainwindow/Guard.h"
+#include "model/Module1.h"
+
+int main(int argc, char** argv) {
+  // Without a display the offscreen platform serves; it has no OpenGL.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QStandardPaths::setTestModeEnabled(true);
+  tesqa::gui::GuardedApplication app(argc, argv);
+  QApplication::setApplicationName("TesQACheckTest");
+  ::testing::InitGoogleTest(&argc, argv);
+  Module1::InitGlobals();
+  return RUN_ALL_TESTS();
+}
