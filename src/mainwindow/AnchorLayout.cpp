@@ -19,7 +19,9 @@ void AnchorLayout::Add(QWidget* control, const QRect& design, unsigned locks,
   entries_.push_back(entry);
 }
 
-void AnchorLayout::Watch(QWidget* container) { container->installEventFilter(this); }
+void AnchorLayout::Watch(QWidget* container) {
+  container->installEventFilter(this);
+}
 
 QRect AnchorLayout::Place(const QRect& design, unsigned locks, const QRect& parentDesign,
                           const QRect& parentNow) {

@@ -74,7 +74,9 @@ BrachyWndw& BrachyWndw::Instance() {
   return *window;
 }
 
-BrachyWndw* BrachyWndw::Existing() { return TheWindow().data(); }
+BrachyWndw* BrachyWndw::Existing() {
+  return TheWindow().data();
+}
 
 BrachyWndw::BrachyWndw() : QMainWindow(nullptr) {
   setObjectName("BrachyWndw");
@@ -124,7 +126,8 @@ T* BrachyWndw::Control(const char* name, int index) const {
                                 (index == kNoIndex ? "" : "(" + std::to_string(index) + ")"));
   }
   auto* typed = dynamic_cast<T*>(w);
-  if (!typed) throw tesqa::Error(7, std::string("control ") + name + " is of another kind", "illegal cast");
+  if (!typed)
+    throw tesqa::Error(7, std::string("control ") + name + " is of another kind", "illegal cast");
   return typed;
 }
 
@@ -147,7 +150,9 @@ void BrachyWndw::ClearFocus() {
   setFocus(Qt::OtherFocusReason);
 }
 
-void BrachyWndw::UpdateNow() { repaint(); }
+void BrachyWndw::UpdateNow() {
+  repaint();
+}
 
 // --- Layout --------------------------------------------------------------------------
 
@@ -182,10 +187,18 @@ void BrachyWndw::CreateBatch(int first, int last) {
   }
 }
 
-void BrachyWndw::CreateControls0() { CreateBatch(1, 30); }
-void BrachyWndw::CreateControls1() { CreateBatch(31, 60); }
-void BrachyWndw::CreateControls2() { CreateBatch(61, 89); }
-void BrachyWndw::CreateControls3() { CreateBatch(90, 97); }
+void BrachyWndw::CreateControls0() {
+  CreateBatch(1, 30);
+}
+void BrachyWndw::CreateControls1() {
+  CreateBatch(31, 60);
+}
+void BrachyWndw::CreateControls2() {
+  CreateBatch(61, 89);
+}
+void BrachyWndw::CreateControls3() {
+  CreateBatch(90, 97);
+}
 
 // --- Window events -------------------------------------------------------------------
 
@@ -248,7 +261,9 @@ void BrachyWndw::dropEvent(QDropEvent* event) {
 // --- Control accessors --------------------------------------------------------------------
 
 #define TESQA_ACCESSOR(TYPE, NAME) \
-  TYPE* BrachyWndw::NAME() const { return Control<TYPE>(#NAME); }
+  TYPE* BrachyWndw::NAME() const { \
+    return Control<TYPE>(#NAME);   \
+  }
 
 TESQA_ACCESSOR(QGroupBox, GroupBox3)
 TESQA_ACCESSOR(Rectangle, Rectangle3)
@@ -367,8 +382,10 @@ QAction* BrachyWndw::MenuItemByName(const QString& name) const {
   throw tesqa::NilObjectError("no menu item " + name.toStdString());
 }
 
-#define TESQA_MENU_ACCESSOR(NAME) \
-  QAction* BrachyWndw::NAME() const { return MenuItemByName(#NAME); }
+#define TESQA_MENU_ACCESSOR(NAME)     \
+  QAction* BrachyWndw::NAME() const { \
+    return MenuItemByName(#NAME);     \
+  }
 
 TESQA_MENU_ACCESSOR(EditMenu)
 TESQA_MENU_ACCESSOR(EditSelectAll)

@@ -8,11 +8,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QOpenGLWidget>
 #include <QSurfaceFormat>
 
 #include "mainwindow/AnchorLayout.h"
@@ -21,51 +21,90 @@ namespace tesqa::gui {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::PushButton: return "PushButton";
-    case Kind::TabPanel: return "TabPanel";
-    case Kind::Label: return "Label";
-    case Kind::TextField: return "TextField";
-    case Kind::TextArea: return "TextArea";
-    case Kind::Listbox: return "Listbox";
-    case Kind::GroupBox: return "GroupBox";
-    case Kind::Canvas: return "Canvas";
-    case Kind::CheckBox: return "CheckBox";
-    case Kind::RadioButton: return "RadioButton";
-    case Kind::Rectangle: return "Rectangle";
-    case Kind::RoundRectangle: return "RoundRectangle";
-    case Kind::UpDownArrows: return "UpDownArrows";
-    case Kind::DateTimePicker: return "DateTimePicker";
-    case Kind::OpenGLSurface: return "OpenGLSurface";
+    case Kind::PushButton:
+      return "PushButton";
+    case Kind::TabPanel:
+      return "TabPanel";
+    case Kind::Label:
+      return "Label";
+    case Kind::TextField:
+      return "TextField";
+    case Kind::TextArea:
+      return "TextArea";
+    case Kind::Listbox:
+      return "Listbox";
+    case Kind::GroupBox:
+      return "GroupBox";
+    case Kind::Canvas:
+      return "Canvas";
+    case Kind::CheckBox:
+      return "CheckBox";
+    case Kind::RadioButton:
+      return "RadioButton";
+    case Kind::Rectangle:
+      return "Rectangle";
+    case Kind::RoundRectangle:
+      return "RoundRectangle";
+    case Kind::UpDownArrows:
+      return "UpDownArrows";
+    case Kind::DateTimePicker:
+      return "DateTimePicker";
+    case Kind::OpenGLSurface:
+      return "OpenGLSurface";
   }
   return "?";
 }
 
 const char* EventName(Ev event) {
   switch (event) {
-    case Ev::Action: return "Action";
-    case Ev::Change: return "Change";
-    case Ev::Open: return "Open";
-    case Ev::MouseDown: return "MouseDown";
-    case Ev::MouseDrag: return "MouseDrag";
-    case Ev::KeyDown: return "KeyDown";
-    case Ev::GotFocus: return "GotFocus";
-    case Ev::LostFocus: return "LostFocus";
-    case Ev::Up: return "Up";
-    case Ev::Down: return "Down";
-    case Ev::Paint: return "Paint";
-    case Ev::Render: return "Render";
-    case Ev::Resized: return "Resized";
-    case Ev::DateChanged: return "DateChanged";
-    case Ev::CellKeyDown: return "CellKeyDown";
-    case Ev::CellClick: return "CellClick";
-    case Ev::CellAction: return "CellAction";
-    case Ev::CellLostFocus: return "CellLostFocus";
-    case Ev::DropObject: return "DropObject";
-    case Ev::CellBackgroundPaint: return "CellBackgroundPaint";
-    case Ev::CellTextPaint: return "CellTextPaint";
-    case Ev::HeaderContentPaint: return "HeaderContentPaint";
-    case Ev::HeaderBackgroundPaint: return "HeaderBackgroundPaint";
-    case Ev::HeaderPressed: return "HeaderPressed";
+    case Ev::Action:
+      return "Action";
+    case Ev::Change:
+      return "Change";
+    case Ev::Open:
+      return "Open";
+    case Ev::MouseDown:
+      return "MouseDown";
+    case Ev::MouseDrag:
+      return "MouseDrag";
+    case Ev::KeyDown:
+      return "KeyDown";
+    case Ev::GotFocus:
+      return "GotFocus";
+    case Ev::LostFocus:
+      return "LostFocus";
+    case Ev::Up:
+      return "Up";
+    case Ev::Down:
+      return "Down";
+    case Ev::Paint:
+      return "Paint";
+    case Ev::Render:
+      return "Render";
+    case Ev::Resized:
+      return "Resized";
+    case Ev::DateChanged:
+      return "DateChanged";
+    case Ev::CellKeyDown:
+      return "CellKeyDown";
+    case Ev::CellClick:
+      return "CellClick";
+    case Ev::CellAction:
+      return "CellAction";
+    case Ev::CellLostFocus:
+      return "CellLostFocus";
+    case Ev::DropObject:
+      return "DropObject";
+    case Ev::CellBackgroundPaint:
+      return "CellBackgroundPaint";
+    case Ev::CellTextPaint:
+      return "CellTextPaint";
+    case Ev::HeaderContentPaint:
+      return "HeaderContentPaint";
+    case Ev::HeaderBackgroundPaint:
+      return "HeaderBackgroundPaint";
+    case Ev::HeaderPressed:
+      return "HeaderPressed";
   }
   return "?";
 }
@@ -85,30 +124,44 @@ const std::vector<ControlRow>& ControlTable() {
 }
 
 [[noreturn]] void BindingFailed(QWidget* control, Ev event) {
-  throw tesqa::Error(7,
-                     "cannot bind " + std::string(EventName(event)) + " of " +
-                         control->objectName().toStdString(),
-                     "illegal cast");
+  throw tesqa::Error(
+      7,
+      "cannot bind " + std::string(EventName(event)) + " of " + control->objectName().toStdString(),
+      "illegal cast");
 }
 
 bool IsOfKind(const QWidget* c, Kind kind) {
   switch (kind) {
-    case Kind::PushButton: return qobject_cast<const QPushButton*>(c);
-    case Kind::TabPanel: return qobject_cast<const QTabWidget*>(c);
-    case Kind::Label: return qobject_cast<const QLabel*>(c);
-    case Kind::TextField: return qobject_cast<const QLineEdit*>(c);
-    case Kind::TextArea: return qobject_cast<const QPlainTextEdit*>(c);
-    case Kind::Listbox: return qobject_cast<const Listbox*>(c);
-    case Kind::GroupBox: return qobject_cast<const QGroupBox*>(c);
-    case Kind::Canvas: return qobject_cast<const Canvas*>(c);
-    case Kind::CheckBox: return qobject_cast<const QCheckBox*>(c);
-    case Kind::RadioButton: return qobject_cast<const QRadioButton*>(c);
+    case Kind::PushButton:
+      return qobject_cast<const QPushButton*>(c);
+    case Kind::TabPanel:
+      return qobject_cast<const QTabWidget*>(c);
+    case Kind::Label:
+      return qobject_cast<const QLabel*>(c);
+    case Kind::TextField:
+      return qobject_cast<const QLineEdit*>(c);
+    case Kind::TextArea:
+      return qobject_cast<const QPlainTextEdit*>(c);
+    case Kind::Listbox:
+      return qobject_cast<const Listbox*>(c);
+    case Kind::GroupBox:
+      return qobject_cast<const QGroupBox*>(c);
+    case Kind::Canvas:
+      return qobject_cast<const Canvas*>(c);
+    case Kind::CheckBox:
+      return qobject_cast<const QCheckBox*>(c);
+    case Kind::RadioButton:
+      return qobject_cast<const QRadioButton*>(c);
     case Kind::Rectangle:
       return qobject_cast<const Rectangle*>(c) && !qobject_cast<const RoundRectangle*>(c);
-    case Kind::RoundRectangle: return qobject_cast<const RoundRectangle*>(c);
-    case Kind::UpDownArrows: return qobject_cast<const UpDownArrows*>(c);
-    case Kind::DateTimePicker: return qobject_cast<const QDateTimeEdit*>(c);
-    case Kind::OpenGLSurface: return qobject_cast<const OpenGLSurface*>(c);
+    case Kind::RoundRectangle:
+      return qobject_cast<const RoundRectangle*>(c);
+    case Kind::UpDownArrows:
+      return qobject_cast<const UpDownArrows*>(c);
+    case Kind::DateTimePicker:
+      return qobject_cast<const QDateTimeEdit*>(c);
+    case Kind::OpenGLSurface:
+      return qobject_cast<const OpenGLSurface*>(c);
   }
   return false;
 }
@@ -125,10 +178,14 @@ QColor Rgb(uint32_t rgb, int transparency = 0) {
 
 Qt::Alignment AlignmentOf(int code) {
   switch (code) {
-    case kAlignLeft: return Qt::AlignLeft | Qt::AlignVCenter;
-    case kAlignCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case kAlignRight: return Qt::AlignRight | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case kAlignLeft:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+    case kAlignCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case kAlignRight:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
   }
 }
 
@@ -167,10 +224,10 @@ QWidget* MakeWidget(const ControlRow& row) {
     case Kind::Label: {
       auto* l = new QLabel(text);
       l->setWordWrap(row.multiline);
-      l->setAlignment(row.alignment == kAlignCenter && row.multiline
-                          ? Qt::AlignHCenter | Qt::AlignTop
-                          : (row.multiline ? Qt::AlignLeft | Qt::AlignTop
-                                           : AlignmentOf(row.alignment)));
+      l->setAlignment(
+          row.alignment == kAlignCenter && row.multiline
+              ? Qt::AlignHCenter | Qt::AlignTop
+              : (row.multiline ? Qt::AlignLeft | Qt::AlignTop : AlignmentOf(row.alignment)));
       l->setTextInteractionFlags(Qt::NoTextInteraction);
       return l;
     }
@@ -198,9 +255,12 @@ QWidget* MakeWidget(const ControlRow& row) {
       l->SetColumnWidths(QString::fromUtf8(row.columnWidths));
       return l;
     }
-    case Kind::GroupBox: return new QGroupBox(text);
-    case Kind::Canvas: return new Canvas;
-    case Kind::CheckBox: return new QCheckBox(text);
+    case Kind::GroupBox:
+      return new QGroupBox(text);
+    case Kind::Canvas:
+      return new Canvas;
+    case Kind::CheckBox:
+      return new QCheckBox(text);
     case Kind::RadioButton:
       if (row.index != kNoIndex) {
         auto* r = new IndexedRadioButton(row.index);
@@ -208,14 +268,16 @@ QWidget* MakeWidget(const ControlRow& row) {
         return r;
       }
       return new QRadioButton(text);
-    case Kind::Rectangle: return new Rectangle;
+    case Kind::Rectangle:
+      return new Rectangle;
     case Kind::RoundRectangle: {
       auto* r = new RoundRectangle;
       r->CornerWidth = row.cornerWidth;
       r->CornerHeight = row.cornerHeight;
       return r;
     }
-    case Kind::UpDownArrows: return new UpDownArrows;
+    case Kind::UpDownArrows:
+      return new UpDownArrows;
     case Kind::DateTimePicker: {
       auto* d = new QDateTimeEdit;
       d->setCalendarPopup(true);
@@ -225,7 +287,8 @@ QWidget* MakeWidget(const ControlRow& row) {
       d->setDisplayFormat("yyyy-MM-dd HH:mm");
       return d;
     }
-    case Kind::OpenGLSurface: return new OpenGLSurface;
+    case Kind::OpenGLSurface:
+      return new OpenGLSurface;
   }
   return nullptr;
 }

@@ -9,7 +9,14 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include "mainwindow/BrachyWndw.h"
@@ -113,20 +120,20 @@ struct ControlRow {
   const char* text = "";
   const char* hint = "";  // placeholder text of an empty field
   const char* tooltip = "";
-  FontSpec font;
+  FontSpec font{};
   int tabIndex = -1;
   // Settings that differ from the defaults of the kind.
-  std::optional<bool> enabled;
+  std::optional<bool> enabled{};
   bool visible = true;
-  std::optional<bool> transparent;
+  std::optional<bool> transparent{};
   bool readOnly = false;
   bool focusRing = true;
   int alignment = kAlignDefault;
   bool multiline = false;
-  int value = 0;                       // tab panel's selected page
-  std::optional<uint32_t> fillColor;   // RRGGBB
-  int fillTransparency = 0;            // 0 opaque .. 255 invisible
-  std::optional<uint32_t> borderColor; // RRGGBB
+  int value = 0;                          // tab panel's selected page
+  std::optional<uint32_t> fillColor{};    // RRGGBB
+  int fillTransparency = 0;               // 0 opaque .. 255 invisible
+  std::optional<uint32_t> borderColor{};  // RRGGBB
   double borderThickness = 0.0;
   double cornerWidth = 0.0;
   double cornerHeight = 0.0;
@@ -136,7 +143,7 @@ struct ControlRow {
   int colorBits = 0;
   int depthBits = 0;
   bool doubleBuffer = false;
-  std::vector<Binding> events;
+  std::vector<Binding> events{};
   // Anything further a row needs that the columns above do not hold.
   void (*configure)(QWidget* control) = nullptr;
 };

@@ -47,9 +47,9 @@ void UpDownArrows::resizeEvent(QResizeEvent*) {
 
 void UpDownArrows::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier) {
-    emit Up();
+    Q_EMIT Up();
   } else if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
-    emit Down();
+    Q_EMIT Down();
   } else {
     QWidget::keyPressEvent(event);
   }
@@ -94,7 +94,9 @@ void RoundRectangle::paintEvent(QPaintEvent*) {
 
 // --- Canvas -----------------------------------------------------------------------------
 
-Canvas::Canvas(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+}
 
 void Canvas::paintEvent(QPaintEvent* event) {
   if (!onPaint) return;
@@ -151,7 +153,8 @@ class ListDelegate : public QStyledItemDelegate {
     painter->save();
     painter->setClipRect(opt.rect);
     bool painted = false;
-    if (list_->onCellBackgroundPaint) painted = list_->onCellBackgroundPaint(g, index.row(), index.column());
+    if (list_->onCellBackgroundPaint)
+      painted = list_->onCellBackgroundPaint(g, index.row(), index.column());
     if (!painted) {
       const QString text = opt.text;
       opt.text.clear();
@@ -241,8 +244,8 @@ class ListHeader : public QHeaderView {
       font.setBold(g.bold);
       painter->setFont(font);
       painter->setPen(g.foreColor);
-      const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString()
-                                   : QString();
+      const QString text =
+          model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
       painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
     }
     painter->restore();

@@ -52,7 +52,7 @@ class UpDownArrows : public QWidget {
  public:
   explicit UpDownArrows(QWidget* parent = nullptr);
 
- signals:
+ Q_SIGNALS:
   void Up();
   void Down();
 

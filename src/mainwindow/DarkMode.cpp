@@ -6,9 +6,12 @@
 namespace tesqa::gui {
 
 bool IsDarkPalette(const QPalette& palette) {
-  return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+  return palette.color(QPalette::Window).lightness() <
+         palette.color(QPalette::WindowText).lightness();
 }
 
-bool IsDarkMode() { return IsDarkPalette(QApplication::palette()); }
+bool IsDarkMode() {
+  return IsDarkPalette(QApplication::palette());
+}
 
 }  // namespace tesqa::gui

@@ -31,6 +31,8 @@ bool AllNumeric(const QString& key) {
   return true;
 }
 
-bool PosNumeric(const QString& key) { return RejectsKey(FirstCode(key), false); }
+bool PosNumeric(const QString& key) {
+  return RejectsKey(FirstCode(key), false);
+}
 
 }  // namespace Module1

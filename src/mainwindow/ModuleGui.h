@@ -16,7 +16,9 @@ namespace Module1 {
 extern std::unique_ptr<QPrinter> gPS;
 
 // The Qt form of one of the program's colours.
-inline QColor QColorOf(const Color& c) { return QColor(c.r, c.g, c.b); }
+inline QColor QColorOf(const Color& c) {
+  return QColor(c.r, c.g, c.b);
+}
 
 // Key filters of the numeric fields: true rejects the key. The first
 // character's code decides: arrows (28-31), backspace (8), tab (9), digits and

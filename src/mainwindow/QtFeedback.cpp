@@ -18,7 +18,9 @@ void QtFeedback::Message(const std::string& text) {
   box.exec();
 }
 
-void QtFeedback::Beep() { QApplication::beep(); }
+void QtFeedback::Beep() {
+  QApplication::beep();
+}
 
 void QtFeedback::SystemLog(const std::string& entry) {
   syslog(LOG_USER | LOG_ERR, "%s", entry.c_str());

@@ -5,9 +5,13 @@
 
 void BrachyWndw::Canvas1_Paint(Canvas*, QPainter&, const QList<QRect>&) {}
 void BrachyWndw::OpenGLSurface1_Open(OpenGLSurface*) {}
-bool BrachyWndw::OpenGLSurface1_Render(OpenGLSurface*) { return false; }
+bool BrachyWndw::OpenGLSurface1_Render(OpenGLSurface*) {
+  return false;
+}
 void BrachyWndw::OpenGLSurface1_Resized(OpenGLSurface*) {}
-bool BrachyWndw::OpenGLSurface1_MouseDown(OpenGLSurface*, int, int) { return false; }
+bool BrachyWndw::OpenGLSurface1_MouseDown(OpenGLSurface*, int, int) {
+  return false;
+}
 void BrachyWndw::OpenGLSurface1_MouseDrag(OpenGLSurface*, int, int) {}
 void BrachyWndw::Show3DBtn_Action(QPushButton*) {}
 void BrachyWndw::Update3DViews() {}
