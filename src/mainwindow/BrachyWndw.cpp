@@ -166,8 +166,11 @@ void BrachyWndw::Layout() {
   centralWidget()->setMinimumSize(kDesignSize);
   centralWidget()->setMaximumSize(kMaximumSize);
   centralWidget()->resize(kDesignSize);
-  const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-  resize(kDesignSize.width(), kDesignSize.height() + bar);
+  // The limits are the content area's; the menu bar comes on top of them.
+  const QSize bar(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
+  setMinimumSize(kDesignSize + bar);
+  setMaximumSize(kMaximumSize + bar);
+  resize(kDesignSize + bar);
 }
 
 void BrachyWndw::CreateControls() {

@@ -1,20 +1,389 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
+#include <set>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include "mainwindow/AnchorLayout.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlTable.h"
+#include "mainwindow/DarkMode.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+QT_END_NAMESPACE
 
 namespace {
 
-TEST(Frame, WindowOpensWithTitleAndTabPanel) {
+using tesqa::gui::ControlRow;
+using tesqa::gui::Kind;
+
+// Waits until the window system has shown and laid out the window.
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+BrachyWndw& ShownWindow() {
   BrachyWndw& w = BrachyWndw::Instance();
-  w.show();
-  EXPECT_EQ(w.windowTitle(), "Tessaline QA");
-  EXPECT_EQ(&w, &BrachyWndw::Instance());
-  ASSERT_NE(w.TabPanel1(), nullptr);
-  EXPECT_EQ(w.TabPanel1()->count(), 2);
+  if (!w.isVisible()) {
+    w.show();
+    Settle();
+  }
+  return w;
+}
+
+QWidget* ControlOf(const BrachyWndw& w, const ControlRow& row) {
+  return row.index == kNoIndex ? w.ControlByName(row.name)
+                               : w.ControlByNameIndex(row.name, row.index);
+}
+
+// A control's rectangle as measured on the content area.
+QRect Measured(const BrachyWndw& w, const QWidget* c) {
+  return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
+}
+
+// Resizes the window so that its content area gets `content` (clamped by the
+// window's limits), and waits for the window system to follow.
+void ResizeContent(BrachyWndw& w, QSize content) {
+  const QSize target = content.expandedTo(QSize(1024, 750)).boundedTo(QSize(2048, 2048));
+  w.resize(w.size() + (content - w.centralWidget()->size()));
+  QElapsedTimer timer;
+  timer.start();
+  while (w.centralWidget()->size() != target && timer.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  Settle();
+}
+
+std::string Name(const ControlRow& row) {
+  return row.index == kNoIndex ? row.name
+                               : std::string(row.name) + "(" + std::to_string(row.index) + ")";
+}
+
+QString TextOf(const QWidget* c) {
+  if (auto* b = qobject_cast<const QAbstractButton*>(c)) return b->text();
+  if (auto* l = qobject_cast<const QLabel*>(c)) return l->text();
+  if (auto* f = qobject_cast<const QLineEdit*>(c)) return f->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(c)) return g->title();
+  if (auto* t = qobject_cast<const QTabWidget*>(c)) {
+    QStringList tabs;
+    for (int i = 0; i < t->count(); ++i) tabs << t->tabText(i);
+    return tabs.join('\t');
+  }
+  if (auto* l = qobject_cast<const QTableWidget*>(c)) {
+    QStringList headings;
+    for (int i = 0; i < l->columnCount(); ++i) {
+      headings << (l->horizontalHeaderItem(i) ? l->horizontalHeaderItem(i)->text() : QString());
+    }
+    return headings.join('\t');
+  }
+  if (auto* a = qobject_cast<const QPlainTextEdit*>(c)) return a->toPlainText();
+  return {};
+}
+
+// The frame as specified: the command row and the tab panel.
+struct FrameControl {
+  const char* name;
+  Kind kind;
+  QRect rect;
+  unsigned locks;
+  const char* text;
+  const char* tooltip;
+  int tab;
+};
+
+const FrameControl kFrame[] = {
+    {"PageSetupBtn",
+     Kind::PushButton,
+     {20, 714, 100, 20},
+     tesqa::gui::kL | tesqa::gui::kB,
+     "Page Setup",
+     "",
+     3},
+    {"PrintBtn",
+     Kind::PushButton,
+     {140, 714, 69, 20},
+     tesqa::gui::kL | tesqa::gui::kB,
+     "Print",
+     "Prints the calculation.",
+     4},
+    {"DefaultBtn",
+     Kind::PushButton,
+     {824, 714, 70, 20},
+     tesqa::gui::kR | tesqa::gui::kB,
+     "Clear",
+     "Clears the active tab (Sources or Physics) to default values.",
+     5},
+    {"HelpBtn",
+     Kind::PushButton,
+     {914, 714, 90, 20},
+     tesqa::gui::kR | tesqa::gui::kB,
+     "Help...",
+     "Opens the help window with instructions and examples.",
+     6},
+    {"TabPanel1",
+     Kind::TabPanel,
+     {20, 202, 984, 500},
+     tesqa::gui::kL | tesqa::gui::kT | tesqa::gui::kR | tesqa::gui::kB,
+     "Sources\tPhysics",
+     "",
+     0},
+    {"NewBtn",
+     Kind::PushButton,
+     {734, 714, 70, 20},
+     tesqa::gui::kR | tesqa::gui::kB,
+     "New",
+     "Resets the calculator for a new patient.",
+     8},
+};
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = &ShownWindow();
+    ResizeContent(*w, QSize(1024, 750));
+  }
+  BrachyWndw* w = nullptr;
+};
+
+TEST_F(Frame, WindowHasItsTitleSizeAndLimits) {
+  EXPECT_EQ(w->windowTitle(), "Tessaline QA");
+  EXPECT_EQ(&BrachyWndw::Instance(), w);
+  EXPECT_EQ(BrachyWndw::Existing(), w);
+  EXPECT_EQ(w->centralWidget()->size(), QSize(1024, 750));
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  ResizeContent(*w, QSize(300, 200));
+  EXPECT_EQ(w->centralWidget()->size(), QSize(1024, 750)) << "never smaller than its design size";
+  ResizeContent(*w, QSize(5000, 5000));
+  EXPECT_LE(w->centralWidget()->width(), 2048);
+  EXPECT_LE(w->centralWidget()->height(), 2048);
+}
+
+TEST_F(Frame, FrameControlsStandAsSpecified) {
+  for (const FrameControl& f : kFrame) {
+    SCOPED_TRACE(f.name);
+    QWidget* c = w->ControlByName(f.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->objectName(), f.name);
+    EXPECT_TRUE(tesqa::gui::IsOfKind(c, f.kind));
+    EXPECT_EQ(c->parentWidget(), w->centralWidget());
+    EXPECT_EQ(Measured(*w, c), f.rect);
+    EXPECT_EQ(TextOf(c), f.text);
+    EXPECT_EQ(c->toolTip(), f.tooltip);
+    EXPECT_EQ(c->property("TabIndex").toInt(), f.tab);
+    if (f.kind == Kind::PushButton) {
+      EXPECT_EQ(c->font().pointSize(), 12);
+      EXPECT_FALSE(c->font().bold());
+      auto* b = static_cast<QPushButton*>(c);
+      EXPECT_FALSE(b->isDefault()) << "Return triggers no button";
+      EXPECT_FALSE(b->autoDefault());
+    }
+  }
+  // Creation order ends with NewBtn.
+  EXPECT_STREQ(tesqa::gui::ControlTable().back().name, "NewBtn");
+}
+
+TEST_F(Frame, SourcesPageShownAtStart) {
+  QTabWidget* panel = w->TabPanel1();
+  EXPECT_EQ(panel->currentIndex(), 0);
+  EXPECT_EQ(panel->tabText(0), "Sources");
+  EXPECT_EQ(panel->tabText(1), "Physics");
+  EXPECT_TRUE(panel->widget(0)->isVisible());
+  EXPECT_FALSE(panel->widget(1)->isVisible());
+  for (const ControlRow& row : tesqa::gui::ControlTable()) {
+    if (row.page == 2) {
+      EXPECT_FALSE(ControlOf(*w, row)->isVisible()) << Name(row);
+    }
+  }
+}
+
+// Every row of the control table, whichever panel lists it.
+TEST_F(Frame, EveryTableRowIsCreatedAsListed) {
+  std::set<std::pair<std::string, int>> seen;
+  for (const ControlRow& row : tesqa::gui::ControlTable()) {
+    SCOPED_TRACE(Name(row));
+    EXPECT_TRUE(seen.insert({row.name, row.index}).second) << "one control per name and index";
+    QWidget* c = ControlOf(*w, row);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->objectName(), row.name);
+    EXPECT_EQ(c->property("Index").toInt(), row.index);
+    EXPECT_TRUE(tesqa::gui::IsOfKind(c, row.kind)) << tesqa::gui::KindName(row.kind);
+    const QString parent = QString::fromUtf8(row.parent);
+    if (parent.isEmpty()) {
+      EXPECT_EQ(c->parentWidget(), w->centralWidget());
+    } else if (parent == "TabPanel1") {
+      EXPECT_EQ(c->parentWidget(), w->TabPanel1()->widget(row.page - 1));
+    } else {
+      EXPECT_EQ(c->parentWidget(), w->ControlByName(parent));
+    }
+    EXPECT_EQ(Measured(*w, c), QRect(row.left, row.top, row.width, row.height));
+    const QString text = QString::fromUtf8(row.text);
+    if (row.kind != Kind::TabPanel && row.kind != Kind::Listbox) {
+      EXPECT_EQ(TextOf(c), text);
+    }
+    if (auto* f = qobject_cast<QLineEdit*>(c)) {
+      EXPECT_EQ(f->placeholderText(), row.hint);
+    }
+    EXPECT_EQ(c->toolTip(), QString::fromUtf8(row.tooltip));
+    EXPECT_EQ(c->property("TabIndex").toInt(), row.tabIndex);
+    EXPECT_EQ(c->isVisibleTo(c->parentWidget()), row.visible);
+    EXPECT_EQ(c->font().bold(), row.font.bold);
+    for (const tesqa::gui::Binding& b : row.events) {
+      EXPECT_EQ(std::string(b.handler), std::string(row.name) + "_" + EventName(b.event))
+          << "each event runs the method named after the control and the event";
+    }
+  }
+}
+
+TEST_F(Frame, AtMaximumSizeOnlyAnchoredControlsMoveAndStretch) {
+  ResizeContent(*w, QSize(2048, 2048));
+  ASSERT_EQ(w->centralWidget()->size(), QSize(2048, 2048));
+  const int dx = 1024, dy = 1298;
+  EXPECT_EQ(Measured(*w, w->TabPanel1()), QRect(20, 202, 984 + dx, 500 + dy));
+  EXPECT_EQ(Measured(*w, w->NewBtn()), QRect(734 + dx, 714 + dy, 70, 20));
+  EXPECT_EQ(Measured(*w, w->DefaultBtn()), QRect(824 + dx, 714 + dy, 70, 20));
+  EXPECT_EQ(Measured(*w, w->HelpBtn()), QRect(914 + dx, 714 + dy, 90, 20));
+  EXPECT_EQ(Measured(*w, w->PageSetupBtn()), QRect(20, 714 + dy, 100, 20));
+  EXPECT_EQ(Measured(*w, w->PrintBtn()), QRect(140, 714 + dy, 69, 20));
+
+  // Every row follows its anchors against its parent.
+  std::map<std::string, QRect> now;
+  for (const ControlRow& row : tesqa::gui::ControlTable()) {
+    const QRect design(row.left, row.top, row.width, row.height);
+    QRect parentDesign(0, 0, 1024, 750), parentNow(0, 0, 2048, 2048);
+    if (*row.parent) {
+      for (const ControlRow& p : tesqa::gui::ControlTable()) {
+        if (std::string(p.name) == row.parent)
+          parentDesign = QRect(p.left, p.top, p.width, p.height);
+      }
+      parentNow = now.at(row.parent);
+    }
+    const QRect expected =
+        tesqa::gui::AnchorLayout::Place(design, row.locks, parentDesign, parentNow);
+    now[row.name] = expected;
+    EXPECT_EQ(Measured(*w, ControlOf(*w, row)), expected) << Name(row);
+  }
+  ResizeContent(*w, QSize(1024, 750));
+  EXPECT_EQ(Measured(*w, w->NewBtn()), QRect(734, 714, 70, 20)) << "back at the design size";
+}
+
+TEST(AnchorPlacement, KeepsTheDistancesToTheLockedEdges) {
+  using tesqa::gui::AnchorLayout;
+  using tesqa::gui::kB;
+  using tesqa::gui::kL;
+  using tesqa::gui::kR;
+  using tesqa::gui::kT;
+  const QRect parent0(100, 100, 200, 100), parent1(150, 120, 300, 180);  // moved and grown
+  const QRect r(120, 130, 50,
+                20);  // 20 from the left, 130 from the right, 30 from the top, 50 from the bottom
+  struct Case {
+    unsigned locks;
+    QRect expected;
+  } cases[] = {
+      {0, {170, 150, 50, 20}},        {kL | kT, {170, 150, 50, 20}},
+      {kR, {270, 150, 50, 20}},       {kB, {170, 230, 50, 20}},
+      {kR | kB, {270, 230, 50, 20}},  {kL | kR, {170, 150, 150, 20}},
+      {kT | kB, {170, 150, 50, 100}}, {kL | kT | kR | kB, {170, 150, 150, 100}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnchorLayout::Place(r, c.locks, parent0, parent1), c.expected) << c.locks;
+  }
+}
+
+TEST_F(Frame, TabKeyFollowsTheTabNumbers) {
+  QApplication::setActiveWindow(w);
+  w->PageSetupBtn()->setFocus(Qt::TabFocusReason);
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), w->PageSetupBtn());
+  std::vector<QString> visited;
+  for (int i = 0; i < 4; ++i) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    visited.push_back(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_EQ(visited[0], "PrintBtn");
+  EXPECT_EQ(visited[1], "DefaultBtn");
+  EXPECT_EQ(visited[2], "HelpBtn");
+  // Then GroupBox3 (tab 7) with its controls, when it has focusable ones, then NewBtn (tab 8).
+  if (!w->ControlByName("GroupBox3")) {
+    EXPECT_EQ(visited[3], "NewBtn");
+  }
+}
+
+TEST_F(Frame, AccessorsFindControlsByNameAndKind) {
+  EXPECT_EQ(w->TabPanel1(), w->ControlByName("TabPanel1"));
+  EXPECT_EQ(w->TabPanel1(), w->TabPanel1()) << "the same control at every call";
+  EXPECT_EQ(w->NewBtn()->text(), "New");
+  EXPECT_THROW(w->MenuItemByName("NoSuchItem"), tesqa::NilObjectError);
+  // Controls of panels that are not laid out fail like a nil object.
+  if (!w->ControlByName("CalcPointList")) {
+    EXPECT_THROW(w->CalcPointList(), tesqa::NilObjectError);
+  }
+}
+
+TEST_F(Frame, ArrayAccessorsTellElementsApartByIndex) {
+  if (!w->ControlByName("PhysicsmCiBtn") || !w->ControlByName("PointGeometry")) {
+    GTEST_SKIP() << "the array controls are not laid out yet";
+  }
+  EXPECT_EQ(w->PhysicsmCiBtn(0)->text(), "mCi");
+  EXPECT_EQ(w->PhysicsmCiBtn(1)->text(), "Sk (U)");
+  EXPECT_EQ(w->PointGeometry(0)->text(), "Point");
+  EXPECT_EQ(w->PointGeometry(1)->text(), "Linear");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(dynamic_cast<IndexedRadioButton*>(w->PhysicsmCiBtn(i))->Index, i);
+    EXPECT_EQ(dynamic_cast<IndexedRadioButton*>(w->PointGeometry(i))->Index, i);
+    EXPECT_FALSE(w->PhysicsmCiBtn(i)->isChecked());
+    EXPECT_FALSE(w->PointGeometry(i)->isChecked());
+  }
+}
+
+void SaveScreenshot(BrachyWndw& w, const QString& file) {
+  w.raise();
+  Settle();
+  const QImage image = w.grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const QString path = QDir::current().absoluteFilePath(file);
+  ASSERT_TRUE(image.save(path)) << path.toStdString();
+  std::cout << "screenshot: " << path.toStdString() << '\n';
+}
+
+TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
+  const QPalette original = QApplication::palette();
+  QPalette light = QApplication::style()->standardPalette();
+  light.setColor(QPalette::Window, QColor(239, 239, 239));
+  light.setColor(QPalette::WindowText, Qt::black);
+  QApplication::setPalette(light);
+  EXPECT_FALSE(tesqa::gui::IsDarkMode());
+  SaveScreenshot(*w, "mainwindow-light.png");
+
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(60, 60, 60));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+  QApplication::setPalette(dark);
+  EXPECT_TRUE(tesqa::gui::IsDarkMode());
+  SaveScreenshot(*w, "mainwindow-dark.png");
+  QApplication::setPalette(original);
 }
 
 }  // namespace
