@@ -357,7 +357,7 @@ void SaveScreenshot(BrachyWndw& w, const QString& file) {
   Settle();
   const QImage image = w.grab().toImage();
   ASSERT_FALSE(image.isNull());
-  const QString path = QDir::current().absoluteFilePath(file);
+  const QString path = QDir::current().absoluteFilePath(file.arg(QGuiApplication::platformName()));
   ASSERT_TRUE(image.save(path)) << path.toStdString();
   std::cout << "screenshot: " << path.toStdString() << '\n';
 }
@@ -369,7 +369,7 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   light.setColor(QPalette::WindowText, Qt::black);
   QApplication::setPalette(light);
   EXPECT_FALSE(tesqa::gui::IsDarkMode());
-  SaveScreenshot(*w, "mainwindow-light.png");
+  SaveScreenshot(*w, "mainwindow-light-%1.png");
 
   QPalette dark = light;
   dark.setColor(QPalette::Window, QColor(45, 45, 45));
@@ -382,7 +382,7 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
   QApplication::setPalette(dark);
   EXPECT_TRUE(tesqa::gui::IsDarkMode());
-  SaveScreenshot(*w, "mainwindow-dark.png");
+  SaveScreenshot(*w, "mainwindow-dark-%1.png");
   QApplication::setPalette(original);
 }
 

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "mainwindow/ControlEvents.h"
+#include "mainwindow/Controls.h"
+#include "mainwindow/DarkMode.h"
+#include "mainwindow/Guard.h"
+#include "mainwindow/MenuRouter.h"
+#include "mainwindow/ModuleGui.h"
+#include "model/Errors.h"
+#include "support/RecordingFeedback.h"
+
+namespace {
+
+using tesqa::gui::ControlEvents;
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A shown top-level widget that holds the controls of one test.
+struct Host {
+  Host() : widget(std::make_unique<QWidget>()) {
+    widget->resize(400, 200);
+    new QHBoxLayout(widget.get());
+  }
+  template <class W>
+  W* Add(W* control) {
+    widget->layout()->addWidget(control);
+    return control;
+  }
+  void Show() {
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    widget->activateWindow();
+    Settle();
+  }
+  std::unique_ptr<QWidget> widget;
+};
+
+// Binds a button as the window's layout does: MouseDown through the event
+// filter, Action on a click after the held-back MouseDown.
+void BindButton(QAbstractButton* button, std::vector<std::string>& log,
+                bool mouseDownTakes = false) {
+  ControlEvents::Instance().OnMouseDown(button, [&log, mouseDownTakes](int, int) {
+    log.push_back("MouseDown");
+    return mouseDownTakes;
+  });
+  QObject::connect(button, &QAbstractButton::clicked, [button, &log] {
+    if (ControlEvents::Instance().ButtonClicked(button)) log.push_back("Action");
+  });
+}
+
+TEST(ControlEvents, ButtonActsOnlyForAClickByTheUser) {
+  Host host;
+  auto* box = host.Add(new QCheckBox("Use coefficients"));
+  auto* radio = host.Add(new QRadioButton("g(r)"));
+  std::vector<std::string> log;
+  BindButton(box, log);
+  host.Show();
+
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+  EXPECT_EQ(log, (std::vector<std::string>{"MouseDown", "Action"}));
+  EXPECT_TRUE(box->isChecked());
+
+  log.clear();  // a press dragged off the button: no click, so no flag and no action
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(box->width() + 50, box->height() + 50));
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(box->isChecked());
+
+  box->setChecked(false);  // a value the program writes
+  box->click();            // ... and a programmatic click are not the user's
+  log.clear();
+  box->setChecked(true);
+  EXPECT_TRUE(log.empty());
+
+  box->setFocus();  // the keyboard is the user's too
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_EQ(log, (std::vector<std::string>{"MouseDown", "Action"}));
+
+  std::vector<std::string> radioLog;  // a MouseDown that takes the click stops the action
+  BindButton(radio, radioLog, true);
+  QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+  EXPECT_EQ(radioLog, (std::vector<std::string>{"MouseDown"}));
+}
+
+TEST(ControlEvents, EveryUserPageChangeCountsAsAUsersOne) {
+  Host host;
+  auto* panel = host.Add(new QTabWidget);
+  panel->addTab(new QWidget, "Sources");
+  panel->addTab(new QWidget, "Physics");
+  bool dirty = false;
+  std::vector<std::string> log;
+  ControlEvents::Instance().OnMouseDown(panel, [&](int, int) {
+    dirty = true;
+    return false;
+  });
+  QObject::connect(panel, &QTabWidget::currentChanged, [&](int page) {
+    log.push_back((dirty ? "user " : "program ") + std::to_string(page));
+    dirty = false;
+  });
+  host.Show();
+  QTabBar* bar = panel->tabBar();
+
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  panel->setCurrentIndex(0);
+  QWheelEvent wheel(QPointF(bar->tabRect(0).center()),
+                    QPointF(bar->mapToGlobal(bar->tabRect(0).center())), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(bar, &wheel);
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_Left);
+  QTest::keyClick(panel, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(log, (std::vector<std::string>{"user 1", "program 0", "user 1", "user 0", "user 1"}));
+
+  // A click on the selected tab changes nothing and leaves the flag set.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_TRUE(dirty);
+}
+
+TEST(ControlEvents, TypedReturnCommitsOtherKeysPassTheFilter) {
+  Host host;
+  auto* field = host.Add(new QLineEdit);
+  auto* other = host.Add(new QLineEdit);
+  std::vector<QString> committed;
+  std::vector<QString> keys;
+  ControlEvents::Instance().OnKeyDown(field, [&](const QString& key) {
+    keys.push_back(key);
+    if (key == QString(QChar(13)) || key == QString(QChar(3))) {
+      committed.push_back(field->text());
+      return true;
+    }
+    return Module1::PosNumeric(key);
+  });
+  host.Show();
+  field->setFocus();
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+
+  tesqa::testing::RecordingFeedback feedback;
+  QTest::keyClicks(field, "1-2.5a");
+  EXPECT_EQ(field->text(), "12.5");
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(committed, (std::vector<QString>{"12.5", "12.5"}));
+  EXPECT_EQ(field->text(), "12.5") << "Return is taken, not typed";
+  QTest::keyClick(field, Qt::Key_Left);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "125");
+  EXPECT_EQ(feedback.beeps, 0) << "the silent filter";
+
+  // Shortcuts and Tab never reach the handler.
+  const size_t seen = keys.size();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(field->selectedText(), "125");
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_EQ(keys.size(), seen);
+  EXPECT_EQ(QApplication::focusWidget(), other);
+}
+
+TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
+  Host host;
+  auto* a = host.Add(new QLineEdit);
+  auto* b = host.Add(new QLineEdit);
+  std::vector<std::string> log;
+  ControlEvents::Instance().OnLostFocus(a, [&] { log.push_back("a lost"); });
+  ControlEvents::Instance().OnGotFocus(a, [&] { log.push_back("a got"); });
+  ControlEvents::Instance().OnGotFocus(b, [&] { log.push_back("b got"); });
+  host.Show();
+  b->setFocus();
+  Settle();
+  log.clear();
+  a->setFocus();
+  Settle();
+  b->setFocus();
+  Settle();
+  EXPECT_EQ(log, (std::vector<std::string>{"a got", "a lost", "b got"}));
+  // The window losing and regaining activation is no focus change of a control.
+  log.clear();
+  QApplication::setActiveWindow(nullptr);
+  Settle();
+  QApplication::setActiveWindow(host.widget.get());
+  Settle();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(ControlEvents, AHandlerThatThrowsIsLoggedOnceAndTheProgramGoesOn) {
+  Host host;
+  auto* field = host.Add(new QLineEdit);
+  int calls = 0;
+  ControlEvents::Instance().OnKeyDown(field, [&](const QString&) -> bool {
+    if (++calls == 1) throw tesqa::IOError("disk gone");
+    return false;
+  });
+  host.Show();
+  field->setFocus();
+  Settle();
+  tesqa::testing::RecordingFeedback feedback;
+  QTest::keyClick(field, Qt::Key_1);
+  QTest::keyClick(field, Qt::Key_2);
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(feedback.logEntries.size(), 1u);
+  EXPECT_EQ(feedback.logEntries[0],
+            "UnhandledException error: Code: 4  Message: disk gone  Reason: input/output  Stack: ");
+  EXPECT_TRUE(feedback.messages.empty()) << "no message box for it";
+}
+
+TEST(Guard, EntriesForEveryKindOfException) {
+  tesqa::testing::RecordingFeedback feedback;
+  EXPECT_EQ(tesqa::gui::Guarded([]() -> int { throw std::runtime_error("bad"); }), 0);
+  tesqa::gui::Guarded([] { throw 42; });
+  EXPECT_TRUE(tesqa::gui::Guarded([] { return true; }));
+  ASSERT_EQ(feedback.logEntries.size(), 2u);
+  EXPECT_EQ(feedback.logEntries[0],
+            "UnhandledException error: Code: 0  Message: bad  Reason:   Stack: ");
+  EXPECT_EQ(feedback.logEntries[1].rfind("UnhandledException error: Code: ", 0), 0u);
+}
+
+class Throwing : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw tesqa::FormatError("date");
+    return QObject::event(e);
+  }
+};
+
+TEST(Guard, TheApplicationIsTheBackstop) {
+  tesqa::testing::RecordingFeedback feedback;
+  Throwing object;
+  QEvent event(QEvent::User);
+  QApplication::sendEvent(&object, &event);
+  ASSERT_EQ(feedback.logEntries.size(), 1u);
+  EXPECT_EQ(feedback.logEntries[0],
+            "UnhandledException error: Code: 5  Message: date  Reason: format  Stack: ");
+}
+
+TEST(MenuRouter, WindowFirstThenApplication) {
+  using tesqa::gui::MenuRouter;
+  auto window = std::make_unique<QWidget>();
+  std::vector<std::string> log;
+  MenuRouter& router = MenuRouter::Instance();
+  router.AddAppHandler("TestNew", [&](int) {
+    log.push_back("app New");
+    return true;
+  });
+  router.AddAppHandler("TestAbout", [&](int) {
+    log.push_back("app About");
+    return false;
+  });
+  router.AddWindowHandler(window.get(), "TestNew", [&](int) {
+    log.push_back("window New");
+    return true;
+  });
+  router.AddWindowHandler(window.get(), "TestSave", [&](int index) {
+    log.push_back("window Save " + std::to_string(index));
+    return false;
+  });
+
+  EXPECT_TRUE(router.Dispatch(window.get(), "TestNew", kNoIndex));
+  EXPECT_FALSE(router.Dispatch(window.get(), "TestAbout", kNoIndex));
+  EXPECT_FALSE(router.Dispatch(window.get(), "TestSave", 1));
+  EXPECT_TRUE(router.Dispatch(nullptr, "TestNew", kNoIndex));
+  EXPECT_FALSE(router.Dispatch(window.get(), "TestNothing", kNoIndex));
+  EXPECT_EQ(log, (std::vector<std::string>{"window New", "app About", "window Save 1", "app New"}));
+
+  QWidget* gone = window.get();
+  window.reset();  // a closed window's handlers go with it
+  EXPECT_FALSE(router.HasWindowHandler(gone, "TestNew"));
+
+  tesqa::testing::RecordingFeedback feedback;
+  router.AddAppHandler("TestThrow", [](int) -> bool { throw tesqa::NilObjectError("gPS"); });
+  EXPECT_FALSE(router.Dispatch(nullptr, "TestThrow", kNoIndex));
+  EXPECT_EQ(feedback.logEntries.size(), 1u);
+}
+
+TEST(DarkMode, DarkWhenTheWindowIsDarkerThanTheText) {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(240, 240, 240));
+  p.setColor(QPalette::WindowText, QColor(0, 0, 0));
+  EXPECT_FALSE(tesqa::gui::IsDarkPalette(p));
+  p.setColor(QPalette::Window, QColor(30, 30, 30));
+  p.setColor(QPalette::WindowText, QColor(220, 220, 220));
+  EXPECT_TRUE(tesqa::gui::IsDarkPalette(p));
+  p.setColor(QPalette::WindowText, QColor(30, 30, 30));
+  EXPECT_FALSE(tesqa::gui::IsDarkPalette(p)) << "equal colours are not dark";
+}
+
+TEST(DarkMode, CustomPaintedViewsRepaintWhenTheSchemeChanges) {
+  Host host;
+  auto* canvas = host.Add(new Canvas);
+  canvas->setMinimumSize(50, 50);
+  int paints = 0;
+  bool darkSeen = false;
+  canvas->onPaint = [&](QPainter&, const QList<QRect>&) {
+    ++paints;
+    darkSeen = tesqa::gui::IsDarkMode();
+  };
+  host.Show();
+  const QPalette original = QApplication::palette();
+  const int before = paints;
+  QPalette dark = original;
+  dark.setColor(QPalette::Window, QColor(20, 20, 20));
+  dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+  QApplication::setPalette(dark);
+  Settle();
+  EXPECT_GT(paints, before);
+  EXPECT_TRUE(darkSeen);
+  QApplication::setPalette(original);
+  Settle();
+}
+
+TEST(OpenGLSurface, OpensWithOrWithoutAnOpenGLContext) {
+  Host host;
+  auto* surface = host.Add(new OpenGLSurface);
+  surface->setMinimumSize(146, 146);
+  int opened = 0;
+  int rendered = 0;
+  surface->onOpen = [&] { ++opened; };
+  surface->onRender = [&] {
+    ++rendered;
+    return false;
+  };
+  host.Show();
+  surface->Render();
+  Settle();
+  const QImage picture = surface->Picture();
+  EXPECT_FALSE(picture.isNull());
+  EXPECT_EQ(surface->HasContext(), OpenGLSurface::OpenGLAvailable());
+  if (surface->HasContext()) {
+    EXPECT_EQ(opened, 1);
+    EXPECT_GE(rendered, 1);
+  } else {
+    EXPECT_EQ(opened, 0) << "no context: the scene is never set up";
+  }
+}
+
+TEST(UpDownArrows, OneStepPerClickAndByKeys) {
+  Host host;
+  auto* arrows = host.Add(new UpDownArrows);
+  arrows->setFixedSize(13, 23);
+  int up = 0, down = 0;
+  QObject::connect(arrows, &UpDownArrows::Up, [&] { ++up; });
+  QObject::connect(arrows, &UpDownArrows::Down, [&] { ++down; });
+  host.Show();
+  QTest::mouseClick(arrows->childAt(6, 4), Qt::LeftButton);
+  QTest::mouseClick(arrows->childAt(6, 18), Qt::LeftButton);
+  QTest::mouseClick(arrows->childAt(6, 18), Qt::LeftButton);
+  arrows->setFocus();
+  QTest::keyClick(arrows, Qt::Key_Up);
+  EXPECT_EQ(up, 2);
+  EXPECT_EQ(down, 2);
+}
+
+}  // namespace
