@@ -175,6 +175,19 @@ TEST_F(PhysicsXml, CurveDetails) {
   }
 }
 
+TEST_F(PhysicsXml, CurveWithoutItsElementIsLeftAsItWas) {
+  CurveRecord curve = SampleCurve(1.0, 2, true);
+  const CurveRecord original = curve;
+  curve.Read(pugi::xml_node{}, 0);
+  EXPECT_EQ(curve, original);
+  const pugi::xml_document doc = Parse("<s>" + CurveXml(1, "1", "5,6") + "</s>");
+  curve.Read(doc.first_child(), 0);
+  EXPECT_EQ(curve, original);
+  curve.Init();
+  curve.Read(doc.first_child(), 1);
+  EXPECT_EQ(curve.dataPts, (std::vector<Point2D>{{5, 6}}));
+}
+
 TEST_F(PhysicsXml, OtherRootIsReportedAndChangesNothing) {
   EXPECT_FALSE(physics_.ReadXML(Parse("<Physics><hdr><uniqueID>x</uniqueID></hdr></Physics>")));
   EXPECT_EQ(feedback_.messages, std::vector<std::string>{kRootMessage});
