@@ -184,6 +184,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
   if (it == hooks_.end()) return false;
   Hooks& hooks = *it;
   auto* panel = qobject_cast<QTabWidget*>(control);
+  if (!control->isEnabled()) return false;  // an inactive control takes no input
 
   switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -198,7 +198,11 @@ class ListDelegate : public QStyledItemDelegate {
       const int column = editor->property("column").toInt();
       if (event->type() == QEvent::KeyPress && list_->onCellKeyDown) {
         const auto key = tesqa::gui::KeyText(*static_cast<QKeyEvent*>(event));
-        if (key && list_->onCellKeyDown(row, column, *key)) return true;
+        if (key) {
+          // The handler reads the cell: it holds what has been typed so far.
+          Q_EMIT commitData(editor);
+          if (list_->onCellKeyDown(row, column, *key)) return true;
+        }
       } else if (event->type() == QEvent::FocusOut && list_->onCellLostFocus) {
         list_->onCellLostFocus(row, column);
       }

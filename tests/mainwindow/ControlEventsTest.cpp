@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -366,6 +368,86 @@ TEST(UpDownArrows, OneStepPerClickAndByKeys) {
   QTest::keyClick(arrows, Qt::Key_Up);
   EXPECT_EQ(up, 2);
   EXPECT_EQ(down, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Listbox, CellsAndHeadingsGoThroughTheirHandlers) {
+  Host host;
+  auto* list = host.Add(new Listbox);
+  list->setColumnCount(2);
+  list->setRowCount(3);
+  list->setHorizontalHeaderLabels({"r(mm)", "g(r)"});
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 2; ++c)
+      list->setItem(r, c, new QTableWidgetItem(QString::number(r * 10 + c)));
+  }
+  list->SetColumnWidths("25%,*");
+  std::set<std::pair<int, int>> backgrounds;
+  std::set<int> headings;
+  std::vector<std::string> log;
+  list->onCellBackgroundPaint = [&](Graphics& g, int row, int column) {
+    backgrounds.insert({row, column});
+    g.FillRect(row % 2 ? QColor(244, 244, 244) : QColor(255, 255, 255));
+    g.foreColor = QColor(0, 128, 0);
+    return true;
+  };
+  list->onHeaderBackgroundPaint = [&](Graphics& g, int column) {
+    headings.insert(column);
+    g.FillRect(QColor(200, 200, 200));
+    return true;
+  };
+  list->onHeaderPressed = [&](int column) {
+    log.push_back("header " + std::to_string(column));
+    return true;
+  };
+  list->onCellClick = [&](int row, int column, int, int) {
+    log.push_back("click " + std::to_string(row) + "," + std::to_string(column));
+    return false;
+  };
+  list->onCellKeyDown = [&](int row, int column, const QString& key) {
+    log.push_back("key " + std::to_string(row) + "," + std::to_string(column) + " " +
+                  std::to_string(key.at(0).unicode()) + " " +
+                  list->item(row, column)->text().toStdString());
+    if (key == QString(QChar(13))) return false;  // the list ends the edit
+    return Module1::AllNumeric(key);
+  };
+  list->onCellAction = [&](int row, int column) {
+    log.push_back("action " + std::to_string(row) + "," + std::to_string(column));
+  };
+  host.widget->resize(400, 300);
+  host.Show();
+  list->viewport()->repaint();
+  list->horizontalHeader()->viewport()->repaint();
+  EXPECT_EQ(backgrounds.size(), 6u);
+  EXPECT_EQ(headings, (std::set<int>{0, 1}));
+  EXPECT_EQ(list->columnWidth(0), list->viewport()->width() / 4);
+  EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+
+  QHeaderView* header = list->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+  const QRect cell = list->visualItemRect(list->item(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+
+  tesqa::testing::RecordingFeedback feedback;
+  list->item(1, 0)->setFlags(list->item(1, 0)->flags() | Qt::ItemIsEditable);
+  list->editItem(list->item(1, 0));
+  Settle();
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, list);
+  QTest::keyClick(editor, Qt::Key_A);  // refused by the filter, with a beep
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClick(editor, Qt::Key_5);
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(feedback.beeps, 2) << "the letter and End (code 4)";
+  // The handlers see the text typed so far in the cell.
+  EXPECT_EQ(log, (std::vector<std::string>{"header 1", "click 1,0", "key 1,0 97 10", "key 1,0 4 10",
+                                           "key 1,0 53 10", "key 1,0 13 5", "action 1,0"}));
+  EXPECT_EQ(list->item(1, 0)->text(), "5");
 }
 
 }  // namespace

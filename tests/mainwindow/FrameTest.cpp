@@ -352,6 +352,26 @@ TEST_F(Frame, ArrayAccessorsTellElementsApartByIndex) {
   }
 }
 
+TEST_F(Frame, ReturnAndEscapeTriggerNoButton) {
+  int clicks = 0;
+  for (const char* name : {"PageSetupBtn", "PrintBtn", "DefaultBtn", "HelpBtn", "NewBtn"}) {
+    auto* b = qobject_cast<QPushButton*>(w->ControlByName(name));
+    QObject::connect(b, &QPushButton::clicked, w, [&clicks] { ++clicks; });
+  }
+  QApplication::setActiveWindow(w);
+  for (const char* name : {"PrintBtn", "NewBtn"}) {
+    w->ControlByName(name)->setFocus();
+    Settle();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+  }
+  EXPECT_EQ(clicks, 0);
+}
+
 void SaveScreenshot(BrachyWndw& w, const QString& file) {
   w.raise();
   Settle();
@@ -384,6 +404,23 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   EXPECT_TRUE(tesqa::gui::IsDarkMode());
   SaveScreenshot(*w, "mainwindow-dark-%1.png");
   QApplication::setPalette(original);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs last: the window is closed and the accessor builds a new one.
+TEST(FrameLifetime, AClosedWindowIsBuiltAnewOnTheNextCall) {
+  BrachyWndw* first = &ShownWindow();
+  first->TabPanel1()->setCurrentIndex(1);
+  first->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(BrachyWndw::Existing(), nullptr);
+  BrachyWndw& second = BrachyWndw::Instance();
+  EXPECT_EQ(BrachyWndw::Existing(), &second);
+  EXPECT_EQ(second.TabPanel1()->currentIndex(), 0) << "new controls";
+  EXPECT_EQ(&BrachyWndw::Instance(), &second);
 }
 
 }  // namespace
