@@ -1,0 +1,125 @@
+#include "app/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "model/Errors.h"
+#include "model/Feedback.h"
+
+namespace tesqa {
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
+
+[[noreturn]] void Fail(const std::string& what, int error) {
+  throw IOError(what + ": " + std::strerror(error));
+}
+
+// Owns the temporary file until it has been renamed over the target.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) Fail("could not create a file beside " + Quoted(target), errno);
+    path_ = pattern;
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void Write(const std::string& bytes, const std::filesystem::path& target) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("could not write " + Quoted(target), errno);
+      data += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+
+  void Commit(const std::filesystem::path& target, mode_t mode) {
+    if (::fchmod(fd_, mode) != 0) Fail("could not write " + Quoted(target), errno);
+    if (::fsync(fd_) != 0) Fail("could not write " + Quoted(target), errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail("could not write " + Quoted(target), errno);
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      Fail("could not replace " + Quoted(target), errno);
+    }
+    path_.clear();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The mode of the file being replaced, or what a newly created file would get.
+mode_t ModeFor(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;  // the rename has happened; only its durability is at stake
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& target,
+                         const std::function<void(std::ostream&)>& write) {
+  // A link is kept and the file it points to replaced.
+  std::error_code ec;
+  std::filesystem::path file = target;
+  if (std::filesystem::is_symlink(target, ec)) {
+    file = std::filesystem::weakly_canonical(target, ec);
+    if (ec) Fail("could not follow the link " + Quoted(target), ec.value());
+  }
+  if (std::filesystem::is_directory(file, ec)) {
+    throw IOError("could not replace " + Quoted(file) + ": it is a folder");
+  }
+
+  std::ostringstream bytes;
+  write(bytes);
+  if (!bytes) throw IOError("could not write " + Quoted(file));
+
+  TemporaryFile temporary(file);
+  temporary.Write(bytes.str(), file);
+  temporary.Commit(file, ModeFor(file));
+  SyncFolder(file.parent_path());
+}
+
+bool SaveFileAtomically(const std::filesystem::path& target,
+                        const std::function<void(std::ostream&)>& write) {
+  try {
+    WriteFileAtomically(target, write);
+    return true;
+  } catch (const Error& e) {
+    ShowMessage(std::string("error: ") + e.what());
+    return false;
+  }
+}
+
+}  // namespace tesqa

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+
+namespace tesqa {
+
+// Replaces `target` with what `write` puts into the stream, or leaves it exactly
+// as it was. The bytes go to a temporary file beside the target, are flushed to
+// the disk and then renamed over it, so a crash or a full disk never leaves a
+// half-written file. Throws tesqa::IOError with the reason when anything fails;
+// an exception from `write` passes through, and in both cases the target and
+// its folder are as before.
+void WriteFileAtomically(const std::filesystem::path& target,
+                         const std::function<void(std::ostream&)>& write);
+
+// WriteFileAtomically that reports a failure as "error: " + reason and gives
+// false instead of throwing.
+bool SaveFileAtomically(const std::filesystem::path& target,
+                        const std::function<void(std::ostream&)>& write);
+
+}  // namespace tesqa

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <pugixml.hpp>
+
+// The document roads without a window: which file type an item is, which
+// reader takes it, which message the user sees. The window adds the dialogs,
+// the drops and the success steps on its controls.
+namespace tesqa {
+
+// A file or folder chosen, dropped or passed by the system; empty for none.
+using DocumentItem = std::filesystem::path;
+
+// What a road loaded.
+enum class OpenOutcome { Nothing, PhysicsLoaded, ExportLoaded };
+
+// The name of the physics document inside a physics bundle folder.
+inline constexpr char kBundlePhysicsName[] = "Physics.xml";
+// The physics identifier that means none is loaded.
+inline constexpr char kNoPhysicsID[] = "????";
+
+// Loads an XML file into a fresh `doc` with the program's parse options. A
+// failed load shows "XML error: " + the parser's description and gives false.
+bool LoadXmlFile(const DocumentItem& file, pugi::xml_document& doc);
+
+// The readers. Each reads all or nothing: on false (or an exception) the model,
+// the settings and the global XML documents are as they were.
+//
+// A QA export (type vqa6) into Module1::gPlaque and the check point; the
+// document then becomes Module1::gQA_XMLDocument. False for another type or a
+// file that does not load. A value the plan reader cannot read throws
+// tesqa::FormatError.
+bool ReadExportFile(const DocumentItem& item);
+// A physics XML (any type; the root element decides) into Module1::gPhysics;
+// the document then becomes Module1::gPhysics_XMLDocument. False for a missing
+// file, a file that does not load and a root of another name (reported by the
+// physics reader). Content the reader cannot read throws a tesqa::Error.
+bool ReadPhysicsXmlFile(const DocumentItem& item);
+// A binary physics file (Int64 version, then the record) into Module1::gPhysics
+// and the three settings. Throws tesqa::IOError when it cannot be opened, and
+// the reader's error when the record cannot be read.
+void LoadPhysicsFile(const DocumentItem& item);
+// LoadPhysicsFile for an item of type tesqa: false for another type; a failure
+// is shown as "error: " + its message and gives false.
+bool ReadBinaryPhysicsFile(const DocumentItem& item);
+
+// The window's part of the roads. The readers default to the core readers; the
+// success hooks run after the road has set Module1::gCalcMode.
+class DocumentTarget {
+ public:
+  virtual ~DocumentTarget() = default;
+  virtual bool OpenTesExportFile(const DocumentItem& item) { return ReadExportFile(item); }
+  virtual bool OpenTesPhysicsFile(const DocumentItem& item) { return ReadPhysicsXmlFile(item); }
+  virtual bool OpenTesQAFile(const DocumentItem& item) { return ReadBinaryPhysicsFile(item); }
+  // Select the Physics tab, mark the physics list for rebuilding, refresh.
+  virtual void PhysicsLoaded() {}
+  // Select the Sources tab, rebuild the sources table, refresh.
+  virtual void ExportLoaded() {}
+};
+
+// The Open dialog's road: vqa6, a vphys6 folder, tesqa, xml, in this order; a
+// test that fails passes on to the next; nothing is reported.
+OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target);
+// The drop road (drops and items passed by the system): any folder holding
+// "Physics.xml", then tesqa, vqa6, xml; a missing file is ignored; what no test
+// takes is reported as "The dropped object was not recognized"; a QA export
+// while no physics is loaded warns "Be sure to load a radionuclide physics file".
+OpenOutcome HandleDroppedDocument(const DocumentItem& item, DocumentTarget& target);
+
+// --- Saving ----------------------------------------------------------------------
+
+// Modes of SavePhysicsFile.
+inline constexpr int64_t kSaveBinary = 0;
+inline constexpr int64_t kSaveXml = 1;
+
+// The name the save dialog proposes: "TesQAPhysics_" + identifier + ".tesqa"
+// (binary) or ".xml", the identifier with path separators and control
+// characters replaced by "_". "" for another mode.
+std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode);
+
+// Writes Module1::gPhysics with the three settings as a binary physics file
+// (kSaveBinary) or the program's own XML (kSaveXml), replacing the file
+// atomically. A failure is reported as "error: " + reason, the old file stays
+// and the result is false; another mode gives false at once.
+bool SavePhysicsFile(const std::filesystem::path& file, int64_t mode);
+
+// --- Preferences -----------------------------------------------------------------
+
+inline constexpr char kPreferencesFileName[] = "TesQAPrefs";
+inline constexpr char kPrinterSettingsFileName[] = "TesQAPrinterSettings.txt";
+
+// The printer settings text of `folder`, whole and as stored; nullopt when the
+// file is missing or cannot be read (that is reported).
+std::optional<std::string> ReadPrinterSettings(const std::filesystem::path& folder);
+// Writes the printer settings text as its raw bytes, atomically; a failure is
+// reported and gives false.
+bool WritePrinterSettings(const std::filesystem::path& folder, const std::string& settings);
+
+// Writes "TesQAPrefs" (the Int64 version, then the physics record with the
+// three settings) into `folder`, creating the folder when missing. A failure is
+// reported as "error: " + reason, the old file stays and the result is false.
+bool WritePreferences(const std::filesystem::path& folder);
+
+enum class PreferencesRead { Loaded, Missing, Failed };
+// Reads "TesQAPrefs" of `folder`, opened for reading only, into
+// Module1::gPhysics and the three settings. A file that cannot be opened or
+// read is reported and changes nothing (Failed).
+PreferencesRead ReadPreferences(const std::filesystem::path& folder);
+
+// The launch's restore of the physics context: true when "TesQAPrefs" was read.
+// When it is missing, `createPreferences` writes it from the current state and
+// the user is told "Preferences file created", or "Preferences file not found"
+// when that failed.
+bool RestorePreferences(const std::filesystem::path& folder,
+                        const std::function<bool()>& createPreferences);
+
+}  // namespace tesqa

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/DocumentFixture.h"
+#include "app/Documents.h"
+#include "model/Errors.h"
+#include "model/Module1.h"
+#include "model/PhysicsSamples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesqa::DocumentItem;
+using tesqa::OpenOutcome;
+using tesqa::testing::DemoExportXml;
+using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::WriteBytes;
+
+constexpr char kNotRecognized[] = "message: The dropped object was not recognized";
+constexpr char kLoadPhysics[] = "message: Be sure to load a radionuclide physics file";
+constexpr char kRootName[] =
+    "message: The name of the root node was not  <TesPhysics> or <TesQA> .";
+
+// One log of what the road did, messages included, in the order it happened.
+class Log : public tesqa::testing::RecordingFeedback {
+ public:
+  void Message(const std::string& text) override {
+    // Parser and I/O wording is the library's: only its prefix is compared.
+    for (const char* prefix : {"XML error: ", "error: "}) {
+      if (text.rfind(prefix, 0) == 0) {
+        entries.push_back("message: " + std::string(prefix) + "...");
+        return;
+      }
+    }
+    entries.push_back("message: " + text);
+  }
+  std::vector<std::string> entries;
+};
+
+// The window's part of the roads, recorded; reads go to the core readers.
+class RecordingTarget : public tesqa::DocumentTarget {
+ public:
+  explicit RecordingTarget(Log& log) : log_(log) {}
+  bool OpenTesExportFile(const DocumentItem& item) override {
+    log_.entries.push_back("export " + item.filename().string());
+    return DocumentTarget::OpenTesExportFile(item);
+  }
+  bool OpenTesPhysicsFile(const DocumentItem& item) override {
+    log_.entries.push_back("physics " + item.filename().string());
+    return DocumentTarget::OpenTesPhysicsFile(item);
+  }
+  bool OpenTesQAFile(const DocumentItem& item) override {
+    log_.entries.push_back("binary " + item.filename().string());
+    return DocumentTarget::OpenTesQAFile(item);
+  }
+  void PhysicsLoaded() override {
+    log_.entries.push_back("physics success, mode " + std::to_string(Module1::gCalcMode));
+  }
+  void ExportLoaded() override {
+    log_.entries.push_back("export success, mode " + std::to_string(Module1::gCalcMode));
+  }
+
+ private:
+  Log& log_;
+};
+
+enum class Road { Open, Drop };
+
+struct RoadCase {
+  const char* name;
+  Road road;
+  // Makes the item in the test's folder; returns it (empty for none).
+  std::function<DocumentItem(const fs::path&)> make;
+  bool physicsLoadedBefore;
+  std::vector<std::string> log;
+  OpenOutcome outcome;
+};
+
+std::string OwnPhysicsXml() {
+  Physics p = tesqa::testing::SamplePhysics();
+  std::ostringstream out;
+  p.SaveXML(out);
+  return out.str();
+}
+
+std::string BinaryPhysicsFile() {
+  std::ostringstream out;
+  tesqa::testing::SamplePhysics().WriteBinaryFile(out);
+  return out.str();
+}
+
+DocumentItem File(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  WriteBytes(dir / name, bytes);
+  return dir / name;
+}
+
+DocumentItem Bundle(const fs::path& dir, const std::string& name, bool withPhysics) {
+  fs::create_directories(dir / name);
+  if (withPhysics) WriteBytes(dir / name / "Physics.xml", DemoPhysicsXml());
+  return dir / name;
+}
+
+const std::string kStrayXml = "<Settings><uniqueID>x</uniqueID></Settings>";
+const std::string kBrokenXml = "<TesPhysics><hdr><uniqueID>6711</hdr>";
+
+std::vector<RoadCase> Cases() {
+  using R = Road;
+  const OpenOutcome kNothing = OpenOutcome::Nothing;
+  const OpenOutcome kPhysics = OpenOutcome::PhysicsLoaded;
+  const OpenOutcome kExport = OpenOutcome::ExportLoaded;
+  auto none = [](const fs::path&) { return DocumentItem(); };
+  auto missing = [](const char* name) { return [name](const fs::path& d) { return d / name; }; };
+  auto file = [](const char* name, std::string bytes) {
+    return [name, bytes](const fs::path& d) { return File(d, name, bytes); };
+  };
+  auto bundle = [](const char* name, bool withPhysics) {
+    return [name, withPhysics](const fs::path& d) { return Bundle(d, name, withPhysics); };
+  };
+  const std::string truncated = BinaryPhysicsFile().substr(0, 100);
+  return {
+      // The drop road: any folder first, then tesqa, vqa6, xml.
+      {"no item", R::Drop, none, false, {}, kNothing},
+      {"bundle",
+       R::Drop,
+       bundle("I125.vphys6", true),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"folder of another name holding Physics.xml",
+       R::Drop,
+       bundle("Downloads", true),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"bundle without Physics.xml",
+       R::Drop,
+       bundle("Empty.vphys6", false),
+       false,
+       {kNotRecognized},
+       kNothing},
+      {"missing file", R::Drop, missing("gone.vqa6"), false, {}, kNothing},
+      {"export while no physics is loaded",
+       R::Drop,
+       file("plan.vqa6", DemoExportXml()),
+       false,
+       {"export plan.vqa6", "export success, mode 0", kLoadPhysics},
+       kExport},
+      {"export in capitals after physics",
+       R::Drop,
+       file("PLAN.VQA6", DemoExportXml()),
+       true,
+       {"export PLAN.VQA6", "export success, mode 0"},
+       kExport},
+      {"binary physics file",
+       R::Drop,
+       file("physics.TESQA", BinaryPhysicsFile()),
+       false,
+       {"binary physics.TESQA", "physics success, mode 1"},
+       kPhysics},
+      {"truncated binary physics file",
+       R::Drop,
+       file("cut.tesqa", truncated),
+       true,
+       {"binary cut.tesqa", "message: error: ...", kNotRecognized},
+       kNothing},
+      {"planning product physics XML",
+       R::Drop,
+       file("Physics.xml", DemoPhysicsXml()),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"own physics XML in capitals",
+       R::Drop,
+       file("own.XML", OwnPhysicsXml()),
+       false,
+       {"physics own.XML", "physics success, mode 1"},
+       kPhysics},
+      {"XML of another root",
+       R::Drop,
+       file("stray.xml", kStrayXml),
+       true,
+       {"physics stray.xml", kRootName, kNotRecognized},
+       kNothing},
+      {"XML that does not parse",
+       R::Drop,
+       file("broken.xml", kBrokenXml),
+       true,
+       {"physics broken.xml", "message: XML error: ...", kNotRecognized},
+       kNothing},
+      {"export that does not parse",
+       R::Drop,
+       file("broken.vqa6", kBrokenXml),
+       true,
+       {"export broken.vqa6", "message: XML error: ...", kNotRecognized},
+       kNothing},
+      {"file of another type",
+       R::Drop,
+       file("notes.txt", "hello"),
+       true,
+       {kNotRecognized},
+       kNothing},
+
+      // The open road: vqa6, vphys6 folder, tesqa, xml; nothing of its own reported.
+      {"no item", R::Open, none, false, {}, kNothing},
+      {"bundle",
+       R::Open,
+       bundle("I125.VPHYS6", true),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"bundle without Physics.xml", R::Open, bundle("Empty.vphys6", false), false, {}, kNothing},
+      {"folder of another name holding Physics.xml",
+       R::Open,
+       bundle("Downloads", true),
+       false,
+       {},
+       kNothing},
+      {"export while no physics is loaded",
+       R::Open,
+       file("plan.vqa6", DemoExportXml()),
+       false,
+       {"export plan.vqa6", "export success, mode 0"},
+       kExport},
+      {"binary physics file",
+       R::Open,
+       file("physics.tesqa", BinaryPhysicsFile()),
+       false,
+       {"binary physics.tesqa", "physics success, mode 1"},
+       kPhysics},
+      {"truncated binary physics file",
+       R::Open,
+       file("cut.tesqa", truncated),
+       true,
+       {"binary cut.tesqa", "message: error: ..."},
+       kNothing},
+      {"missing binary physics file",
+       R::Open,
+       missing("gone.tesqa"),
+       true,
+       {"binary gone.tesqa", "message: error: ..."},
+       kNothing},
+      {"missing XML", R::Open, missing("gone.xml"), true, {"physics gone.xml"}, kNothing},
+      {"own physics XML",
+       R::Open,
+       file("own.xml", OwnPhysicsXml()),
+       false,
+       {"physics own.xml", "physics success, mode 1"},
+       kPhysics},
+      {"XML of another root",
+       R::Open,
+       file("stray.xml", kStrayXml),
+       true,
+       {"physics stray.xml", kRootName},
+       kNothing},
+      {"file of another type", R::Open, file("notes.txt", "hello"), true, {}, kNothing},
+  };
+}
+
+class DocumentRoads : public tesqa::testing::DocumentTest {};
+
+}  // namespace
+
+TEST_F(DocumentRoads, EachRoadsOrderOfTestsAndMessages) {
+  const Physics loadedPhysics = tesqa::testing::SamplePhysics();
+  const std::vector<RoadCase> cases = Cases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RoadCase& c = cases[i];
+    const std::string label = std::string(c.road == Road::Open ? "open: " : "drop: ") + c.name;
+    Module1::InitGlobals();
+    if (c.physicsLoadedBefore) Module1::gPhysics = loadedPhysics;
+    Module1::gCalcMode = 0;
+    Module1::gPassTolerance = 12.5;
+    const fs::path dir = folder_ / std::to_string(i);
+    fs::create_directories(dir);
+    const DocumentItem item = c.make(dir);
+    const Physics physicsBefore = Module1::gPhysics;
+    const Plaque plaqueBefore = Module1::gPlaque;
+
+    Log log;
+    RecordingTarget target(log);
+    const OpenOutcome outcome = c.road == Road::Open ? tesqa::OpenDocument(item, target)
+                                                     : tesqa::HandleDroppedDocument(item, target);
+
+    EXPECT_EQ(log.entries, c.log) << label;
+    EXPECT_EQ(outcome, c.outcome) << label;
+    if (c.outcome != OpenOutcome::PhysicsLoaded) {
+      EXPECT_EQ(Module1::gPhysics, physicsBefore) << label;
+      EXPECT_EQ(Module1::gPassTolerance, 12.5) << label;
+      EXPECT_FALSE(Module1::gPhysics_XMLDocument.document_element()) << label;
+    }
+    if (c.outcome != OpenOutcome::ExportLoaded) {
+      EXPECT_EQ(Module1::gPlaque, plaqueBefore) << label;
+      EXPECT_FALSE(Module1::gQA_XMLDocument.document_element()) << label;
+    }
+    if (c.outcome == OpenOutcome::Nothing) {
+      EXPECT_EQ(Module1::gCalcMode, 0) << label;
+    }
+  }
+}
+
+TEST_F(DocumentRoads, LoadsReplaceTheModelAndKeepTheirDocument) {
+  tesqa::testing::RecordingFeedback feedback;
+  tesqa::DocumentTarget target;
+  ASSERT_EQ(tesqa::HandleDroppedDocument(Bundle(folder_.path(), "I125.vphys6", true), target),
+            OpenOutcome::PhysicsLoaded);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_STREQ(Module1::gPhysics_XMLDocument.document_element().name(), "TesPhysics");
+
+  ASSERT_EQ(
+      tesqa::HandleDroppedDocument(File(folder_.path(), "plan.vqa6", DemoExportXml()), target),
+      OpenOutcome::ExportLoaded);
+  EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm");
+  EXPECT_EQ(Module1::gPlaque.HeldSlots(), 13);
+  EXPECT_EQ(Module1::gCalcPointTesDose, 86.028);
+  EXPECT_STREQ(Module1::gQA_XMLDocument.document_element().name(), "TesQAExport");
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711") << "the export leaves the physics";
+  EXPECT_TRUE(feedback.messages.empty()) << "no warning once physics is loaded";
+
+  // An own file saved in the Sources mode still opens on the Physics tab, with its
+  // list mode and tolerance.
+  Module1::gTG43ListMode = 1;
+  Module1::gPassTolerance = 7.5;
+  std::ostringstream own;
+  Module1::gPhysics.SaveXML(own);
+  Module1::InitGlobals();
+  EXPECT_EQ(tesqa::OpenDocument(File(folder_.path(), "own.xml", own.str()), target),
+            OpenOutcome::PhysicsLoaded);
+  EXPECT_EQ(Module1::gCalcMode, 1);
+  EXPECT_EQ(Module1::gTG43ListMode, 1);
+  EXPECT_EQ(Module1::gPassTolerance, 7.5);
+}
+
+TEST_F(DocumentRoads, AStoppedReadChangesNothingAndRunsNoSuccessStep) {
+  tesqa::testing::RecordingFeedback feedback;
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  const Physics physicsBefore = Module1::gPhysics;
+  const Plaque plaqueBefore = Module1::gPlaque;
+
+  // An export whose date cannot be read, and a physics XML whose curve lacks a child.
+  std::string badDate = DemoExportXml();
+  badDate.replace(badDate.find("2026-01-12 14:30"), 16, "the twelfth");
+  std::string badCurve = DemoPhysicsXml();
+  badCurve.erase(badCurve.find("<dataPts>"),
+                 badCurve.find("</dataPts>") + 10 - badCurve.find("<dataPts>"));
+  for (const DocumentItem& item :
+       {File(folder_.path(), "date.vqa6", badDate), File(folder_.path(), "curve.xml", badCurve)}) {
+    Log log;
+    RecordingTarget target(log);
+    EXPECT_THROW(tesqa::HandleDroppedDocument(item, target), tesqa::Error) << item;
+    EXPECT_THROW(tesqa::OpenDocument(item, target), tesqa::Error) << item;
+    for (const std::string& entry : log.entries) {
+      EXPECT_EQ(entry.find("success"), std::string::npos) << item << ": " << entry;
+    }
+    EXPECT_EQ(Module1::gPhysics, physicsBefore) << item;
+    EXPECT_EQ(Module1::gPlaque, plaqueBefore) << item;
+    EXPECT_EQ(Module1::gCalcMode, 0) << item;
+    EXPECT_FALSE(Module1::gQA_XMLDocument.document_element()) << item;
+    EXPECT_FALSE(Module1::gPhysics_XMLDocument.document_element()) << item;
+  }
+}
+
+TEST_F(DocumentRoads, AStrayXmlNeverWipesTheLoadedPhysics) {
+  tesqa::testing::RecordingFeedback feedback;
+  tesqa::DocumentTarget target;
+  ASSERT_EQ(tesqa::HandleDroppedDocument(Bundle(folder_.path(), "I125.vphys6", true), target),
+            OpenOutcome::PhysicsLoaded);
+  const Physics loaded = Module1::gPhysics;
+  EXPECT_EQ(tesqa::HandleDroppedDocument(File(folder_.path(), "pom.xml", kStrayXml), target),
+            OpenOutcome::Nothing);
+  EXPECT_EQ(Module1::gPhysics, loaded);
+  EXPECT_STREQ(Module1::gPhysics_XMLDocument.document_element().name(), "TesPhysics");
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AtomicFile.h"
+#include "app/DocumentFixture.h"
+#include "app/Documents.h"
+#include "model/Errors.h"
+#include "model/Module1.h"
+#include "model/PhysicsSamples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesqa::testing::ReadBytes;
+using tesqa::testing::WriteBytes;
+
+const std::string kVersion1("\x01\0\0\0\0\0\0\0", 8);
+
+std::vector<std::string> FolderEntries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Files may grow to `bytes` at most while it lives: a write beyond fails with
+// EFBIG, even for root, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+class Saving : public tesqa::testing::DocumentTest {
+ protected:
+  tesqa::testing::RecordingFeedback feedback_;
+};
+
+}  // namespace
+
+TEST_F(Saving, ProposedNamesCarryTheSanitisedIdentifier) {
+  struct Case {
+    std::string id;
+    int64_t mode;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"????", tesqa::kSaveBinary, "TesQAPhysics_????.tesqa"},
+      {"????", tesqa::kSaveXml, "TesQAPhysics_????.xml"},
+      {"6711", tesqa::kSaveXml, "TesQAPhysics_6711.xml"},
+      {"../../etc/x", tesqa::kSaveBinary, "TesQAPhysics_.._.._etc_x.tesqa"},
+      {"a\\b\tc\nd\x7f", tesqa::kSaveXml, "TesQAPhysics_a_b_c_d_.xml"},
+      {"I-125 \xC3\xA9", tesqa::kSaveBinary, "TesQAPhysics_I-125 \xC3\xA9.tesqa"},
+      {"6711", 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tesqa::ProposedPhysicsFileName(c.id, c.mode), c.name) << c.id;
+  }
+}
+
+TEST_F(Saving, SaveThenOpenGivesBackTheSamePhysics) {
+  const Physics saved = tesqa::testing::SamplePhysics();
+  for (int64_t mode : {tesqa::kSaveBinary, tesqa::kSaveXml}) {
+    Module1::InitGlobals();
+    Module1::gPhysics = saved;
+    Module1::gCalcMode = 0;
+    Module1::gTG43ListMode = 1;
+    Module1::gPassTolerance = 7.5;
+    const fs::path file = folder_ / tesqa::ProposedPhysicsFileName("6711", mode);
+    WriteBytes(file, "an older file of that name");
+    ASSERT_TRUE(tesqa::SavePhysicsFile(file, mode)) << mode;
+    if (mode == tesqa::kSaveBinary) {
+      EXPECT_EQ(ReadBytes(file).substr(0, 8), kVersion1);
+    }
+
+    Module1::InitGlobals();
+    tesqa::DocumentTarget target;
+    ASSERT_EQ(tesqa::OpenDocument(file, target), tesqa::OpenOutcome::PhysicsLoaded) << mode;
+    Physics expected = saved;
+    if (mode == tesqa::kSaveXml) {
+      // The own XML does not carry the computed G(1,90) nor an anisotropy
+      // curve's polynomial switch.
+      expected.G190 = 1.0;
+      for (CurveRecord& c : expected.anisotropy) c.useCoeff = false;
+    }
+    EXPECT_EQ(Module1::gPhysics, expected) << mode;
+    EXPECT_EQ(Module1::gTG43ListMode, 1) << mode;
+    EXPECT_EQ(Module1::gPassTolerance, 7.5) << mode;
+    EXPECT_EQ(Module1::gCalcMode, 1) << "an opened physics file shows the Physics tab";
+  }
+  EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "x", 2));
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+  EXPECT_TRUE(feedback_.messages.empty());
+  EXPECT_EQ(FolderEntries(folder_.path()),
+            (std::vector<std::string>{"TesQAPhysics_6711.tesqa", "TesQAPhysics_6711.xml"}))
+      << "no temporary file is left behind";
+}
+
+TEST_F(Saving, FirstLaunchWritesTheDefaultPreferences) {
+  const fs::path prefsFolder = folder_ / "config";  // not there yet
+  bool created = false;
+  EXPECT_FALSE(tesqa::RestorePreferences(prefsFolder, [&] {
+    created = tesqa::WritePreferences(prefsFolder);
+    return created;
+  }));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(feedback_.messages, std::vector<std::string>{"Preferences file created"});
+  const std::string prefs = ReadBytes(prefsFolder / "TesQAPrefs");
+  EXPECT_EQ(prefs.size(), 539u);
+  EXPECT_EQ(prefs.substr(0, 8), kVersion1);
+
+  // The next launch reads it back.
+  feedback_.messages.clear();
+  EXPECT_TRUE(tesqa::RestorePreferences(prefsFolder, [] { return false; }));
+  EXPECT_TRUE(feedback_.messages.empty());
+
+  // A first launch whose write fails says so and goes on with the defaults.
+  const fs::path blocked = folder_ / "file" / "config";
+  WriteBytes(folder_ / "file", "a file where the folder would be");
+  EXPECT_FALSE(
+      tesqa::RestorePreferences(blocked, [&] { return tesqa::WritePreferences(blocked); }));
+  ASSERT_EQ(feedback_.messages.size(), 2u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: ", 0), 0u) << feedback_.messages[0];
+  EXPECT_EQ(feedback_.messages[1], "Preferences file not found");
+}
+
+TEST_F(Saving, PreferencesRestoreThePhysicsContext) {
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  Module1::gCalcMode = 1;
+  Module1::gTG43ListMode = 1;
+  Module1::gPassTolerance = 15.0;
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  const Physics saved = Module1::gPhysics;
+
+  Module1::InitGlobals();
+  EXPECT_EQ(tesqa::ReadPreferences(folder_.path()), tesqa::PreferencesRead::Loaded);
+  EXPECT_EQ(Module1::gPhysics, saved);
+  EXPECT_EQ(Module1::gCalcMode, 1);
+  EXPECT_EQ(Module1::gTG43ListMode, 1);
+  EXPECT_EQ(Module1::gPassTolerance, 15.0);
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
+TEST_F(Saving, DamagedPreferencesAreReportedAndTheDefaultsStay) {
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  const std::string whole = ReadBytes(folder_ / "TesQAPrefs");
+  std::string hugeCount = whole;
+  hugeCount[8 + 7] = 0x40;  // an anisotropy curve count far beyond its bound
+
+  for (const std::string& damaged : {whole.substr(0, 100), whole.substr(0, 4), hugeCount}) {
+    WriteBytes(folder_ / "TesQAPrefs", damaged);
+    Module1::InitGlobals();
+    const Physics defaults = Module1::gPhysics;
+    feedback_.messages.clear();
+    bool created = false;
+    EXPECT_FALSE(tesqa::RestorePreferences(folder_.path(), [&] { return created = true; }));
+    EXPECT_FALSE(created) << "a damaged file is not a missing one";
+    EXPECT_EQ(Module1::gPhysics, defaults);
+    EXPECT_EQ(Module1::gCalcMode, 0);
+    EXPECT_EQ(Module1::gPassTolerance, 10.0);
+    ASSERT_EQ(feedback_.messages.size(), 1u);
+    EXPECT_EQ(feedback_.messages[0].rfind("error: the preferences ", 0), 0u)
+        << feedback_.messages[0];
+  }
+}
+
+TEST_F(Saving, PreferencesAreOpenedForReadingOnly) {
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  fs::permissions(folder_ / "TesQAPrefs", fs::perms::owner_read, fs::perm_options::replace);
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  EXPECT_EQ(tesqa::ReadPreferences(folder_.path()), tesqa::PreferencesRead::Loaded);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+}
+
+TEST_F(Saving, AFailedWriteKeepsTheOldFileAndIsReported) {
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  const std::string before = ReadBytes(folder_ / "TesQAPrefs");
+  Module1::gPhysics = tesqa::testing::SamplePhysics();  // a larger record
+
+  {
+    FileSizeLimit limit(200);
+    EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs"), before);
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: could not write ", 0), 0u) << feedback_.messages[0];
+  EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"TesQAPrefs"});
+
+  // A folder the program may not write to (root may write anywhere).
+  if (geteuid() != 0) {
+    feedback_.messages.clear();
+    fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
+    EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "TesQAPrefs", tesqa::kSaveXml));
+    fs::permissions(folder_.path(), fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs"), before);
+    EXPECT_EQ(feedback_.messages.size(), 2u);
+  }
+
+  // A path whose parent is a regular file.
+  feedback_.messages.clear();
+  EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "TesQAPrefs" / "x.tesqa", tesqa::kSaveBinary));
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: ", 0), 0u);
+  EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs"), before);
+}
+
+TEST_F(Saving, AWriterThatFailsLeavesNoTrace) {
+  WriteBytes(folder_ / "kept.xml", "old");
+  EXPECT_THROW(tesqa::WriteFileAtomically(folder_ / "kept.xml",
+                                          [](std::ostream& out) {
+                                            out << "half";
+                                            throw tesqa::IOError("stopped");
+                                          }),
+               tesqa::IOError);
+  EXPECT_EQ(ReadBytes(folder_ / "kept.xml"), "old");
+  EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"kept.xml"});
+
+  // Replacing keeps the file's permissions; a folder is never replaced.
+  fs::permissions(folder_ / "kept.xml", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  tesqa::WriteFileAtomically(folder_ / "kept.xml", [](std::ostream& out) { out << "new"; });
+  EXPECT_EQ(ReadBytes(folder_ / "kept.xml"), "new");
+  EXPECT_EQ(fs::status(folder_ / "kept.xml").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(folder_ / "dir.xml");
+  EXPECT_FALSE(
+      tesqa::SaveFileAtomically(folder_ / "dir.xml", [](std::ostream& out) { out << "x"; }));
+  EXPECT_TRUE(fs::is_directory(folder_ / "dir.xml"));
+}
+
+TEST_F(Saving, PrinterSettingsAreKeptAsRawBytes) {
+  EXPECT_EQ(tesqa::ReadPrinterSettings(folder_.path()), std::nullopt);
+  const std::string settings("v=1\npaper=A4\0\xff", 14);
+  ASSERT_TRUE(tesqa::WritePrinterSettings(folder_.path(), settings));
+  EXPECT_EQ(ReadBytes(folder_ / "TesQAPrinterSettings.txt"), settings);
+  EXPECT_EQ(tesqa::ReadPrinterSettings(folder_.path()), settings);
+  ASSERT_TRUE(tesqa::WritePrinterSettings(folder_.path(), ""));
+  EXPECT_EQ(tesqa::ReadPrinterSettings(folder_.path()), std::string());
+}
