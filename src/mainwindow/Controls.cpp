@@ -440,3 +440,10 @@ void OpenGLSurface::paintEvent(QPaintEvent*) {
   p.setPen(dark ? QColor(128, 128, 128) : QColor(160, 160, 160));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+void OpenGLSurface::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+    Render();  // the scene has a light and a dark scheme
+  }
+  QWidget::changeEvent(event);
+}

@@ -171,6 +171,7 @@ class OpenGLSurface : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QOpenGLWidget* view_ = nullptr;
