@@ -194,7 +194,9 @@ QFont FontOf(const FontSpec& spec) {
   if (spec.name == FontName::SmallSystem) {
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() - 2);
   }
-  if (spec.size > 0) font.setPointSize(spec.size);
+  // Sizes are the layout's points: one point to one design pixel, so that a
+  // caption keeps its proportion to the fixed geometry on every screen.
+  if (spec.size > 0) font.setPixelSize(spec.size);
   font.setBold(spec.bold);
   font.setItalic(false);
   font.setUnderline(false);

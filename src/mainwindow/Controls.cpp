@@ -265,6 +265,7 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   setHorizontalHeader(new ListHeader(this));
   setItemDelegate(new ListDelegate(this));
   verticalHeader()->setVisible(false);
+  horizontalHeader()->setMinimumSectionSize(1);  // narrow columns keep their share
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

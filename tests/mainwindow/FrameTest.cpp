@@ -187,7 +187,7 @@ TEST_F(Frame, FrameControlsStandAsSpecified) {
     EXPECT_EQ(c->toolTip(), f.tooltip);
     EXPECT_EQ(c->property("TabIndex").toInt(), f.tab);
     if (f.kind == Kind::PushButton) {
-      EXPECT_EQ(c->font().pointSize(), 12);
+      EXPECT_EQ(c->font().pixelSize(), 12);
       EXPECT_FALSE(c->font().bold());
       auto* b = static_cast<QPushButton*>(c);
       EXPECT_FALSE(b->isDefault()) << "Return triggers no button";
@@ -390,6 +390,9 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   QApplication::setPalette(light);
   EXPECT_FALSE(tesqa::gui::IsDarkMode());
   SaveScreenshot(*w, "mainwindow-light-%1.png");
+  w->TabPanel1()->setCurrentIndex(1);
+  SaveScreenshot(*w, "mainwindow-physics-light-%1.png");
+  w->TabPanel1()->setCurrentIndex(0);
 
   QPalette dark = light;
   dark.setColor(QPalette::Window, QColor(45, 45, 45));
