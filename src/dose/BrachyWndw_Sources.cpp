@@ -1,101 +1,583 @@
-#include "mainwindow/BrachyWndw.h"
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
-// Methods of the main window for the check point, the prescription panel, the Sources tab and the
-// dose methods. Empty until their subsystem fills them in.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "dose/QACheck.h"
+#include "dose/TG43Engine.h"
+#include "mainwindow/BrachyWndw.h"
+#include "mainwindow/DarkMode.h"
+#include "mainwindow/ModuleGui.h"
+#include "model/Feedback.h"
+#include "model/Module1.h"
+#include "model/NumberText.h"
+
+// The Sources tab, the prescription panel and the check point. Every number comes
+// from the core (dose/QACheck.h, dose/TG43Engine.h); these methods only carry
+// values between the model and the controls.
+
+namespace {
+
+using tesqa::FormatPattern;
+
+constexpr int kColumns = 14;
+constexpr int kColRadius = 4;
+constexpr int kColDose = 5;
+constexpr int kColAngle = 8;
+constexpr int kColAniso = 9;
+constexpr int kColCalStrength = 12;
+constexpr int kColTxStrength = 13;
+
+constexpr char kReturn = 13;
+constexpr char kEnter = 3;
+constexpr char32_t kUpArrow = 30;
+constexpr char32_t kDownArrow = 31;
+
+constexpr double kCheckPointStep = 0.1;  // mm per arrow click
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+char32_t FirstCode(const QString& key) {
+  const QList<uint> codes = key.toUcs4();
+  return codes.isEmpty() ? 0 : codes.front();
+}
+
+bool IsCommitKey(const QString& key) {
+  const char32_t code = FirstCode(key);
+  return code == kReturn || code == kEnter;
+}
+
+std::string PointText(const Point3D& p) {
+  return "at (" + FormatPattern(p.x, "##.000") + "," + FormatPattern(p.y, "##.000") + "," +
+         FormatPattern(p.z, "##.000") + ")";
+}
+
+std::string EndText(const Point3D& p) {
+  return FormatPattern(p.x, "##.000") + ", " + FormatPattern(p.y, "##.000") + ", " +
+         FormatPattern(p.z, "##.000");
+}
+
+QDateTime ToQDateTime(const tesqa::DateTime& d) {
+  return QDateTime::fromSecsSinceEpoch(d.Seconds()).addMSecs(d.Nanoseconds() / 1000000);
+}
+
+// The calibration date as a short date of the user's locale, without the time.
+QString ShortDate(const tesqa::DateTime& d) {
+  const tesqa::DateTime::Fields f = d.Local();
+  return QLocale().toString(QDate(f.year, f.month, f.day), QLocale::ShortFormat);
+}
+
+void SetCell(Listbox* list, int row, int column, const QString& text) {
+  QTableWidgetItem* item = list->item(row, column);
+  if (item == nullptr) {
+    item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    list->setItem(row, column, item);
+  } else if (item->text() != text) {
+    item->setText(text);
+  }
+}
+
+// The first selected row, -1 for none.
+int SelectedIndex(const Listbox* list) {
+  const QModelIndexList rows = list->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+// Selects `row` alone (none when out of range) without raising the list's Change.
+void SelectOnly(Listbox* list, int64_t row) {
+  const QSignalBlocker block(list);
+  list->clearSelection();
+  if (row >= 0 && row < list->rowCount()) {
+    list->selectRow(static_cast<int>(row));
+  } else {
+    list->setCurrentIndex(QModelIndex());
+  }
+}
+
+bool IsRecomputedColumn(int column) {
+  return column == kColRadius || column == kColDose || column == kColAngle || column == kColAniso ||
+         column == kColTxStrength;
+}
+
+// A value of the program against the planning product's: within 1 %, never for 0.
+bool Matches(double value, double planned) {
+  return planned != 0.0 && std::fabs((value - planned) / planned) < 0.01;
+}
+
+QColor VerdictColor(tesqa::Verdict verdict, bool dark) {
+  switch (verdict) {
+    case tesqa::Verdict::Green:
+      return Module1::QColorOf(dark ? Module1::gDarkGreenC : Module1::gPaleGreenC);
+    case tesqa::Verdict::Yellow:
+      return Module1::QColorOf(dark ? Module1::gDarkYellowC : Module1::gPaleYellowC);
+    case tesqa::Verdict::Pink:
+      break;
+  }
+  return Module1::QColorOf(dark ? Module1::gDarkPinkC : Module1::gPalePinkC);
+}
+
+}  // namespace
+
+// --- Check point -------------------------------------------------------------------------
+
+void BrachyWndw::UpdateCalcPoint() {
+  UpdateCalcPointX();
+  UpdateCalcPointY();
+  UpdateCalcPointZ();
+}
+
+void BrachyWndw::UpdateCalcPointX() {
+  CalcPointX()->setText(Q(FormatPattern(Module1::gCalcPoint.x, "-###.00")));
+}
+void BrachyWndw::UpdateCalcPointY() {
+  CalcPointY()->setText(Q(FormatPattern(Module1::gCalcPoint.y, "-###.00")));
+}
+void BrachyWndw::UpdateCalcPointZ() {
+  CalcPointZ()->setText(Q(FormatPattern(Module1::gCalcPoint.z, "-###.00")));
+}
+
+void BrachyWndw::UpdateCalcPointDescription() {}
+
+namespace {
+
+// Every edit of the check point: the coordinate, its own field, then the Sources
+// table rebuilt, the 3D views and the verdict.
+template <class Refresh>
+void CommitCheckPoint(BrachyWndw& w, double& coordinate, double value, Refresh refreshField) {
+  coordinate = value;
+  (w.*refreshField)();
+  w.plaqueDirty = true;
+  w.UpdateSourcesTab();
+  w.Update3DViews();
+  w.UpdateQADoseField();
+}
+
+template <class Refresh>
+bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coordinate,
+                   Refresh refreshField) {
+  if (!IsCommitKey(key)) return Module1::AllNumeric(key);
+  CommitCheckPoint(w, coordinate, tesqa::ReadLeadingNumber(field->text().toStdString()),
+                   refreshField);
+  return true;
+}
+
+}  // namespace
+
+bool BrachyWndw::CalcPointX_KeyDown(QLineEdit* field, const QString& key) {
+  return CheckPointKey(*this, field, key, Module1::gCalcPoint.x, &BrachyWndw::UpdateCalcPointX);
+}
+bool BrachyWndw::CalcPointY_KeyDown(QLineEdit* field, const QString& key) {
+  return CheckPointKey(*this, field, key, Module1::gCalcPoint.y, &BrachyWndw::UpdateCalcPointY);
+}
+bool BrachyWndw::CalcPointZ_KeyDown(QLineEdit* field, const QString& key) {
+  return CheckPointKey(*this, field, key, Module1::gCalcPoint.z, &BrachyWndw::UpdateCalcPointZ);
+}
+
+void BrachyWndw::CalcPointXArrows_Up(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.x, Module1::gCalcPoint.x + kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointX);
+}
+void BrachyWndw::CalcPointXArrows_Down(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.x, Module1::gCalcPoint.x - kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointX);
+}
+void BrachyWndw::CalcPointYArrows_Up(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.y, Module1::gCalcPoint.y + kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointY);
+}
+void BrachyWndw::CalcPointYArrows_Down(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.y, Module1::gCalcPoint.y - kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointY);
+}
+void BrachyWndw::CalcPointZArrows_Up(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.z, Module1::gCalcPoint.z + kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointZ);
+}
+void BrachyWndw::CalcPointZArrows_Down(UpDownArrows*) {
+  CommitCheckPoint(*this, Module1::gCalcPoint.z, Module1::gCalcPoint.z - kCheckPointStep,
+                   &BrachyWndw::UpdateCalcPointZ);
+}
 
 bool BrachyWndw::GroupBox3_MouseDown(QGroupBox*, int, int) {
+  ClearFocus();
   return false;
 }
-void BrachyWndw::CalcPointZArrows_Up(UpDownArrows*) {}
-void BrachyWndw::CalcPointZArrows_Down(UpDownArrows*) {}
-bool BrachyWndw::CalcPointZ_KeyDown(QLineEdit*, const QString&) {
-  return false;
-}
-void BrachyWndw::CalcPointYArrows_Down(UpDownArrows*) {}
-void BrachyWndw::CalcPointYArrows_Up(UpDownArrows*) {}
-bool BrachyWndw::CalcPointY_KeyDown(QLineEdit*, const QString&) {
-  return false;
-}
-void BrachyWndw::CalcPointXArrows_Up(UpDownArrows*) {}
-void BrachyWndw::CalcPointXArrows_Down(UpDownArrows*) {}
-bool BrachyWndw::CalcPointX_KeyDown(QLineEdit*, const QString&) {
-  return false;
-}
+
+// --- Prescription panel ---------------------------------------------------------------------
+
 bool BrachyWndw::RxGroupBox_MouseDown(QGroupBox*, int, int) {
+  ClearFocus();
   return false;
 }
-void BrachyWndw::inDateTimePicker_Open(QDateTimeEdit*) {}
-void BrachyWndw::inDateTimePicker_DateChanged(QDateTimeEdit*, const tesqa::DateTime&) {}
-void BrachyWndw::outDateTimePicker_Open(QDateTimeEdit*) {}
-void BrachyWndw::outDateTimePicker_DateChanged(QDateTimeEdit*, const tesqa::DateTime&) {}
-void BrachyWndw::TesDoseField_Open(QLineEdit*) {}
-void BrachyWndw::elapsedTimeField_Open(QLineEdit*) {}
-bool BrachyWndw::PassTolerance_KeyDown(QLineEdit*, const QString&) {
-  return false;
+
+void BrachyWndw::inDateTimePicker_Open(QDateTimeEdit* picker) {
+  picker->setDateTime(ToQDateTime(Module1::gPlaque.inDate));
 }
+void BrachyWndw::outDateTimePicker_Open(QDateTimeEdit* picker) {
+  picker->setDateTime(ToQDateTime(Module1::gPlaque.outDate));
+}
+
+void BrachyWndw::inDateTimePicker_DateChanged(QDateTimeEdit*, const tesqa::DateTime& value) {
+  Module1::gPlaque.inDate = value;
+  HandleDateChanged();
+}
+void BrachyWndw::outDateTimePicker_DateChanged(QDateTimeEdit*, const tesqa::DateTime& value) {
+  Module1::gPlaque.outDate = value;
+  HandleDateChanged();
+}
+
+void BrachyWndw::HandleDateChanged() {
+  UpdateElapsedTime();
+  plaqueDirty = true;
+  UpdateSourcesTab();
+  UpdateQADoseField();
+}
+
+void BrachyWndw::UpdateElapsedTime() {
+  Module1::gPlaque.elapsedTime = tesqa::ElapsedHours(Module1::gPlaque);
+  elapsedTimeField()->setText(Q(FormatPattern(Module1::gPlaque.elapsedTime, "-####.0000")));
+}
+
+void BrachyWndw::TesDoseField_Open(QLineEdit*) {
+  UpdateTesDoseField();
+}
+void BrachyWndw::elapsedTimeField_Open(QLineEdit*) {
+  UpdateElapsedTime();
+}
+
+void BrachyWndw::UpdateTesDoseField() {
+  TesDoseField()->setText(Q(FormatPattern(Module1::gCalcPointTesDose, "####.0000")));
+  TesDoseAtLabel()->setText(Q(PointText(Module1::gTesCalcPoint)));
+}
+
+void BrachyWndw::UpdateQADoseField() {
+  const bool dark = tesqa::gui::IsDarkMode();
+  const tesqa::QAResult qa =
+      tesqa::EvaluateQA(Module1::gPlaque, Module1::gCalcPointTesDose, Module1::gPassTolerance);
+  QADoseField()->setText(Q(FormatPattern(qa.sum, "####.0000")));
+  QADoseAtLabel()->setText(Q(PointText(Module1::gCalcPoint)));
+  const QColor color = VerdictColor(qa.verdict, dark);
+  QLineEdit* ratio = QARatioField();
+  QPalette palette = ratio->palette();
+  palette.setColor(QPalette::Base, color);
+  palette.setColor(QPalette::Window, color);
+  ratio->setPalette(palette);
+  QARatioRoundRect()->SetFillColor(color);
+  ratio->setText(Q(FormatPattern(qa.ratio, "####.0000")));
+}
+
+bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
+  if (!IsCommitKey(key)) return Module1::PosNumeric(key);
+  const double tolerance = tesqa::ReadLeadingNumber(field->text().toStdString());
+  // Written so that a value that is not a number fails the range as well.
+  if (tolerance >= 1.0 && tolerance <= 20.0) {
+    Module1::gPassTolerance = tolerance;
+  } else {
+    Module1::gPassTolerance = 10.0;
+    tesqa::ShowMessage("QA tolerance is expressed as a percentage between 1 and 20%");
+  }
+  UpdateTab(Module1::gCalcMode);
+  return true;
+}
+
+// --- Sources tab ----------------------------------------------------------------------------
+
+void BrachyWndw::UpdateSourcesTab() {
+  PhysicsmCiBtn(0)->setEnabled(true);
+  PhysicsmCiBtn(1)->setEnabled(true);
+  // Any unit other than mCi is shown as U, as the strengths are.
+  const bool mCi = Module1::gPhysics.unitsMode == 1;
+  PhysicsmCiBtn(0)->setChecked(mCi);
+  PhysicsmCiBtn(1)->setChecked(!mCi);
+  UpdatePlaqueModel();
+  InitCalcPointList();
+  UpdateCalcPointList();
+  UpdateFormula();
+}
+
+void BrachyWndw::UpdatePlaqueModel() {
+  PlaqueModel()->setText(Q(Module1::gPlaque.model));
+  IsCOMSPlaqueCheckBox()->setChecked(Module1::gPlaque.isCOMS);
+}
+
+void BrachyWndw::PlaqueModel_Open(QLabel* label) {
+  label->setText(Q(Module1::gPlaque.model));
+}
+
+void BrachyWndw::InitCalcPointList() {
+  if (!plaqueDirty) return;
+  plaqueDirty = false;
+  Listbox* list = CalcPointList();
+  // The build neither selects nor reports a selection; the update restores it.
+  const QSignalBlocker block(list);
+  list->setRowCount(0);
+
+  Physics& physics = Module1::gPhysics;
+  Plaque& plaque = Module1::gPlaque;
+  tesqa::RefreshG190(physics);
+  const int64_t n = plaque.HeldSlots();
+  list->setRowCount(static_cast<int>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const int row = static_cast<int>(i);
+    const bool empty = plaque.slots[static_cast<size_t>(i)].IsEmpty();
+    tesqa::BuildSlot(physics, plaque, Module1::gCalcPoint, i);
+    const Seed& s = plaque.slots[static_cast<size_t>(i)];
+    QString texts[kColumns];
+    texts[0] = Q(tesqa::FormatInteger(s.slot));
+    texts[1] = Q(FormatPattern(s.center.x, "##.000"));
+    texts[2] = Q(FormatPattern(s.center.y, "##.000"));
+    texts[3] = Q(FormatPattern(s.center.z, "##.000"));
+    texts[4] = Q(FormatPattern(s.r, "##.000"));
+    texts[5] = Q(FormatPattern(s.srceDose, "####.000"));
+    texts[6] = Q(EndText(s.left));
+    texts[7] = Q(EndText(s.right));
+    texts[8] = Q(FormatPattern(s.angle, "###.00"));
+    texts[9] = Q(FormatPattern(1.0, "#.000"));
+    if (empty) {
+      texts[10] = "empty";
+      texts[11] = texts[12] = texts[13] = "---";
+    } else {
+      texts[10] = Q(s.srceID);
+      texts[11] = ShortDate(s.calibDate);
+      texts[12] = Q(tesqa::StrengthText(physics, s.calibStrength));
+      texts[13] = Q(tesqa::StrengthText(physics, s.dkdStrength));
+    }
+    for (int c = 0; c < kColumns; ++c) SetCell(list, row, c, texts[c]);
+  }
+}
+
+void BrachyWndw::UpdateCalcPointList() {
+  Listbox* list = CalcPointList();
+  Physics& physics = Module1::gPhysics;
+  Plaque& plaque = Module1::gPlaque;
+  const int64_t n = std::min<int64_t>(plaque.HeldSlots(), list->rowCount());
+  // Emptiness as it stands before the update, as the update itself decides it.
+  std::vector<char> empty(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) empty[size_t(i)] = plaque.slots[size_t(i)].IsEmpty();
+  tesqa::UpdateAllSlots(physics, plaque, Module1::gCalcPoint);
+  {
+    const QSignalBlocker block(list);
+    for (int64_t i = 0; i < n; ++i) {
+      const int row = static_cast<int>(i);
+      const Seed& s = plaque.slots[static_cast<size_t>(i)];
+      if (empty[size_t(i)]) {
+        SetCell(list, row, kColTxStrength, "---");
+        SetCell(list, row, kColDose, "---");
+      } else {
+        SetCell(list, row, kColCalStrength, Q(tesqa::StrengthText(physics, s.calibStrength)));
+        SetCell(list, row, kColTxStrength, Q(tesqa::StrengthText(physics, s.dkdStrength)));
+        SetCell(list, row, kColDose, Q(FormatPattern(s.srceDose, "####.000")));
+      }
+      SetCell(list, row, kColRadius, Q(FormatPattern(s.r, "##.000")));
+      SetCell(list, row, kColAngle, Q(FormatPattern(s.angle, "###.00")));
+      SetCell(list, row, kColAniso, Q(FormatPattern(GetAnisotropyFactor(s.r, s.angle), "#.000")));
+    }
+  }
+  SelectOnly(list, Module1::gSelectedRow);
+  list->viewport()->update();
+}
+
+void BrachyWndw::UpdateFormula() {
+  QPlainTextEdit* field = FormulaField();
+  const std::string text = tesqa::FormulaLineText(
+      Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint, Module1::gSelectedRow,
+      CalcPointList()->rowCount(), &Module1::gFormulaString);
+  field->setPlainText(Q(text));
+  field->repaint();
+}
+
+// --- Sources table events -------------------------------------------------------------------
+
+void BrachyWndw::CalcPointList_Open(Listbox* list) {
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSortingEnabled(false);
+  list->horizontalHeader()->setSortIndicatorShown(false);
+  list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
 bool BrachyWndw::CalcPointList_MouseDown(Listbox*, int, int) {
+  calcListDirty = true;
   return false;
 }
-bool BrachyWndw::CalcPointList_KeyDown(Listbox*, const QString&) {
+
+void BrachyWndw::CalcPointList_GotFocus(Listbox*) {
+  calcListDirty = true;
+}
+
+bool BrachyWndw::CalcPointList_KeyDown(Listbox* list, const QString& key) {
+  const char32_t k = FirstCode(key);
+  const int n = list->rowCount();
+  if ((k == kUpArrow || k == kDownArrow) && n > 0) {
+    const int s = SelectedIndex(list);
+    int target = 0;
+    if (k == kUpArrow) {
+      target = s - 1 < 0 ? n - 1 : s - 1;
+    } else {
+      target = s + 1 < n ? s + 1 : 0;
+    }
+    // One move is one change, whatever the marking of rows takes.
+    SelectOnly(list, target);
+    list->scrollToItem(list->item(target, 0));
+    calcListDirty = true;
+    CalcPointList_Change(list);
+  }
+  return true;  // the table's own key handling never runs
+}
+
+void BrachyWndw::CalcPointList_Change(Listbox* list) {
+  if (!calcListDirty) return;
+  Module1::gSelectedRow = SelectedIndex(list);
+  if (Module1::gSelectedRow >= 0 && Module1::gSelectedRow < Module1::gPlaque.HeldSlots()) {
+    CalcTG43Dose(Module1::gSelectedRow);
+  } else {
+    Module1::gSelectedRow = -1;
+    SelectOnly(list, -1);
+  }
+  UpdateTab(Module1::gCalcMode);
+}
+
+void BrachyWndw::CalcPointList_DropObject(Listbox*, const DragItem& item, int action) {
+  // The table's drop is the window's: the first item, or the message for none.
+  Event_DropObject(item, action);
+}
+
+bool BrachyWndw::CalcPointList_CellBackgroundPaint(Listbox* list, Graphics& g, int row,
+                                                   int column) {
+  const bool dark = tesqa::gui::IsDarkMode();
+  QColor color = dark ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  if (column >= 0 && column < list->columnCount() && row >= 0 && row < list->rowCount()) {
+    if (list->selectionModel()->isRowSelected(row, QModelIndex())) {
+      color = list->palette().color(QPalette::Active, QPalette::Highlight);
+    } else if (IsRecomputedColumn(column)) {
+      color = Module1::QColorOf(dark ? Module1::gDarkYellowC : Module1::gPaleYellowC);
+    } else if (row & 1) {
+      color = Module1::QColorOf(dark ? Module1::gVeryDarkGrayC : Module1::gPaleGrayC);
+    }
+  }
+  g.FillRect(color);
+  return true;
+}
+
+bool BrachyWndw::CalcPointList_CellTextPaint(Listbox* list, Graphics& g, int row, int column, int,
+                                             int) {
+  g.bold = false;
+  const Plaque& plaque = Module1::gPlaque;
+  if (column < 0 || column >= list->columnCount() || row < 0 || row >= list->rowCount() ||
+      row >= plaque.HeldSlots()) {
+    return false;
+  }
+  const bool dark = tesqa::gui::IsDarkMode();
+  const QColor normal = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+  const QColor match = dark ? QColor(0, 255, 0) : Module1::QColorOf(Module1::gGreenC);
+  const Seed& s = plaque.slots[static_cast<size_t>(row)];
+  bool matches = false;
+  if (s.IsEmpty()) {
+    g.foreColor = Module1::QColorOf(dark ? Module1::gMediumGrayC : Module1::gLightGrayC);
+    return false;
+  }
+  if (column == kColRadius) {
+    matches = Matches(s.r, s.r0);
+  } else if (column == kColDose) {
+    matches = Matches(s.srceDose, s.dose0);
+  } else if (column == kColTxStrength) {
+    matches = Matches(s.dkdStrength, s.dkdStrength0);
+  }
+  g.foreColor = matches ? match : normal;
   return false;
 }
-void BrachyWndw::CalcPointList_Change(Listbox*) {}
-void BrachyWndw::CalcPointList_Open(Listbox*) {}
-void BrachyWndw::CalcPointList_DropObject(Listbox*, const DragItem&, int) {}
-bool BrachyWndw::CalcPointList_CellBackgroundPaint(Listbox*, Graphics&, int, int) {
+
+bool BrachyWndw::CalcPointList_HeaderBackgroundPaint(Listbox*, Graphics& g, int) {
+  const bool dark = tesqa::gui::IsDarkMode();
+  g.FillRect(Module1::QColorOf(dark ? Module1::gDarkGrayC : Module1::gNormalHeaderC));
+  return true;
+}
+
+bool BrachyWndw::CalcPointList_HeaderContentPaint(Listbox*, Graphics& g, int) {
+  g.bold = true;
   return false;
 }
-bool BrachyWndw::CalcPointList_CellTextPaint(Listbox*, Graphics&, int, int, int, int) {
-  return false;
-}
-bool BrachyWndw::CalcPointList_HeaderContentPaint(Listbox*, Graphics&, int) {
-  return false;
-}
-bool BrachyWndw::CalcPointList_HeaderBackgroundPaint(Listbox*, Graphics&, int) {
-  return false;
-}
-void BrachyWndw::CalcPointList_GotFocus(Listbox*) {}
-void BrachyWndw::PlaqueModel_Open(QLabel*) {}
+
+// --- Strength units and COMS box --------------------------------------------------------------
+
 bool BrachyWndw::PhysicsmCiBtn_MouseDown(QRadioButton*, int, int) {
+  doseUnitsDirty = true;
+  calcListDirty = false;
   return false;
 }
-void BrachyWndw::PhysicsmCiBtn_Action(QRadioButton*) {}
+
+void BrachyWndw::PhysicsmCiBtn_Action(QRadioButton* button) {
+  if (!doseUnitsDirty) return;
+  doseUnitsDirty = false;
+  const auto* element = dynamic_cast<const IndexedRadioButton*>(button);
+  const int index = element ? element->Index : button->property("Index").toInt();
+  Module1::gPhysics.unitsMode = index == 0 ? 1 : 2;
+  UpdateCalcPointList();
+  UpdateTab(Module1::gCalcMode);
+}
+
 bool BrachyWndw::IsCOMSPlaqueCheckBox_MouseDown(QCheckBox*, int, int) {
+  isCOMSDirty = true;
+  calcListDirty = false;
   return false;
 }
-void BrachyWndw::IsCOMSPlaqueCheckBox_Action(QCheckBox*) {}
-double BrachyWndw::CalcTG43Dose(int64_t) {
-  return 0.0;
+
+void BrachyWndw::IsCOMSPlaqueCheckBox_Action(QCheckBox*) {
+  if (!isCOMSDirty) return;
+  isCOMSDirty = false;
+  Module1::gPlaque.isCOMS = !Module1::gPlaque.isCOMS;
+  UpdateCalcPointList();
+  UpdateTab(Module1::gCalcMode);
 }
-double BrachyWndw::GetAnisotropyFactor(double, double) {
-  return 0.0;
+
+// --- Dose methods: the core with the program state ----------------------------------------------
+
+double BrachyWndw::CalcTG43Dose(int64_t slot) {
+  return tesqa::CalcTG43Dose(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint, slot,
+                             Module1::gSelectedRow, &Module1::gFormulaString);
 }
-void BrachyWndw::UpdateCalcPoint() {}
-void BrachyWndw::InitCalcPointList() {}
-void BrachyWndw::UpdateCalcPointX() {}
-void BrachyWndw::UpdateCalcPointY() {}
-void BrachyWndw::UpdateCalcPointZ() {}
-void BrachyWndw::UpdateCalcPointDescription() {}
-void BrachyWndw::UpdatePlaqueModel() {}
-void BrachyWndw::UpdateTesDoseField() {}
-void BrachyWndw::UpdateCalcPointList() {}
-void BrachyWndw::UpdateQADoseField() {}
-void BrachyWndw::UpdateSourcesTab() {}
-double BrachyWndw::CalibToInDateTime(double, const tesqa::DateTime&) {
-  return 0.0;
+
+double BrachyWndw::CalcInvSqrFactor(const Seed& seed, const Point3D& point) {
+  return tesqa::CalcInvSqrFactor(Module1::gPhysics, seed, point);
 }
-double BrachyWndw::CalcRadialDose(const CurveRecord&, double) {
-  return 0.0;
+
+double BrachyWndw::CalcGFactor(double r, double angle) {
+  return tesqa::CalcGFactor(Module1::gPhysics, r, angle);
 }
-double BrachyWndw::CalcGFactor(double, double) {
-  return 0.0;
+
+double BrachyWndw::CalcRadialDose(const CurveRecord& curve, double r) {
+  return tesqa::CalcRadialDose(curve, r);
 }
-double BrachyWndw::InterpolateCurve(const CurveRecord&, double) {
-  return 0.0;
+
+double BrachyWndw::InterpolateCurve(const CurveRecord& curve, double x) {
+  return tesqa::InterpolateCurve(curve, x);
 }
-void BrachyWndw::HandleDateChanged() {}
-void BrachyWndw::UpdateElapsedTime() {}
-double BrachyWndw::CalcInvSqrFactor(const Seed&, const Point3D&) {
-  return 0.0;
+
+double BrachyWndw::GetAnisotropyFactor(double r, double angle) {
+  return tesqa::GetAnisotropyFactor(Module1::gPhysics, r, angle);
 }
-void BrachyWndw::UpdateFormula() {}
+
+double BrachyWndw::CalibToInDateTime(double strength, const tesqa::DateTime& calibDate) {
+  return tesqa::CalibToInDateTime(Module1::gPhysics, Module1::gPlaque, strength, calibDate);
+}

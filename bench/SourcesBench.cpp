@@ -1,0 +1,103 @@
+// One step of a check-point arrow in the main window: the coordinate, its field,
+// the Sources table rebuilt and updated with every dose, the 3D views asked to
+// redraw and the verdict. The window is never shown, so nothing is painted.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include <pugixml.hpp>
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include "mainwindow/BrachyWndw.h"
+#include "model/Module1.h"
+#include "model/XmlHelpers.h"
+
+namespace {
+
+const std::filesystem::path kSamples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_sources";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() != nullptr) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");  // no display and no OpenGL context
+  static QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);  // the user's preferences stay untouched
+  Module1::InitGlobals();
+}
+
+void LoadDemo() {
+  pugi::xml_document physics;
+  if (!physics.load_file((kSamples / "I125-6711.vphys6" / "Physics.xml").c_str(),
+                         Module1::kXmlParseOptions) ||
+      !Module1::gPhysics.ReadXML(physics)) {
+    throw std::runtime_error("demo physics");
+  }
+  pugi::xml_document qa;
+  if (!qa.load_file((kSamples / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions)) {
+    throw std::runtime_error("demo export");
+  }
+  Module1::gPlaque.Read(qa);
+}
+
+// The demo's seeds with copies of its first eleven turned 15 degrees about the
+// x axis: 24 loaded slots.
+void WidenTo24() {
+  Plaque& plan = Module1::gPlaque;
+  const double c = std::cos(15.0 * Module1::gD2R);
+  const double s = std::sin(15.0 * Module1::gD2R);
+  auto turn = [&](Point3D& p) {
+    const double y = p.y * c - p.z * s;
+    p.z = p.y * s + p.z * c;
+    p.y = y;
+  };
+  for (int i = 0; i < 11; ++i) {
+    Seed seed = plan.slots[size_t(i)];
+    seed.slot = int64_t(plan.slots.size()) + 1;
+    turn(seed.center);
+    turn(seed.left);
+    turn(seed.right);
+    plan.slots.push_back(seed);
+  }
+  plan.numSlots = int64_t(plan.slots.size());
+}
+
+void ArrowStep(benchmark::State& state, bool widen) {
+  EnsureApplication();
+  LoadDemo();
+  if (widen) WidenTo24();
+  BrachyWndw& w = BrachyWndw::Instance();
+  w.plaqueDirty = true;
+  w.UpdateSourcesTab();
+  w.UpdateQADoseField();
+  bool up = true;
+  for (auto _ : state) {
+    if (up) {
+      w.CalcPointXArrows_Up(w.CalcPointXArrows());
+    } else {
+      w.CalcPointXArrows_Down(w.CalcPointXArrows());
+    }
+    up = !up;
+  }
+  if (w.CalcPointList()->rowCount() != Module1::gPlaque.numSlots) {
+    state.SkipWithError("the table does not hold every slot");
+  }
+  state.counters["slots"] = double(Module1::gPlaque.numSlots);
+}
+
+void BM_ArrowStepDemo(benchmark::State& state) {
+  ArrowStep(state, false);
+}
+void BM_ArrowStep24Seeds(benchmark::State& state) {
+  ArrowStep(state, true);
+}
+
+BENCHMARK(BM_ArrowStepDemo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrowStep24Seeds)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
