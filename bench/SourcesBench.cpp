@@ -72,6 +72,10 @@ void ArrowStep(benchmark::State& state, bool widen) {
   LoadDemo();
   if (widen) WidenTo24();
   BrachyWndw& w = BrachyWndw::Instance();
+  if (!w.ControlByName("CalcPointList") || !w.ControlByName("CalcPointX")) {
+    state.SkipWithError("the Sources tab is not laid out");
+    return;
+  }
   w.plaqueDirty = true;
   w.UpdateSourcesTab();
   w.UpdateQADoseField();

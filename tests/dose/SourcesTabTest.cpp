@@ -1,0 +1,747 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "dose/QACheck.h"
+#include "mainwindow/BrachyWndw.h"
+#include "mainwindow/DarkMode.h"
+#include "mainwindow/ModuleGui.h"
+#include "model/Module1.h"
+#include "model/NumberText.h"
+#include "model/XmlHelpers.h"
+#include "support/RecordingFeedback.h"
+
+namespace {
+
+using tesqa::FormatPattern;
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+std::filesystem::path Samples() {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
+}
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QPalette LightPalette() {
+  QPalette light = QApplication::style()->standardPalette();
+  light.setColor(QPalette::Window, QColor(239, 239, 239));
+  light.setColor(QPalette::WindowText, Qt::black);
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, Qt::black);
+  return light;
+}
+
+QPalette DarkPalette() {
+  QPalette dark = LightPalette();
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(60, 60, 60));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  return dark;
+}
+
+// A 3 mm seed along x centred at (cx, 0, 0), calibrated at the insertion date.
+Seed SeedAt(int64_t slot, double cx, const std::string& id, double strengthU) {
+  Seed s;
+  s.Init();
+  s.slot = slot;
+  s.center = {cx, 0, 0};
+  s.left = {cx - 1.5, 0, 0};
+  s.right = {cx + 1.5, 0, 0};
+  s.srceID = id;
+  s.calibStrength = strengthU;
+  s.dkdStrength = s.dkdStrength0 = strengthU;
+  return s;
+}
+
+class SourcesTab : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { original_ = new QPalette(QApplication::palette()); }
+  static void TearDownTestSuite() {
+    QApplication::setPalette(*original_);
+    delete original_;
+  }
+
+  void SetUp() override {
+    QApplication::setPalette(LightPalette());
+    Module1::InitGlobals();
+    w_ = &BrachyWndw::Instance();
+    for (const char* name : {"CalcPointList", "FormulaField", "QARatioField", "CalcPointX"}) {
+      if (!w_->ControlByName(name)) GTEST_SKIP() << "the Sources tab is not laid out yet";
+    }
+    laidOut_ = true;
+    if (!w_->isVisible()) w_->show();
+    w_->TabPanel1()->setCurrentIndex(0);
+    QApplication::setActiveWindow(w_);
+    w_->activateWindow();
+    Settle();
+    w_->ClearFocus();
+    w_->calcListDirty = w_->doseUnitsDirty = w_->isCOMSDirty = false;
+    Refresh();
+  }
+  void TearDown() override {
+    if (!laidOut_) return;
+    QApplication::setPalette(LightPalette());
+    Module1::InitGlobals();
+    w_->calcListDirty = false;
+    Refresh();
+  }
+
+  // What loading a case leads to: the table rebuilt, every panel refreshed.
+  void Refresh() {
+    w_->inDateTimePicker_Open(w_->inDateTimePicker());
+    w_->outDateTimePicker_Open(w_->outDateTimePicker());
+    w_->plaqueDirty = true;
+    w_->UpdateSourcesTab();
+    w_->UpdateCalcPoint();
+    w_->UpdateElapsedTime();
+    w_->UpdateTesDoseField();
+    w_->UpdateQADoseField();
+    Settle();
+  }
+
+  void LoadDemo() {
+    pugi::xml_document physics;
+    ASSERT_TRUE(physics.load_file((Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
+                                  Module1::kXmlParseOptions));
+    ASSERT_TRUE(Module1::gPhysics.ReadXML(physics));
+    pugi::xml_document qa;
+    ASSERT_TRUE(qa.load_file((Samples() / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions));
+    Module1::gPlaque.Read(qa);
+    ASSERT_EQ(Module1::gPlaque.slots.size(), 13u);
+    Refresh();
+  }
+
+  // A small plan: three sources on the x axis and an empty slot between them.
+  void LoadFixture() {
+    Plaque& p = Module1::gPlaque;
+    p.Init();
+    p.duration = 100.0;
+    p.model = "Fixture 12";
+    p.slots = {SeedAt(1, -4, "6711", 12.7), SeedAt(2, 0, "EMPTY", 12.7), SeedAt(3, 4, "6711", 12.7),
+               SeedAt(4, 8, "6711", 12.7)};
+    p.numSlots = 4;
+    for (Seed& s : p.slots) s.calibDate = p.inDate;
+    Module1::gPhysics.halfLife = 59.4;
+    Module1::gPhysics.doseRateConstant = 0.965;
+    Module1::gCalcPoint = {0, 5, 0};
+    Refresh();
+  }
+
+  Listbox* List() const { return w_->CalcPointList(); }
+  QString Cell(int row, int column) const {
+    const QTableWidgetItem* item = List()->item(row, column);
+    return item ? item->text() : QString("<none>");
+  }
+  std::vector<int> SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : List()->selectionModel()->selectedRows()) rows.push_back(i.row());
+    return rows;
+  }
+  QString Formula() const { return w_->FormulaField()->toPlainText(); }
+
+  void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    Settle();
+  }
+  void ClickRow(int row) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, 1));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
+    Settle();
+  }
+  void Key(QWidget* target, Qt::Key key) {
+    target->setFocus();
+    Settle();
+    QTest::keyClick(target, key);
+    Settle();
+  }
+  void TypeAndCommit(QLineEdit* field, const QString& text, Qt::Key key = Qt::Key_Return) {
+    field->setFocus();
+    field->setText(text);
+    QTest::keyClick(field, key);
+    Settle();
+  }
+
+  // The table as painted, with the rectangle of one cell in it.
+  QImage Painted() const {
+    List()->viewport()->repaint();
+    return List()->viewport()->grab().toImage();
+  }
+  QRect CellRect(int row, int column) const {
+    return List()->visualRect(List()->model()->index(row, column));
+  }
+
+  static QPalette* original_;
+  tesqa::testing::RecordingFeedback feedback_;
+  BrachyWndw* w_ = nullptr;
+  bool laidOut_ = false;
+};
+
+QPalette* SourcesTab::original_ = nullptr;
+
+// Pixels of a cell that pass a test, counted.
+int CountPixels(const QImage& image, const QRect& cell, const std::function<bool(QColor)>& test) {
+  const QRect rect = cell.intersected(image.rect());
+  int n = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (test(image.pixelColor(x, y))) ++n;
+    }
+  }
+  return n;
+}
+
+bool Greenish(QColor c) {
+  return c.green() - c.red() > 60 && c.green() - c.blue() > 60;
+}
+
+// --- Build and update -------------------------------------------------------------------------
+
+TEST_F(SourcesTab, DemoCaseFillsEveryColumnFromTheSeeds) {
+  LoadDemo();
+  ASSERT_EQ(List()->rowCount(), 13);
+  ASSERT_EQ(List()->columnCount(), 14);
+  const Seed& s0 = Module1::gPlaque.slots[0];
+  // Slot 1 against the independent computation of the dose tests.
+  const QStringList row0 = {"1",
+                            "10.177",
+                            "6.359",
+                            "0.000",
+                            "7.108",
+                            "5.144",
+                            "10.177, 6.359, 1.500",
+                            "10.177, 6.359, -1.500",
+                            "90.00",
+                            "1.000",
+                            "6711",
+                            QLocale().toString(QDate(2026, 1, 8), QLocale::ShortFormat),
+                            "3.100",
+                            "2.951"};
+  for (int c = 0; c < 14; ++c) EXPECT_EQ(Cell(0, c), row0[c]) << "column " << c;
+  EXPECT_NEAR(s0.srceDose, 5.1442144606537274, 1e-12);
+  // Column 0 is the export's slot number; each dose is the seed's stored one.
+  double sum = 0.0;
+  for (int r = 0; r < 13; ++r) {
+    const Seed& s = Module1::gPlaque.slots[size_t(r)];
+    EXPECT_EQ(Cell(r, 0), Q(tesqa::FormatInteger(s.slot)));
+    EXPECT_EQ(Cell(r, 5), Q(FormatPattern(s.srceDose, "####.000")));
+    EXPECT_EQ(Cell(r, 4), Q(FormatPattern(s.r, "##.000")));
+    sum += s.srceDose;
+  }
+  EXPECT_EQ(Cell(12, 4), "5.000");
+  EXPECT_EQ(w_->PlaqueModel()->text(), "COMS 16mm");
+  EXPECT_TRUE(w_->IsCOMSPlaqueCheckBox()->isChecked());
+  EXPECT_FALSE(w_->PhysicsmCiBtn(0)->isChecked());
+  EXPECT_TRUE(w_->PhysicsmCiBtn(1)->isChecked());
+  EXPECT_EQ(Formula(), "No selection");
+  EXPECT_TRUE(SelectedRows().empty());
+  // The panel: the planning product's dose and point, the sum and a green verdict.
+  EXPECT_EQ(w_->TesDoseField()->text(), "86.0280");
+  EXPECT_EQ(w_->TesDoseAtLabel()->text(), "at (7.000,0.000,0.000)");
+  EXPECT_EQ(w_->QADoseField()->text(), Q(FormatPattern(sum, "####.0000")));
+  EXPECT_EQ(w_->QADoseField()->text(), "84.9018");
+  EXPECT_EQ(w_->QARatioField()->text(), Q(FormatPattern(86.028 / sum, "####.0000")));
+  EXPECT_EQ(w_->QARatioRoundRect()->FillColor, Module1::QColorOf(Module1::gPaleGreenC));
+  EXPECT_EQ(w_->elapsedTimeField()->text(), "100.0000");
+  EXPECT_EQ(w_->CalcPointX()->text(), "7.00");
+}
+
+TEST_F(SourcesTab, EmptySlotsKeepTheirRowWithPlaceholders) {
+  LoadFixture();
+  ASSERT_EQ(List()->rowCount(), 4);
+  EXPECT_EQ(Cell(1, 10), "empty");
+  for (int c : {5, 11, 12, 13}) EXPECT_EQ(Cell(1, c), "---") << c;
+  // Its distance, angle and F(r,a) still follow the check point.
+  EXPECT_EQ(Cell(1, 4), "5.000");
+  EXPECT_EQ(Cell(1, 8), "90.00");
+  EXPECT_EQ(Cell(0, 10), "6711");
+  EXPECT_EQ(Cell(0, 12), "12.700");
+  EXPECT_EQ(Cell(0, 13), "12.700");
+  // Sources 1 and 3 lie symmetric to the point.
+  EXPECT_EQ(Cell(0, 5), Cell(2, 5));
+  EXPECT_EQ(Cell(0, 8), Cell(2, 8));
+  EXPECT_EQ(Cell(0, 8), Q(FormatPattern(std::atan2(5.0, 4.0) * Module1::gR2D, "###.00")));
+  EXPECT_EQ(w_->PlaqueModel()->text(), "Fixture 12");
+  EXPECT_FALSE(w_->IsCOMSPlaqueCheckBox()->isChecked());
+
+  // A build while the plan is unchanged and the flag is clear leaves the rows.
+  Module1::gPlaque.slots.pop_back();
+  Module1::gPlaque.numSlots = 3;
+  w_->InitCalcPointList();
+  EXPECT_EQ(List()->rowCount(), 4);
+}
+
+TEST_F(SourcesTab, AnEmptyPlanGivesAnEmptyTableAndAPinkVerdict) {
+  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(w_->QADoseField()->text(), "0.0000");
+  EXPECT_EQ(w_->QARatioField()->text(), "0.0000");
+  EXPECT_EQ(w_->QARatioRoundRect()->FillColor, Module1::QColorOf(Module1::gPalePinkC));
+  EXPECT_EQ(Formula(), "No selection");
+}
+
+// --- Verdict ------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, VerdictColoursTextsAndBothSchemes) {
+  struct Case {
+    double tesDose, sum, tolerance;
+    Module1::Color light, dark;
+    const char* ratio;
+  };
+  const Case cases[] = {
+      {7, 8, 12.5, Module1::gPaleYellowC, Module1::gDarkYellowC, "0.8750"},
+      {9, 8, 12.5, Module1::gPaleYellowC, Module1::gDarkYellowC, "1.1250"},
+      {11, 10, 10, Module1::gPalePinkC, Module1::gDarkPinkC, "1.1000"},
+      {9, 10, 10, Module1::gPaleGreenC, Module1::gDarkGreenC, "0.9000"},
+      {10, 10, 1, Module1::gPaleGreenC, Module1::gDarkGreenC, "1.0000"},
+      {6, 10, 20, Module1::gPalePinkC, Module1::gDarkPinkC, "0.6000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    Plaque& p = Module1::gPlaque;
+    p.Init();
+    p.slots = {SeedAt(1, 0, "6711", 1.0), SeedAt(2, 0, "empty", 1.0)};
+    p.numSlots = 2;
+    p.slots[0].srceDose = c.sum;
+    p.slots[1].srceDose = 50.0;  // an empty slot's stored dose counts for nothing
+    Module1::gCalcPointTesDose = c.tesDose;
+    Module1::gPassTolerance = c.tolerance;
+    Module1::gCalcPoint = {1, -2, 0.5};
+    for (bool dark : {false, true}) {
+      QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+      w_->UpdateQADoseField();
+      Settle();
+      const QColor expected = Module1::QColorOf(dark ? c.dark : c.light);
+      EXPECT_EQ(w_->QADoseField()->text(), Q(FormatPattern(c.sum, "####.0000")));
+      EXPECT_EQ(w_->QADoseAtLabel()->text(), "at (1.000,-2.000,0.500)");
+      EXPECT_EQ(w_->QARatioField()->text(), c.ratio);
+      EXPECT_EQ(w_->QARatioField()->palette().color(QPalette::Base), expected);
+      EXPECT_EQ(w_->QARatioRoundRect()->FillColor, expected);
+      // The rectangle as drawn, at a place none of its children covers.
+      RoundRectangle* box = w_->QARatioRoundRect();
+      const QImage image = box->grab().toImage();
+      const QPoint inside(box->width() / 2, 5);
+      const QPoint free = box->childAt(inside) ? QPoint(8, box->height() / 2) : inside;
+      ASSERT_EQ(box->childAt(free), nullptr);
+      EXPECT_EQ(image.pixelColor(free), expected);
+    }
+  }
+}
+
+TEST_F(SourcesTab, ToleranceIsCommittedOnReturnWithinOneToTwenty) {
+  QLineEdit* field = w_->PassTolerance();
+  struct Case {
+    const char* text;
+    double stored;
+    bool message;
+  };
+  for (const Case& c : {Case{"20", 20, false}, Case{"1", 1, false}, Case{"12.5", 12.5, false},
+                        Case{"20.5", 10, true}, Case{"0.5", 10, true}, Case{"", 10, true}}) {
+    SCOPED_TRACE(c.text);
+    Module1::gPassTolerance = 15.0;
+    feedback_.messages.clear();
+    TypeAndCommit(field, c.text);
+    EXPECT_EQ(Module1::gPassTolerance, c.stored);
+    EXPECT_EQ(feedback_.messages,
+              c.message ? std::vector<std::string>{"QA tolerance is expressed as a percentage "
+                                                   "between 1 and 20%"}
+                        : std::vector<std::string>{});
+  }
+  // Letters and the minus sign never reach the field, silently.
+  field->setFocus();
+  field->setText("5");
+  const int beeps = feedback_.beeps;
+  QTest::keyClicks(field, "a-");
+  EXPECT_EQ(field->text(), "5");
+  EXPECT_EQ(feedback_.beeps, beeps);
+  // Typed without Return, nothing is used.
+  Module1::gPassTolerance = 15.0;
+  QTest::keyClicks(field, "2");
+  EXPECT_EQ(Module1::gPassTolerance, 15.0);
+}
+
+// --- Units and COMS
+// -------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, StrengthUnitsSwitchTheStrengthColumnsOnly) {
+  LoadFixture();
+  const std::vector<double> doses = {Module1::gPlaque.slots[0].srceDose,
+                                     Module1::gPlaque.slots[2].srceDose};
+  const QString dose0 = Cell(0, 5);
+  w_->calcListDirty = true;
+  Click(w_->PhysicsmCiBtn(0));
+  EXPECT_EQ(Module1::gPhysics.unitsMode, 1);
+  EXPECT_FALSE(w_->calcListDirty);
+  EXPECT_EQ(Cell(0, 12), "10.000");
+  EXPECT_EQ(Cell(0, 13), "10.000");
+  EXPECT_EQ(Cell(1, 12), "---");
+  EXPECT_EQ(Cell(0, 5), dose0);
+  EXPECT_EQ(Module1::gPlaque.slots[0].srceDose, doses[0]);
+
+  Click(w_->PhysicsmCiBtn(1));
+  EXPECT_EQ(Module1::gPhysics.unitsMode, 2);
+  EXPECT_EQ(Cell(0, 12), "12.700");
+  EXPECT_EQ(Cell(2, 13), "12.700");
+  EXPECT_EQ(Module1::gPlaque.slots[2].srceDose, doses[1]);
+
+  // What the program writes into the buttons changes no unit.
+  Module1::gPhysics.unitsMode = 1;
+  w_->UpdateSourcesTab();
+  EXPECT_TRUE(w_->PhysicsmCiBtn(0)->isChecked());
+  EXPECT_FALSE(w_->PhysicsmCiBtn(1)->isChecked());
+  EXPECT_EQ(Module1::gPhysics.unitsMode, 1);
+  EXPECT_EQ(Cell(0, 12), "10.000");
+  // A unit that is neither is shown as U, on the buttons as in the columns.
+  Module1::gPhysics.unitsMode = 7;
+  w_->UpdateSourcesTab();
+  EXPECT_FALSE(w_->PhysicsmCiBtn(0)->isChecked());
+  EXPECT_TRUE(w_->PhysicsmCiBtn(1)->isChecked());
+  EXPECT_EQ(Cell(0, 12), "12.700");
+}
+
+TEST_F(SourcesTab, ComsBoxTogglesTheAttenuationOfEveryDose) {
+  LoadFixture();
+  const double before = Module1::gPlaque.slots[0].srceDose;
+  QCheckBox* box = w_->IsCOMSPlaqueCheckBox();
+  Click(box);
+  EXPECT_TRUE(Module1::gPlaque.isCOMS);
+  EXPECT_NEAR(Module1::gPlaque.slots[0].srceDose, before * 0.9, before * 1e-14);
+  EXPECT_EQ(Cell(0, 5), Q(FormatPattern(before * 0.9, "####.000")));
+  EXPECT_EQ(Cell(1, 5), "---");
+  Click(box);
+  EXPECT_FALSE(Module1::gPlaque.isCOMS);
+  EXPECT_NEAR(Module1::gPlaque.slots[0].srceDose, before, before * 1e-14);
+  EXPECT_EQ(Cell(0, 5), Q(FormatPattern(before, "####.000")));
+
+  // A new plan's setting is shown, never toggled.
+  Module1::gPlaque.isCOMS = true;
+  w_->UpdatePlaqueModel();
+  Settle();
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(Module1::gPlaque.isCOMS);
+}
+
+// --- Check point
+// ------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, TypedCoordinatesAreCommittedByReturnOrEnter) {
+  LoadDemo();
+  TypeAndCommit(w_->CalcPointY(), "-3.456");
+  EXPECT_EQ(Module1::gCalcPoint.y, -3.456);
+  EXPECT_EQ(w_->CalcPointY()->text(), "-3.46");
+  EXPECT_EQ(w_->QADoseAtLabel()->text(), "at (7.000,-3.456,0.000)");
+  EXPECT_EQ(w_->TesDoseAtLabel()->text(), "at (7.000,0.000,0.000)");
+  const Seed& s = Module1::gPlaque.slots[0];
+  EXPECT_NEAR(s.r, std::sqrt(3.1766 * 3.1766 + 9.815 * 9.815), 1e-9);
+  EXPECT_EQ(Cell(0, 4), Q(FormatPattern(s.r, "##.000")));
+  EXPECT_EQ(Cell(0, 5), Q(FormatPattern(s.srceDose, "####.000")));
+  const tesqa::QAResult qa = tesqa::EvaluateQA(Module1::gPlaque, 86.028, 10);
+  EXPECT_EQ(w_->QADoseField()->text(), Q(FormatPattern(qa.sum, "####.0000")));
+  EXPECT_EQ(w_->QARatioField()->text(), Q(FormatPattern(qa.ratio, "####.0000")));
+
+  TypeAndCommit(w_->CalcPointZ(), "1.25", Qt::Key_Enter);
+  EXPECT_EQ(Module1::gCalcPoint.z, 1.25);
+  EXPECT_EQ(w_->CalcPointZ()->text(), "1.25");
+
+  // Letters are dropped with a beep; Val reads only the leading number.
+  const int beeps = feedback_.beeps;
+  w_->CalcPointX()->setFocus();
+  w_->CalcPointX()->setText("");
+  QTest::keyClicks(w_->CalcPointX(), "2a.5-");
+  EXPECT_EQ(w_->CalcPointX()->text(), "2.5-");
+  EXPECT_EQ(feedback_.beeps, beeps + 1);
+  QTest::keyClick(w_->CalcPointX(), Qt::Key_Return);
+  EXPECT_EQ(Module1::gCalcPoint.x, 2.5);
+}
+
+TEST_F(SourcesTab, ArrowsStepTheCheckPointByATenthOfAMillimetre) {
+  LoadDemo();
+  Module1::gCalcPoint.x = 0.0;
+  w_->UpdateCalcPoint();
+  // Typed text beside the x field stays untouched; x's own is replaced.
+  w_->CalcPointX()->setText("55");
+  w_->CalcPointY()->setText("66");
+  const auto buttons = w_->CalcPointXArrows()->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  QToolButton* up = buttons[0]->arrowType() == Qt::UpArrow ? buttons[0] : buttons[1];
+  QToolButton* down = up == buttons[0] ? buttons[1] : buttons[0];
+  double expected = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    QTest::mouseClick(up, Qt::LeftButton);
+    expected += 0.1;
+  }
+  Settle();
+  EXPECT_EQ(Module1::gCalcPoint.x, expected);  // not snapped to the grid
+  EXPECT_LT(Module1::gCalcPoint.x, 1.0);
+  EXPECT_EQ(w_->CalcPointX()->text(), "1.00");
+  EXPECT_EQ(w_->CalcPointY()->text(), "66");
+  EXPECT_EQ(Module1::gCalcPoint.y, 0.0);
+  EXPECT_EQ(w_->QADoseAtLabel()->text(), "at (1.000,0.000,0.000)");
+  EXPECT_EQ(Cell(12, 4), Q(FormatPattern(Module1::gPlaque.slots[12].r, "##.000")));
+
+  QTest::mouseClick(down, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Module1::gCalcPoint.x, expected - 0.1);
+  EXPECT_EQ(w_->CalcPointX()->text(), "0.90");
+
+  // The z arrows with the keyboard: one step per key.
+  Key(w_->CalcPointZArrows(), Qt::Key_Down);
+  EXPECT_EQ(Module1::gCalcPoint.z, -0.1);
+  EXPECT_EQ(w_->CalcPointZ()->text(), "-0.10");
+}
+
+TEST_F(SourcesTab, GroupBoxClickLeavesTypedTextUnapplied) {
+  LoadDemo();
+  w_->CalcPointX()->setFocus();
+  w_->CalcPointX()->setText("3");
+  const QPoint free(w_->GroupBox3()->width() - 4, w_->GroupBox3()->height() - 4);
+  ASSERT_EQ(w_->GroupBox3()->childAt(free), nullptr);
+  QTest::mouseClick(w_->GroupBox3(), Qt::LeftButton, {}, free);
+  Settle();
+  EXPECT_FALSE(w_->CalcPointX()->hasFocus());
+  EXPECT_EQ(Module1::gCalcPoint.x, 7.0);
+}
+
+// --- Dates
+// ------------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, ADateChangeRecomputesWithTheElapsedTime) {
+  LoadDemo();
+  const double strength = Module1::gPlaque.slots[0].dkdStrength;
+  const QString dose = Cell(0, 5);
+  // The removal date: the elapsed time changes, the doses do not.
+  QDateTime out = w_->outDateTimePicker()->dateTime();
+  w_->outDateTimePicker()->setDateTime(out.addSecs(-200 * 3600));
+  Settle();
+  EXPECT_EQ(w_->elapsedTimeField()->text(), "-100.0000");
+  EXPECT_EQ(Module1::gPlaque.elapsedTime, -100.0);
+  EXPECT_EQ(Cell(0, 5), dose);
+
+  // The insertion date 59.4 days later: every strength halves, and the dose.
+  const QDateTime in = w_->inDateTimePicker()->dateTime();
+  w_->inDateTimePicker()->setDateTime(in.addSecs(qint64(59.4 * 86400)));
+  Settle();
+  EXPECT_NEAR(Module1::gPlaque.slots[0].dkdStrength, strength / 2, strength * 0.005);
+  EXPECT_EQ(Cell(0, 13), Q(FormatPattern(Module1::gPlaque.slots[0].dkdStrength, "####.000")));
+  EXPECT_NE(Cell(0, 5), dose);
+  EXPECT_EQ(w_->elapsedTimeField()->text(),
+            Q(FormatPattern(tesqa::ElapsedHours(Module1::gPlaque), "-####.0000")));
+  const tesqa::QAResult qa = tesqa::EvaluateQA(Module1::gPlaque, 86.028, 10);
+  EXPECT_EQ(w_->QADoseField()->text(), Q(FormatPattern(qa.sum, "####.0000")));
+  EXPECT_EQ(w_->QARatioRoundRect()->FillColor, Module1::QColorOf(Module1::gPalePinkC));
+}
+
+// --- Selection
+// -------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, MouseSelectionFollowsIntoTheFormula) {
+  LoadDemo();
+  ClickRow(2);
+  EXPECT_EQ(Module1::gSelectedRow, 2);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+  const std::string dose = FormatPattern(Module1::gPlaque.slots[2].srceDose, "###.000");
+  EXPECT_EQ(Module1::gFormulaString.rfind(dose + "[Gy] = (dkd_strength [", 0), 0u)
+      << Module1::gFormulaString;
+  // The selection survives a rebuild of the table.
+  Refresh();
+  EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+  EXPECT_EQ(Formula(), Q("S3: " + Module1::gFormulaString));
+}
+
+TEST_F(SourcesTab, ArrowKeysWrapAroundAndOtherKeysDoNothing) {
+  LoadDemo();
+  Listbox* list = List();
+  Key(list, Qt::Key_Down);  // none selected: the first row
+  EXPECT_EQ(Module1::gSelectedRow, 0);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+  Key(list, Qt::Key_Up);  // first: the last
+  EXPECT_EQ(Module1::gSelectedRow, 12);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{12});
+  Key(list, Qt::Key_Down);  // last: the first
+  EXPECT_EQ(Module1::gSelectedRow, 0);
+  Key(list, Qt::Key_Down);
+  EXPECT_EQ(Module1::gSelectedRow, 1);
+  const std::string dose = FormatPattern(Module1::gPlaque.slots[1].srceDose, "###.000");
+  EXPECT_EQ(Module1::gFormulaString.rfind(dose + "[Gy]", 0), 0u);
+  for (Qt::Key k : {Qt::Key_A, Qt::Key_5, Qt::Key_Left, Qt::Key_End, Qt::Key_PageDown}) {
+    Key(list, k);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+  }
+  EXPECT_EQ(Module1::gSelectedRow, 1);
+
+  // No selection, then the up arrow: the last row.
+  Module1::gSelectedRow = -1;
+  Refresh();
+  EXPECT_TRUE(SelectedRows().empty());
+  Key(list, Qt::Key_Up);
+  EXPECT_EQ(Module1::gSelectedRow, 12);
+}
+
+TEST_F(SourcesTab, ArrowKeysInAnEmptyTableChangeNothing) {
+  ASSERT_EQ(List()->rowCount(), 0);
+  List()->setFocus();
+  Settle();
+  w_->calcListDirty = false;
+  EXPECT_TRUE(w_->CalcPointList_KeyDown(List(), QString(QChar(31))));
+  EXPECT_TRUE(w_->CalcPointList_KeyDown(List(), QString(QChar(30))));
+  EXPECT_TRUE(w_->CalcPointList_KeyDown(List(), "x"));
+  EXPECT_FALSE(w_->calcListDirty);
+  EXPECT_EQ(Module1::gSelectedRow, -1);
+}
+
+TEST_F(SourcesTab, ProgramSelectionsNeverRunTheChangeLogic) {
+  LoadDemo();
+  // Cleared by a unit click: the restored selection runs no Change handler.
+  w_->calcListDirty = false;
+  Module1::gSelectedRow = 4;
+  Refresh();
+  EXPECT_EQ(SelectedRows(), std::vector<int>{4});
+  EXPECT_EQ(Module1::gSelectedRow, 4);
+  // A selection beyond the rows selects nothing and is kept as it is.
+  Module1::gSelectedRow = 40;
+  Refresh();
+  EXPECT_TRUE(SelectedRows().empty());
+  EXPECT_EQ(Module1::gSelectedRow, 40);
+  EXPECT_EQ(Formula(), "No selection");
+}
+
+// --- Painting
+// ------------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, PaintsTintsMatchesAndEmptySlotsInBothSchemes) {
+  LoadDemo();
+  // Slot 2 is made empty; slot 4's planned dose is within 1 %, slot 5's is 0.
+  Plaque& p = Module1::gPlaque;
+  p.slots[1].srceID = "empty";
+  p.slots[3].dose0 = p.slots[3].srceDose * 1.005;
+  p.slots[4].dose0 = 0.0;
+  Module1::gSelectedRow = 6;
+  Refresh();
+
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+    Settle();
+    const QImage image = Painted();
+    auto background = [&](int row, int column) {
+      return image.pixelColor(CellRect(row, column).topLeft() + QPoint(2, 2));
+    };
+    const QColor tint = Module1::QColorOf(dark ? Module1::gDarkYellowC : Module1::gPaleYellowC);
+    const QColor even = dark ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor odd = Module1::QColorOf(dark ? Module1::gVeryDarkGrayC : Module1::gPaleGrayC);
+    for (int c : {4, 5, 8, 9, 13}) EXPECT_EQ(background(0, c), tint) << c;
+    EXPECT_EQ(background(0, 1), even);
+    EXPECT_EQ(background(1, 1), odd);
+    EXPECT_EQ(background(2, 10), even);
+    const QColor highlight = List()->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int c : {1, 4, 13}) EXPECT_EQ(background(6, c), highlight) << c;
+
+    // Text: green where the program agrees within 1 %, never against a 0.
+    EXPECT_GT(CountPixels(image, CellRect(0, 4), Greenish), 0);   // r
+    EXPECT_GT(CountPixels(image, CellRect(0, 13), Greenish), 0);  // strength
+    EXPECT_EQ(CountPixels(image, CellRect(0, 5), Greenish), 0);   // dose 2 % off
+    EXPECT_GT(CountPixels(image, CellRect(3, 5), Greenish), 0);
+    EXPECT_EQ(CountPixels(image, CellRect(4, 5), Greenish), 0);
+    // An empty slot's row is grey in every column, numbers included.
+    for (int c : {0, 4, 10}) {
+      const QRect cell = CellRect(1, c);
+      if (dark) {
+        EXPECT_EQ(CountPixels(image, cell, [](QColor k) { return k.lightness() > 140; }), 0);
+        EXPECT_GT(CountPixels(image, cell, [](QColor k) { return k.lightness() > 60; }), 0);
+      } else {
+        EXPECT_EQ(CountPixels(image, cell, [](QColor k) { return k.lightness() < 180; }), 0);
+        EXPECT_GT(CountPixels(image, cell, [](QColor k) { return k.lightness() < 235; }), 0);
+      }
+    }
+
+    // Headings on their own background.
+    QHeaderView* header = List()->horizontalHeader();
+    header->viewport()->repaint();
+    const QImage heading = header->viewport()->grab().toImage();
+    const QColor headerColor =
+        Module1::QColorOf(dark ? Module1::gDarkGrayC : Module1::gNormalHeaderC);
+    EXPECT_EQ(heading.pixelColor(header->sectionViewportPosition(3) + 3, 2), headerColor);
+  }
+}
+
+TEST_F(SourcesTab, TextPaintLeavesCellsOutsideThePlanAlone) {
+  LoadFixture();
+  QImage image(20, 20, QImage::Format_RGB32);
+  QPainter painter(&image);
+  for (auto [row, column] : {std::pair{4, 1}, std::pair{0, 14}, std::pair{-1, 0}}) {
+    Graphics g{&painter, QRect(0, 0, 20, 20), QColor(1, 2, 3), true};
+    EXPECT_FALSE(w_->CalcPointList_CellTextPaint(List(), g, row, column, 0, 0));
+    EXPECT_EQ(g.foreColor, QColor(1, 2, 3));
+    EXPECT_FALSE(g.bold);
+    EXPECT_TRUE(w_->CalcPointList_CellBackgroundPaint(List(), g, row, column));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 255, 255));
+  }
+  // A relative difference of exactly 1 % is not a match.
+  Plaque& p = Module1::gPlaque;
+  p.slots[0].r0 = 100.0;
+  p.slots[0].r = 101.0;
+  Graphics g{&painter, QRect(0, 0, 20, 20), QColor(), false};
+  w_->CalcPointList_CellTextPaint(List(), g, 0, 4, 0, 0);
+  EXPECT_EQ(g.foreColor, QColor(0, 0, 0));
+  p.slots[0].r = 100.99;
+  w_->CalcPointList_CellTextPaint(List(), g, 0, 4, 0, 0);
+  EXPECT_EQ(g.foreColor, Module1::QColorOf(Module1::gGreenC));
+}
+
+// --- Screenshots
+// -------------------------------------------------------------------------------------
+
+TEST_F(SourcesTab, ScreenshotsOfTheDemoCaseInBothSchemes) {
+  LoadDemo();
+  Module1::gSelectedRow = 2;
+  Refresh();
+  for (bool dark : {false, true}) {
+    QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+    w_->UpdateQADoseField();
+    w_->raise();
+    Settle();
+    const QImage image = w_->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QString path = QDir::current().absoluteFilePath(
+        QString("sources-%1-%2.png").arg(dark ? "dark" : "light", QGuiApplication::platformName()));
+    ASSERT_TRUE(image.save(path));
+    std::cout << "screenshot: " << path.toStdString() << '\n';
+  }
+}
+
+}  // namespace
