@@ -18,6 +18,7 @@
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/DarkMode.h"
+#include "model/Module1.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -212,6 +213,15 @@ TEST_F(Frame, SourcesPageShownAtStart) {
   }
 }
 
+// Controls whose text the window writes when it opens (the Open events of the
+// fields and date pickers fill the prescription panel and the Sources tab).
+bool FilledWhenOpened(const ControlRow& row) {
+  static const std::set<std::string> names = {"elapsedTimeField", "TesDoseField",  "TesDoseAtLabel",
+                                              "QADoseField",      "QADoseAtLabel", "QARatioField",
+                                              "FormulaField",     "PlaqueModel"};
+  return names.count(row.name) > 0;
+}
+
 // Every row of the control table, whichever panel lists it.
 TEST_F(Frame, EveryTableRowIsCreatedAsListed) {
   std::set<std::pair<std::string, int>> seen;
@@ -233,7 +243,7 @@ TEST_F(Frame, EveryTableRowIsCreatedAsListed) {
     }
     EXPECT_EQ(Measured(*w, c), QRect(row.left, row.top, row.width, row.height));
     const QString text = QString::fromUtf8(row.text);
-    if (row.kind != Kind::TabPanel && row.kind != Kind::Listbox) {
+    if (row.kind != Kind::TabPanel && row.kind != Kind::Listbox && !FilledWhenOpened(row)) {
       EXPECT_EQ(TextOf(c), text);
     }
     if (auto* f = qobject_cast<QLineEdit*>(c)) {
@@ -347,9 +357,11 @@ TEST_F(Frame, ArrayAccessorsTellElementsApartByIndex) {
   for (int i : {0, 1}) {
     EXPECT_EQ(dynamic_cast<IndexedRadioButton*>(w->PhysicsmCiBtn(i))->Index, i);
     EXPECT_EQ(dynamic_cast<IndexedRadioButton*>(w->PointGeometry(i))->Index, i);
-    EXPECT_FALSE(w->PhysicsmCiBtn(i)->isChecked());
     EXPECT_FALSE(w->PointGeometry(i)->isChecked());
   }
+  // The Sources refresh that runs when the window opens shows the strength unit.
+  EXPECT_EQ(w->PhysicsmCiBtn(0)->isChecked(), Module1::gPhysics.unitsMode == 1);
+  EXPECT_EQ(w->PhysicsmCiBtn(1)->isChecked(), Module1::gPhysics.unitsMode != 1);
 }
 
 TEST_F(Frame, ReturnAndEscapeTriggerNoButton) {
