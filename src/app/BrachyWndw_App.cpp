@@ -24,7 +24,6 @@ void BrachyWndw::AddMenuHandlers() {}
 void BrachyWndw::Event_Open() {}
 void BrachyWndw::Event_Activate() {}
 void BrachyWndw::Event_Close() {}
-void BrachyWndw::Event_DropObject(const DragItem&, int) {}
 bool BrachyWndw::Event_MouseDown(int, int) {
   return false;
 }
@@ -55,29 +54,6 @@ bool BrachyWndw::FileSavePhysics_Action() {
 void BrachyWndw::UpdateWindow() {}
 void BrachyWndw::Init() {}
 void BrachyWndw::DoDefault() {}
-bool BrachyWndw::LoadPreferences() {
-  return false;
-}
-bool BrachyWndw::SavePreferences() {
-  return false;
-}
 void BrachyWndw::SetCalcMode(int64_t) {}
 void BrachyWndw::DoNew() {}
-void BrachyWndw::DoOpen() {}
 void BrachyWndw::UpdateTab(int64_t) {}
-bool BrachyWndw::OpenTesExportFile(const FolderItem&) {
-  return false;
-}
-bool BrachyWndw::OpenTesPhysicsFile(const FolderItem&) {
-  return false;
-}
-void BrachyWndw::OpenFile(const FolderItem&) {}
-bool BrachyWndw::SavePhysicsAs(int64_t) {
-  return false;
-}
-bool BrachyWndw::OpenTesQAFile(const FolderItem&) {
-  return false;
-}
-bool BrachyWndw::LoadPhysicsFile(const FolderItem&) {
-  return false;
-}

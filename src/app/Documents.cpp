@@ -54,6 +54,16 @@ std::string Quoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
 }
 
+// The preferences folder, created when missing; a failure is reported.
+bool MakeFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  fs::create_directories(folder, ec);
+  if (!ec) return true;
+  ShowMessage("error: could not create the folder " + Quoted(folder) + ": " + ec.message());
+  return false;
+}
+
 }  // namespace
 
 bool LoadXmlFile(const DocumentItem& file, pugi::xml_document& doc) {
@@ -88,9 +98,11 @@ void LoadPhysicsFile(const DocumentItem& item) {
   Module1::gPhysics.ReadBinaryFile(in);
 }
 
-bool ReadBinaryPhysicsFile(const DocumentItem& item) {
+bool ReadBinaryPhysicsFile(const DocumentItem& item,
+                           const std::function<bool(const DocumentItem&)>& load) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kTesqaName)) return false;
   try {
+    if (load) return load(item);
     LoadPhysicsFile(item);
     return true;
   } catch (const std::exception& e) {
@@ -179,19 +191,13 @@ std::optional<std::string> ReadPrinterSettings(const fs::path& folder) {
 }
 
 bool WritePrinterSettings(const fs::path& folder, const std::string& settings) {
+  if (!MakeFolder(folder)) return false;
   return SaveFileAtomically(folder / kPrinterSettingsFileName,
                             [&settings](std::ostream& out) { out << settings; });
 }
 
 bool WritePreferences(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) {
-      ShowMessage("error: could not create the folder " + Quoted(folder) + ": " + ec.message());
-      return false;
-    }
-  }
+  if (!MakeFolder(folder)) return false;
   return SaveFileAtomically(folder / kPreferencesFileName,
                             [](std::ostream& out) { Module1::gPhysics.WriteBinaryFile(out); });
 }

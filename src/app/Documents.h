@@ -45,9 +45,11 @@ bool ReadPhysicsXmlFile(const DocumentItem& item);
 // and the three settings. Throws tesqa::IOError when it cannot be opened, and
 // the reader's error when the record cannot be read.
 void LoadPhysicsFile(const DocumentItem& item);
-// LoadPhysicsFile for an item of type tesqa: false for another type; a failure
-// is shown as "error: " + its message and gives false.
-bool ReadBinaryPhysicsFile(const DocumentItem& item);
+// `load` (LoadPhysicsFile when none is given) for an item of type tesqa: false
+// for another type; a failure is shown as "error: " + its message and gives
+// false.
+bool ReadBinaryPhysicsFile(const DocumentItem& item,
+                           const std::function<bool(const DocumentItem&)>& load = {});
 
 // The window's part of the roads. The readers default to the core readers; the
 // success hooks run after the road has set Module1::gCalcMode.

@@ -228,17 +228,11 @@ void BrachyWndw::mousePressEvent(QMouseEvent* event) {
 
 namespace {
 
+// Once the window takes drops it takes every drag: the drop decides, so that a
+// drag of something else still gets its message ("not a file or folder", "not
+// recognized").
 bool IsAccepted(const QMimeData* mime, const std::vector<std::string>& types) {
-  if (!mime || !mime->hasUrls()) return false;
-  for (const QUrl& url : mime->urls()) {
-    if (!url.isLocalFile()) return true;  // reported as "not a file or folder"
-    const QFileInfo info(url.toLocalFile());
-    if (info.isDir()) return true;
-    for (const std::string& type : types) {
-      if (tesqa::EqualsIgnoreCase(info.suffix().toStdString(), type)) return true;
-    }
-  }
-  return false;
+  return mime && !types.empty();
 }
 
 }  // namespace

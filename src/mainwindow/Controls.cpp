@@ -332,7 +332,7 @@ void Listbox::changeEvent(QEvent* event) {
 }
 
 void Listbox::dragEnterEvent(QDragEnterEvent* event) {
-  if (onDropObject && event->mimeData()->hasUrls()) {
+  if (onDropObject) {  // every drag: the drop decides and reports
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -340,7 +340,7 @@ void Listbox::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Listbox::dragMoveEvent(QDragMoveEvent* event) {
-  if (onDropObject && event->mimeData()->hasUrls()) {
+  if (onDropObject) {  // every drag: the drop decides and reports
     event->acceptProposedAction();
   } else {
     event->ignore();

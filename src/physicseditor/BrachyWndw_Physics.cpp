@@ -21,7 +21,6 @@ bool BrachyWndw::PhysicsList_CellKeyDown(Listbox*, int, int, const QString&) {
 void BrachyWndw::PhysicsList_CellAction(Listbox*, int, int) {}
 void BrachyWndw::PhysicsList_Change(Listbox*) {}
 void BrachyWndw::PhysicsList_Open(Listbox*) {}
-void BrachyWndw::PhysicsList_DropObject(Listbox*, const DragItem&, int) {}
 bool BrachyWndw::PhysicsList_CellBackgroundPaint(Listbox*, Graphics&, int, int) {
   return false;
 }

@@ -1,0 +1,205 @@
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "app/Documents.h"
+#include "app/DocumentsGui.h"
+#include "app/FileTypes.h"
+#include "mainwindow/BrachyWndw.h"
+#include "model/Feedback.h"
+#include "model/Module1.h"
+
+// Methods of the main window for documents: opening, dropping, saving physics
+// files and the preferences. What is read and reported is decided in the core
+// (app/Documents.h); the window adds the dialogs and its success steps.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Open dialog's filter from the file types' list: "*.vqa6 *.vphys6 ...".
+QString DocumentFilter() {
+  QStringList patterns;
+  for (const QString& type : QString::fromStdString(FileTypes::All()).split(';')) {
+    patterns << "*." + (type.startsWith('.') ? type.mid(1) : type);
+  }
+  return QObject::tr("Documents (%1)").arg(patterns.join(' '));
+}
+
+// An Open dialog that also takes a physics bundle, which is a folder.
+class DocumentOpenDialog : public QFileDialog {
+ public:
+  explicit DocumentOpenDialog(QWidget* parent) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setNameFilter(DocumentFilter());
+  }
+
+  FolderItem chosen;
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1) {
+      const QFileInfo info(files.front());
+      if (info.isDir() &&
+          FileTypes::IsOfType(info.fileName().toStdString(), FileTypes::kVphys6Name)) {
+        chosen = info.absoluteFilePath().toStdString();
+        QDialog::accept();  // QFileDialog would enter the folder
+        return;
+      }
+    }
+    QFileDialog::accept();
+    if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) {
+      chosen = selectedFiles().front().toStdString();
+    }
+  }
+};
+
+FolderItem RealOpenDialog(QWidget* parent) {
+  DocumentOpenDialog dialog(parent);
+  dialog.exec();
+  return dialog.chosen;
+}
+
+FolderItem RealSaveDialog(QWidget* parent, const std::string& proposedName) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString proposed = QDir(folder).filePath(QString::fromStdString(proposedName));
+  return QFileDialog::getSaveFileName(parent, QString(), proposed).toStdString();
+}
+
+tesqa::gui::OpenDialog gOpenDialog = RealOpenDialog;
+tesqa::gui::SaveDialog gSaveDialog = RealSaveDialog;
+
+// The roads' calls on the window, and its success steps.
+class WindowTarget final : public tesqa::DocumentTarget {
+ public:
+  bool OpenTesExportFile(const tesqa::DocumentItem& item) override {
+    return BrachyWndw::Instance().OpenTesExportFile(item);
+  }
+  bool OpenTesPhysicsFile(const tesqa::DocumentItem& item) override {
+    return BrachyWndw::Instance().OpenTesPhysicsFile(item);
+  }
+  bool OpenTesQAFile(const tesqa::DocumentItem& item) override {
+    return BrachyWndw::Instance().OpenTesQAFile(item);
+  }
+  void PhysicsLoaded() override {
+    BrachyWndw& w = BrachyWndw::Instance();
+    w.SetCalcMode(1);
+    w.grListDirty = true;
+    w.UpdateTab(Module1::gCalcMode);
+  }
+  void ExportLoaded() override {
+    BrachyWndw& w = BrachyWndw::Instance();
+    w.SetCalcMode(0);
+    w.plaqueDirty = true;
+    w.InitCalcPointList();
+    w.UpdateTab(Module1::gCalcMode);
+  }
+};
+
+}  // namespace
+
+void tesqa::gui::SetOpenDialog(OpenDialog dialog) {
+  gOpenDialog = dialog ? std::move(dialog) : OpenDialog(RealOpenDialog);
+}
+
+void tesqa::gui::SetSaveDialog(SaveDialog dialog) {
+  gSaveDialog = dialog ? std::move(dialog) : SaveDialog(RealSaveDialog);
+}
+
+fs::path tesqa::gui::PreferencesFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+}
+
+void Module1::HandleDroppedFile(const FolderItem& item) {
+  WindowTarget target;
+  tesqa::HandleDroppedDocument(item, target);
+}
+
+// --- Drops -------------------------------------------------------------------------
+
+void BrachyWndw::Event_DropObject(const DragItem& item, int) {
+  if (!item.HasFolderItem()) {
+    tesqa::ShowMessage("The dropped object was not a file or folder");
+    return;
+  }
+  Module1::HandleDroppedFile(item.Folder());  // only the first item
+}
+
+void BrachyWndw::PhysicsList_DropObject(Listbox*, const DragItem& item, int action) {
+  Event_DropObject(item, action);
+}
+
+// --- Opening -----------------------------------------------------------------------
+
+void BrachyWndw::DoOpen() {
+  OpenFile(gOpenDialog(this));
+}
+
+void BrachyWndw::OpenFile(const FolderItem& item) {
+  WindowTarget target;
+  tesqa::OpenDocument(item, target);
+}
+
+bool BrachyWndw::OpenTesExportFile(const FolderItem& item) {
+  if (!tesqa::ReadExportFile(item)) return false;
+  plaqueDirty = true;
+  InitCalcPointList();
+  return true;
+}
+
+bool BrachyWndw::OpenTesPhysicsFile(const FolderItem& item) {
+  if (!tesqa::ReadPhysicsXmlFile(item)) return false;
+  grListDirty = true;
+  InitTG43grList();
+  return true;
+}
+
+bool BrachyWndw::OpenTesQAFile(const FolderItem& item) {
+  return tesqa::ReadBinaryPhysicsFile(
+      item, [this](const FolderItem& file) { return LoadPhysicsFile(file); });
+}
+
+bool BrachyWndw::LoadPhysicsFile(const FolderItem& item) {
+  if (item.empty()) return false;
+  tesqa::LoadPhysicsFile(item);
+  return true;
+}
+
+// --- Saving ------------------------------------------------------------------------
+
+bool BrachyWndw::SavePhysicsAs(int64_t mode) {
+  const std::string proposed = tesqa::ProposedPhysicsFileName(Module1::gPhysics.uniqueID, mode);
+  if (proposed.empty()) return false;  // no such mode
+  const FolderItem file = gSaveDialog(this, proposed);
+  if (file.empty()) return false;
+  return tesqa::SavePhysicsFile(file, mode);
+}
+
+// --- Preferences -------------------------------------------------------------------
+
+bool BrachyWndw::SavePreferences() {
+  const fs::path folder = tesqa::gui::PreferencesFolder();
+  if (folder.empty()) return false;
+  // The printer settings come first and do not decide the result; a failure
+  // is reported.
+  tesqa::WritePrinterSettings(folder, Module1::gPrintSettings);
+  return tesqa::WritePreferences(folder);
+}
+
+bool BrachyWndw::LoadPreferences() {
+  const fs::path folder = tesqa::gui::PreferencesFolder();
+  if (folder.empty()) return false;
+  if (std::optional<std::string> settings = tesqa::ReadPrinterSettings(folder)) {
+    Module1::gPrintSettings = std::move(*settings);
+  }
+  return tesqa::RestorePreferences(folder, [this] { return SavePreferences(); });
+}

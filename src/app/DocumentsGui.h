@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "mainwindow/Controls.h"
+
+class QWidget;
+
+namespace Module1 {
+
+// The drop road for an item dropped on the main window or one of its tables,
+// or passed by the system: it loads what it recognises into the main window
+// and reports what it does not. An empty item does nothing.
+void HandleDroppedFile(const FolderItem& item);
+
+}  // namespace Module1
+
+namespace tesqa::gui {
+
+// The file dialogs, replaceable so that tests never block on one. Each returns
+// the chosen item, or an empty path when the user cancelled.
+using OpenDialog = std::function<FolderItem(QWidget* parent)>;
+using SaveDialog = std::function<FolderItem(QWidget* parent, const std::string& proposedName)>;
+// Installs a dialog (an empty function restores the real one).
+void SetOpenDialog(OpenDialog dialog);
+void SetSaveDialog(SaveDialog dialog);
+
+// The folder of "TesQAPrefs" and "TesQAPrinterSettings.txt"; empty when the
+// system offers none.
+std::filesystem::path PreferencesFolder();
+
+}  // namespace tesqa::gui

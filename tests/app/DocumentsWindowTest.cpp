@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/DocumentFixture.h"
+#include "app/Documents.h"
+#include "app/DocumentsGui.h"
+#include "app/FileTypes.h"
+#include "mainwindow/BrachyWndw.h"
+#include "model/Module1.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesqa::testing::DemoExportXml;
+using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::ReadBytes;
+using tesqa::testing::WriteBytes;
+
+constexpr char kNotAFile[] = "The dropped object was not a file or folder";
+constexpr char kNotRecognized[] = "The dropped object was not recognized";
+
+QMimeData* FilesMime(const std::vector<fs::path>& items) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const fs::path& item : items) urls << QUrl::fromLocalFile(QString::fromStdString(item));
+  mime->setUrls(urls);
+  return mime;
+}
+
+// Drags `mime` onto `target` and drops it there, as the window system does.
+// Returns whether the drag was taken.
+bool DragAndDrop(QWidget* target, QMimeData* mime) {
+  const QPoint at(target->width() / 2, target->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  const bool taken = enter.isAccepted();
+  if (taken) {
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  }
+  delete mime;
+  return taken;
+}
+
+class DocumentsWindow : public tesqa::testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    window_ = &BrachyWndw::Instance();
+    window_->AcceptFileDrop(FileTypes::All());
+    Module1::InitGlobals();
+    feedback_.messages.clear();
+    bundle_ = folder_ / "I125.vphys6";
+    WriteBytes(bundle_ / "Physics.xml", DemoPhysicsXml());
+    export_ = folder_ / "plan.vqa6";
+    WriteBytes(export_, DemoExportXml());
+  }
+  void TearDown() override {
+    tesqa::gui::SetOpenDialog({});
+    tesqa::gui::SetSaveDialog({});
+  }
+
+  tesqa::testing::RecordingFeedback feedback_;
+  BrachyWndw* window_ = nullptr;
+  fs::path bundle_;
+  fs::path export_;
+};
+
+}  // namespace
+
+TEST_F(DocumentsWindow, DropsOnTheWindowAndThePhysicsTable) {
+  // The Physics table, or a table bound as the window binds it.
+  Listbox standIn;
+  auto* list = qobject_cast<Listbox*>(window_->ControlByName("PhysicsList"));
+  if (!list) {
+    list = &standIn;
+    list->resize(300, 200);
+    list->onDropObject = [this, list](const DragItem& item, int action) {
+      window_->PhysicsList_DropObject(list, item, action);
+    };
+  }
+  const std::vector<QWidget*> targets = {window_, list->viewport()};
+  for (QWidget* target : targets) {
+    const std::string where = target == window_ ? "window" : "physics table";
+    Module1::InitGlobals();
+    feedback_.messages.clear();
+
+    // A drag of text: taken, and reported at the drop.
+    auto* text = new QMimeData;
+    text->setText("6711");
+    EXPECT_TRUE(DragAndDrop(target, text)) << where;
+    EXPECT_EQ(feedback_.messages, std::vector<std::string>{kNotAFile}) << where;
+
+    // A file of another type: taken, then not recognized; only the first item counts.
+    feedback_.messages.clear();
+    WriteBytes(folder_ / "notes.txt", "hello");
+    EXPECT_TRUE(DragAndDrop(target, FilesMime({folder_ / "notes.txt", bundle_}))) << where;
+    EXPECT_EQ(feedback_.messages, std::vector<std::string>{kNotRecognized}) << where;
+    EXPECT_EQ(Module1::gPhysics.uniqueID, "????") << where;
+
+    // The export before any physics: loaded, Sources mode, then the warning.
+    feedback_.messages.clear();
+    EXPECT_TRUE(DragAndDrop(target, FilesMime({export_})));
+    EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm") << where;
+    EXPECT_EQ(Module1::gCalcMode, 0) << where;
+    EXPECT_EQ(feedback_.messages,
+              std::vector<std::string>{"Be sure to load a radionuclide physics file"})
+        << where;
+
+    // The bundle: physics loaded, Physics mode, the export kept.
+    feedback_.messages.clear();
+    EXPECT_TRUE(DragAndDrop(target, FilesMime({bundle_})));
+    EXPECT_EQ(Module1::gPhysics.uniqueID, "6711") << where;
+    EXPECT_EQ(Module1::gCalcMode, 1) << where;
+    EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm") << where;
+    EXPECT_TRUE(feedback_.messages.empty()) << where;
+  }
+}
+
+TEST_F(DocumentsWindow, TheOpenCommandGoesThroughTheDialog) {
+  std::vector<fs::path> answers = {fs::path(), folder_ / "Empty.vphys6", bundle_, export_};
+  fs::create_directories(folder_ / "Empty.vphys6");
+  size_t asked = 0;
+  tesqa::gui::SetOpenDialog([&](QWidget* parent) {
+    EXPECT_EQ(parent, window_);
+    return answers.at(asked++);
+  });
+
+  window_->DoOpen();  // cancelled
+  window_->DoOpen();  // a bundle without Physics.xml
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+  EXPECT_EQ(Module1::gCalcMode, 0);
+  EXPECT_TRUE(feedback_.messages.empty());
+
+  window_->DoOpen();
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(Module1::gCalcMode, 1);
+  window_->DoOpen();
+  EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm");
+  EXPECT_EQ(Module1::gCalcMode, 0);
+  EXPECT_EQ(asked, 4u);
+  EXPECT_TRUE(feedback_.messages.empty()) << "the open road reports nothing of its own";
+}
+
+TEST_F(DocumentsWindow, SavePhysicsAsProposesANameAndWritesTheChosenFile) {
+  window_->OpenFile(bundle_);
+  const Physics loaded = Module1::gPhysics;
+  std::vector<std::string> proposed;
+  fs::path answer;
+  tesqa::gui::SetSaveDialog([&](QWidget*, const std::string& name) {
+    proposed.push_back(name);
+    return answer;
+  });
+
+  EXPECT_FALSE(window_->SavePhysicsAs(2));
+  EXPECT_TRUE(proposed.empty()) << "no dialog for an unknown mode";
+
+  EXPECT_FALSE(window_->SavePhysicsAs(0));  // cancelled
+  answer = folder_ / "saved.tesqa";
+  EXPECT_TRUE(window_->SavePhysicsAs(0));
+  answer = folder_ / "saved.xml";
+  EXPECT_TRUE(window_->SavePhysicsAs(1));
+  EXPECT_EQ(proposed,
+            (std::vector<std::string>{"TesQAPhysics_6711.tesqa", "TesQAPhysics_6711.tesqa",
+                                      "TesQAPhysics_6711.xml"}));
+  EXPECT_EQ(ReadBytes(folder_ / "saved.tesqa").substr(0, 8), std::string("\x01\0\0\0\0\0\0\0", 8));
+
+  Module1::InitGlobals();
+  window_->OpenFile(folder_ / "saved.tesqa");
+  EXPECT_EQ(Module1::gPhysics, loaded);
+  Module1::InitGlobals();
+  window_->OpenFile(folder_ / "saved.xml");
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+
+  // A file that cannot be written is reported, and the result says so.
+  answer = folder_ / "saved.tesqa" / "inside.xml";
+  EXPECT_FALSE(window_->SavePhysicsAs(1));
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: ", 0), 0u);
+}
+
+TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
+  const fs::path folder = tesqa::gui::PreferencesFolder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_NE(folder.string().find("qttest"), std::string::npos) << "never the user's own files";
+  std::error_code ec;
+  fs::remove(folder / "TesQAPrefs", ec);
+  fs::remove(folder / "TesQAPrinterSettings.txt", ec);
+
+  // First launch: both files written from the defaults.
+  EXPECT_FALSE(window_->LoadPreferences());
+  EXPECT_EQ(feedback_.messages, std::vector<std::string>{"Preferences file created"});
+  EXPECT_EQ(ReadBytes(folder / "TesQAPrefs").size(), 539u);
+  EXPECT_TRUE(fs::exists(folder / "TesQAPrinterSettings.txt"));
+
+  // The physics context and the page setup come back at the next launch.
+  window_->OpenFile(bundle_);
+  Module1::gPassTolerance = 12.0;
+  Module1::gPrintSettings = "page=A4";
+  EXPECT_TRUE(window_->SavePreferences());
+  Module1::InitGlobals();
+  feedback_.messages.clear();
+  EXPECT_TRUE(window_->LoadPreferences());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(Module1::gPassTolerance, 12.0);
+  EXPECT_EQ(Module1::gCalcMode, 1);
+  EXPECT_EQ(Module1::gPrintSettings, "page=A4");
+  EXPECT_TRUE(feedback_.messages.empty());
+
+  // A truncated file is reported, the defaults stay and it is not overwritten.
+  const std::string cut = ReadBytes(folder / "TesQAPrefs").substr(0, 50);
+  WriteBytes(folder / "TesQAPrefs", cut);
+  Module1::InitGlobals();
+  EXPECT_FALSE(window_->LoadPreferences());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: the preferences ", 0), 0u);
+  EXPECT_EQ(ReadBytes(folder / "TesQAPrefs"), cut);
+}
