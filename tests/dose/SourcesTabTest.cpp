@@ -640,6 +640,21 @@ TEST_F(SourcesTab, ProgramSelectionsNeverRunTheChangeLogic) {
   EXPECT_EQ(Formula(), "No selection");
 }
 
+TEST_F(SourcesTab, DropsOnTheTableTakeTheWindowsRoad) {
+  ASSERT_TRUE(List()->onDropObject);
+  List()->onDropObject(DragItem{}, 0);
+  EXPECT_EQ(feedback_.messages,
+            std::vector<std::string>{"The dropped object was not a file or folder"});
+  feedback_.messages.clear();
+  List()->onDropObject(DragItem{{Samples() / "I125-6711.vphys6", Samples() / "nothing.txt"}}, 0);
+  List()->onDropObject(DragItem{{Samples() / "Demo-COMS16.vqa6"}}, 0);
+  Settle();
+  EXPECT_TRUE(feedback_.messages.empty());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(List()->rowCount(), 13);
+  EXPECT_EQ(Cell(12, 0), "13");
+}
+
 // --- Painting
 // ------------------------------------------------------------------------------------------
 
