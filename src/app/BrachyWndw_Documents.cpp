@@ -32,41 +32,10 @@ QString DocumentFilter() {
   return QObject::tr("Documents (%1)").arg(patterns.join(' '));
 }
 
-// An Open dialog that also takes a physics bundle, which is a folder.
-class DocumentOpenDialog : public QFileDialog {
- public:
-  explicit DocumentOpenDialog(QWidget* parent) : QFileDialog(parent) {
-    setOption(QFileDialog::DontUseNativeDialog);
-    setFileMode(QFileDialog::ExistingFile);
-    setAcceptMode(QFileDialog::AcceptOpen);
-    setNameFilter(DocumentFilter());
-  }
-
-  FolderItem chosen;
-
- protected:
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (files.size() == 1) {
-      const QFileInfo info(files.front());
-      if (info.isDir() &&
-          FileTypes::IsOfType(info.fileName().toStdString(), FileTypes::kVphys6Name)) {
-        chosen = info.absoluteFilePath().toStdString();
-        QDialog::accept();  // QFileDialog would enter the folder
-        return;
-      }
-    }
-    QFileDialog::accept();
-    if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) {
-      chosen = selectedFiles().front().toStdString();
-    }
-  }
-};
-
 FolderItem RealOpenDialog(QWidget* parent) {
-  DocumentOpenDialog dialog(parent);
+  tesqa::gui::DocumentOpenDialog dialog(parent);
   dialog.exec();
-  return dialog.chosen;
+  return dialog.Chosen();
 }
 
 FolderItem RealSaveDialog(QWidget* parent, const std::string& proposedName) {
@@ -106,6 +75,30 @@ class WindowTarget final : public tesqa::DocumentTarget {
 };
 
 }  // namespace
+
+tesqa::gui::DocumentOpenDialog::DocumentOpenDialog(QWidget* parent) : QFileDialog(parent) {
+  setOption(QFileDialog::DontUseNativeDialog);  // the native one cannot choose a bundle
+  setFileMode(QFileDialog::ExistingFile);
+  setAcceptMode(QFileDialog::AcceptOpen);
+  setNameFilter(DocumentFilter());
+}
+
+void tesqa::gui::DocumentOpenDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (files.size() == 1) {
+    const QFileInfo info(files.front());
+    if (info.isDir() &&
+        FileTypes::IsOfType(info.fileName().toStdString(), FileTypes::kVphys6Name)) {
+      chosen_ = info.absoluteFilePath().toStdString();
+      QDialog::accept();
+      return;
+    }
+  }
+  QFileDialog::accept();
+  if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) {
+    chosen_ = selectedFiles().front().toStdString();
+  }
+}
 
 void tesqa::gui::SetOpenDialog(OpenDialog dialog) {
   gOpenDialog = dialog ? std::move(dialog) : OpenDialog(RealOpenDialog);

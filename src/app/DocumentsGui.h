@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <QFileDialog>
+
 #include "mainwindow/Controls.h"
 
 class QWidget;
@@ -26,6 +28,21 @@ using SaveDialog = std::function<FolderItem(QWidget* parent, const std::string& 
 // Installs a dialog (an empty function restores the real one).
 void SetOpenDialog(OpenDialog dialog);
 void SetSaveDialog(SaveDialog dialog);
+
+// The Open dialog: files of the four document types, and also a physics bundle,
+// which is a folder (the plain file dialog would only enter it).
+class DocumentOpenDialog : public QFileDialog {
+ public:
+  explicit DocumentOpenDialog(QWidget* parent);
+  // The accepted item; empty until the dialog was accepted.
+  const FolderItem& Chosen() const { return chosen_; }
+
+ protected:
+  void accept() override;
+
+ private:
+  FolderItem chosen_;
+};
 
 // The folder of "TesQAPrefs" and "TesQAPrinterSettings.txt"; empty when the
 // system offers none.

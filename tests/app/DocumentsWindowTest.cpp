@@ -193,8 +193,7 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   ASSERT_FALSE(folder.empty());
   ASSERT_NE(folder.string().find("qttest"), std::string::npos) << "never the user's own files";
   std::error_code ec;
-  fs::remove(folder / "TesQAPrefs", ec);
-  fs::remove(folder / "TesQAPrinterSettings.txt", ec);
+  fs::remove_all(folder, ec);  // the test's own home: the folder is made when needed
 
   // First launch: both files written from the defaults.
   EXPECT_FALSE(window_->LoadPreferences());
@@ -225,4 +224,24 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   ASSERT_EQ(feedback_.messages.size(), 1u);
   EXPECT_EQ(feedback_.messages[0].rfind("error: the preferences ", 0), 0u);
   EXPECT_EQ(ReadBytes(folder / "TesQAPrefs"), cut);
+}
+
+TEST_F(DocumentsWindow, TheOpenDialogTakesFilesAndBundleFolders) {
+  fs::create_directories(folder_ / "Downloads");
+  struct Case {
+    fs::path selected;
+    fs::path chosen;
+  };
+  const Case cases[] = {
+      {bundle_, bundle_},
+      {export_, export_},
+      {folder_ / "Downloads", fs::path()},  // entered, not chosen
+  };
+  for (const Case& c : cases) {
+    tesqa::gui::DocumentOpenDialog dialog(window_);
+    dialog.setDirectory(QString::fromStdString(folder_.path()));
+    dialog.selectFile(QString::fromStdString(c.selected));
+    QMetaObject::invokeMethod(&dialog, "accept");
+    EXPECT_EQ(dialog.Chosen(), c.chosen) << c.selected;
+  }
 }
