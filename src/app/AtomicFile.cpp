@@ -101,6 +101,11 @@ void WriteFileAtomically(const std::filesystem::path& target,
     throw IOError("could not replace " + Quoted(file) + ": it is a folder");
   }
 
+  // A file the user may not write stays, as it would for a write in place.
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0) {
+    Fail("could not write " + Quoted(file), errno);
+  }
+
   std::ostringstream bytes;
   write(bytes);
   if (!bytes) throw IOError("could not write " + Quoted(file));

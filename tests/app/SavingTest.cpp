@@ -215,8 +215,13 @@ TEST_F(Saving, AFailedWriteKeepsTheOldFileAndIsReported) {
     EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
     EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "TesQAPrefs", tesqa::kSaveXml));
     fs::permissions(folder_.path(), fs::perms::owner_all, fs::perm_options::replace);
+    // A file the user may only read, in a folder the user may write.
+    fs::permissions(folder_ / "TesQAPrefs", fs::perms::owner_read, fs::perm_options::replace);
+    EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
+    fs::permissions(folder_ / "TesQAPrefs", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
     EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs"), before);
-    EXPECT_EQ(feedback_.messages.size(), 2u);
+    EXPECT_EQ(feedback_.messages.size(), 3u);
   }
 
   // A path whose parent is a regular file.
