@@ -14,7 +14,6 @@ QMenuBar* BrachyMenuBar() {
 void BrachyWndw::PageSetupBtn_Action(QPushButton*) {}
 void BrachyWndw::PrintBtn_Action(QPushButton*) {}
 void BrachyWndw::DefaultBtn_Action(QPushButton*) {}
-void BrachyWndw::HelpBtn_Action(QPushButton*) {}
 void BrachyWndw::TabPanel1_Change(QTabWidget*) {}
 bool BrachyWndw::TabPanel1_MouseDown(QTabWidget*, int, int) {
   return false;

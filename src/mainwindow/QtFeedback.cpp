@@ -5,9 +5,45 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QAudioOutput>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMediaPlayer>
 #include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
 
 namespace tesqa::gui {
+
+namespace {
+
+// A media player on a resource. The player belongs to the application object,
+// so a sound held until the program ends goes with the application, not after it.
+class QtSound final : public Sound {
+ public:
+  explicit QtSound(const QString& resource) : player_(new QMediaPlayer(qApp)) {
+    player_->setAudioOutput(new QAudioOutput(player_));
+    player_->setSource(QUrl("qrc" + resource));
+  }
+  ~QtSound() override { delete player_.data(); }
+  QtSound(const QtSound&) = delete;
+  QtSound& operator=(const QtSound&) = delete;
+
+  bool IsPlaying() const override {
+    return player_ && player_->playbackState() == QMediaPlayer::PlayingState;
+  }
+  void Play() override {
+    if (player_) player_->play();
+  }
+  void Stop() override {
+    if (player_) player_->stop();
+  }
+
+ private:
+  QPointer<QMediaPlayer> player_;
+};
+
+}  // namespace
 
 void QtFeedback::Message(const std::string& text) {
   QMessageBox box(QApplication::activeWindow());
@@ -25,6 +61,20 @@ void QtFeedback::Beep() {
 void QtFeedback::SystemLog(const std::string& entry) {
   syslog(LOG_USER | LOG_ERR, "%s", entry.c_str());
   std::cerr << entry << '\n';
+}
+
+void QtFeedback::ShowURL(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+std::unique_ptr<Sound> QtFeedback::OpenSound(const std::string& name) {
+  const QString resource = ":/" + QString::fromStdString(name);
+  if (!QFile::exists(resource)) return nullptr;
+  // Qt 6.4's GStreamer backend crashes when the player is made on a system without
+  // the GStreamer plugin packages; the FFmpeg backend needs only what Qt
+  // Multimedia brings. The choice is made when the first player is.
+  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  return std::make_unique<QtSound>(resource);
 }
 
 }  // namespace tesqa::gui

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+#include "WindowTestSupport.h"
+#include "app/BrachyAboutWndw.h"
+#include "mainwindow/Controls.h"
+#include "mainwindow/QtFeedback.h"
+#include "support/RecordingFeedback.h"
+
+// Outside any namespace, as the resource macros require.
+static void DropCompiledInResources() {
+  Q_CLEANUP_RESOURCE(resources);
+}
+static void RestoreCompiledInResources() {
+  Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+using tesqa::testing::RecordingFeedback;
+
+using tesqa::testing::Settle;
+
+void CloseAboutWindow() {
+  tesqa::testing::CloseLiveWindow<BrachyAboutWndw>();
+}
+
+// A fresh run as far as the About resources go: nothing loaded or tried yet.
+void ForgetAboutResources() {
+  AboutSoundModule::loaded = false;
+  AboutSoundModule::permaSound.reset();
+  TesQA_128Module::pic = QImage();
+}
+
+int AboutWindowCount() {
+  return tesqa::testing::WindowCount<BrachyAboutWndw>();
+}
+
+void Click(QWidget* w, QPoint at = QPoint(64, 64)) {
+  const QPointF local(at), global(w->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+class AboutWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CloseAboutWindow();
+    ForgetAboutResources();
+  }
+  void TearDown() override {
+    RestoreCompiledInResources();
+    CloseAboutWindow();
+    ForgetAboutResources();
+  }
+  RecordingFeedback feedback;
+};
+
+TEST_F(AboutWindow, EachCommandShowsTheOneWindow) {
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw* first = BrachyAboutWndw::Existing();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  ShowAboutWindow();
+  Settle();
+  EXPECT_EQ(BrachyAboutWndw::Existing(), first);
+  EXPECT_EQ(AboutWindowCount(), 1);
+
+  // Closed with its close button, the next command makes a new one.
+  CloseAboutWindow();
+  EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_EQ(AboutWindowCount(), 0);
+  ShowAboutWindow();
+  Settle();
+  EXPECT_NE(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_EQ(AboutWindowCount(), 1);
+  EXPECT_TRUE(feedback.logEntries.empty());
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
+TEST_F(AboutWindow, SizeTitleAndControls) {
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
+  EXPECT_EQ(w.windowTitle(), "About TesQA");
+  EXPECT_EQ(w.centralWidget()->size(), QSize(360, 360));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the About window is not resizable";
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  EXPECT_EQ(w.StaticText1()->geometry(), QRect(50, 197, 260, 101));
+  EXPECT_EQ(w.URLBtn()->geometry(), QRect(80, 308, 200, 22));
+  EXPECT_EQ(w.StaticText2()->geometry(), QRect(100, 165, 160, 24));
+  EXPECT_EQ(w.Canvas1()->geometry(), QRect(116, 28, 128, 128));
+  for (QWidget* c :
+       std::initializer_list<QWidget*>{w.StaticText1(), w.URLBtn(), w.StaticText2(), w.Canvas1()}) {
+    EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+    // Symmetric about the window's vertical centre line.
+    EXPECT_EQ(c->geometry().left() + c->geometry().right() + 1, 360)
+        << c->objectName().toStdString();
+  }
+
+  EXPECT_EQ(w.StaticText2()->text(), "Tessaline QA");
+  const QStringList credits = w.StaticText1()->text().split('\n');
+  ASSERT_EQ(credits.size(), 5);
+  EXPECT_TRUE(credits[3].endsWith("@example.org"));
+  // Every line fits the label.
+  const QFontMetrics metrics(w.StaticText1()->font());
+  for (const QString& line : credits) EXPECT_LE(metrics.horizontalAdvance(line), 260);
+  EXPECT_LE(metrics.lineSpacing() * 5, 101);
+  EXPECT_LE(QFontMetrics(w.URLBtn()->font()).horizontalAdvance(w.URLBtn()->text()), 200);
+
+  EXPECT_EQ(w.URLBtn()->focusPolicy(), Qt::NoFocus);
+  EXPECT_FALSE(w.URLBtn()->toolTip().isEmpty());
+}
+
+TEST_F(AboutWindow, TheWebButtonOpensOurAddressInTheBrowser) {
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw::Existing()->URLBtn()->click();
+  ASSERT_EQ(feedback.urls.size(), 1u);
+  const QUrl url(QString::fromStdString(feedback.urls[0]));
+  EXPECT_EQ(url.scheme(), "https");
+  EXPECT_TRUE(url.host().endsWith(".example.org")) << feedback.urls[0];
+  EXPECT_TRUE(BrachyAboutWndw::Existing()->URLBtn()->text().contains("example.org"));
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
+TEST_F(AboutWindow, ThePictureIsTheCompiledInResource) {
+  ShowAboutWindow();
+  Settle();
+  Canvas* canvas = BrachyAboutWndw::Existing()->Canvas1();
+  const QImage picture = TesQA_128();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(128, 128));
+  // What the canvas shows is the picture.
+  const QImage shown = canvas->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(64, 64), picture.pixelColor(64, 64));
+  EXPECT_EQ(shown.pixelColor(20, 100), picture.pixelColor(20, 100));
+}
+
+TEST_F(AboutWindow, ClicksOnThePictureStartAndStopTheOneSound) {
+  ShowAboutWindow();
+  Settle();
+  Click(BrachyAboutWndw::Existing()->Canvas1());
+  EXPECT_TRUE(feedback.sound->playing);
+  EXPECT_EQ(feedback.soundsOpened, std::vector<std::string>{"AboutSound.mp3"});
+
+  Click(BrachyAboutWndw::Existing()->Canvas1());
+  EXPECT_FALSE(feedback.sound->playing);
+  EXPECT_EQ(feedback.sound->stops, 1);
+
+  Click(BrachyAboutWndw::Existing()->Canvas1());
+  EXPECT_TRUE(feedback.sound->playing);
+  feedback.sound->playing = false;  // ran to its end
+  Click(BrachyAboutWndw::Existing()->Canvas1());
+  EXPECT_TRUE(feedback.sound->playing);
+  EXPECT_EQ(feedback.sound->plays, 3);
+
+  // Closing the window leaves the sound playing; a new window stops that same sound.
+  CloseAboutWindow();
+  EXPECT_TRUE(feedback.sound->playing);
+  ShowAboutWindow();
+  Settle();
+  Click(BrachyAboutWndw::Existing()->Canvas1());
+  EXPECT_FALSE(feedback.sound->playing);
+  EXPECT_EQ(feedback.sound->stops, 2);
+
+  EXPECT_EQ(feedback.soundsOpened.size(), 1u) << "loading is tried once per run";
+  EXPECT_TRUE(feedback.logEntries.empty());
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
+TEST_F(AboutWindow, AMissingSoundLeavesOneLogEntryPerClick) {
+  feedback.soundAvailable = false;
+  ShowAboutWindow();
+  Settle();
+  for (int click = 1; click <= 3; ++click) {
+    Click(BrachyAboutWndw::Existing()->Canvas1());
+    ASSERT_EQ(feedback.logEntries.size(), size_t(click));
+    EXPECT_EQ(feedback.logEntries.back().rfind("UnhandledException error: ", 0), 0u)
+        << feedback.logEntries.back();
+  }
+  EXPECT_EQ(feedback.soundsOpened.size(), 1u) << "loading is tried once per run";
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_EQ(feedback.beeps, 0);
+  EXPECT_EQ(feedback.sound->plays, 0);
+  EXPECT_TRUE(BrachyAboutWndw::Existing()->isVisible());
+}
+
+TEST_F(AboutWindow, AMissingPictureLeavesTheRestInPlace) {
+  DropCompiledInResources();
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
+  EXPECT_TRUE(TesQA_128().isNull());
+  EXPECT_TRUE(w.Canvas1()->property("Backdrop").value<QImage>().isNull());
+  EXPECT_EQ(w.Canvas1()->geometry(), QRect(116, 28, 128, 128));
+  EXPECT_TRUE(w.StaticText1()->isVisible());
+  EXPECT_TRUE(w.URLBtn()->isVisible());
+  EXPECT_EQ(w.StaticText2()->text(), "Tessaline QA");
+  EXPECT_EQ(w.centralWidget()->size(), QSize(360, 360));
+  // An empty area: one colour throughout.
+  const QImage shown = w.Canvas1()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(64, 64), shown.pixelColor(2, 2));
+  EXPECT_EQ(shown.pixelColor(100, 110), shown.pixelColor(2, 2));
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_TRUE(feedback.logEntries.empty());
+
+  // Once the picture is there again, the next About window shows it.
+  RestoreCompiledInResources();
+  CloseAboutWindow();
+  ShowAboutWindow();
+  Settle();
+  EXPECT_FALSE(
+      BrachyAboutWndw::Existing()->Canvas1()->property("Backdrop").value<QImage>().isNull());
+}
+
+TEST(AboutResources, TheProgramsFeedbackOpensTheCompiledInSoundOnly) {
+  InitAboutResources();
+  tesqa::gui::QtFeedback feedback;
+  std::unique_ptr<tesqa::Sound> sound = feedback.OpenSound("AboutSound.mp3");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_FALSE(sound->IsPlaying());
+  EXPECT_EQ(feedback.OpenSound("NoSuchSound.mp3"), nullptr);
+}
+
+TEST(AboutResources, ScreenshotOfTheAboutWindow) {
+  RecordingFeedback feedback;
+  ShowAboutWindow();
+  Settle();
+  EXPECT_TRUE(tesqa::testing::SaveScreenshot(*BrachyAboutWndw::Existing(), "about-window.png"));
+  CloseAboutWindow();
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "WindowTestSupport.h"
+#include "app/BrachyHelpWndw.h"
+#include "mainwindow/BrachyWndw.h"
+#include "support/RecordingFeedback.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+  *os << s.width() << " x " << s.height();
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using tesqa::testing::Settle;
+
+void CloseHelpWindow() {
+  tesqa::testing::CloseLiveWindow<BrachyHelpWndw>();
+}
+
+int HelpWindowCount() {
+  return tesqa::testing::WindowCount<BrachyHelpWndw>();
+}
+
+// Resizes the window so that its content area gets `content` (within the
+// window's limits), and waits for the window system to follow.
+void ResizeContent(BrachyHelpWndw& w, QSize content) {
+  const QSize target = content.expandedTo(QSize(400, 400)).boundedTo(QSize(2048, 2048));
+  w.resize(w.size() + (content - w.centralWidget()->size()));
+  QElapsedTimer timer;
+  timer.start();
+  while (w.centralWidget()->size() != target && timer.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  Settle();
+}
+
+class HelpWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { CloseHelpWindow(); }
+  void TearDown() override { CloseHelpWindow(); }
+  tesqa::testing::RecordingFeedback feedback;
+};
+
+TEST_F(HelpWindow, CreatedHiddenAndShownByTheHelpButtonOnce) {
+  BrachyHelpWndw& created = BrachyHelpWndw::Instance();
+  EXPECT_FALSE(created.isVisible());
+
+  QPushButton* help = BrachyWndw::Instance().HelpBtn();
+  help->click();
+  Settle();
+  ASSERT_EQ(BrachyHelpWndw::Existing(), &created);
+  EXPECT_TRUE(created.isVisible());
+  help->click();
+  Settle();
+  EXPECT_EQ(BrachyHelpWndw::Existing(), &created);
+  EXPECT_EQ(HelpWindowCount(), 1);
+
+  // Closed, the next press makes a new one.
+  CloseHelpWindow();
+  EXPECT_EQ(HelpWindowCount(), 0);
+  help->click();
+  Settle();
+  ASSERT_NE(BrachyHelpWndw::Existing(), nullptr);
+  EXPECT_TRUE(BrachyHelpWndw::Existing()->isVisible());
+  EXPECT_EQ(HelpWindowCount(), 1);
+  EXPECT_TRUE(feedback.logEntries.empty());
+}
+
+TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
+  BrachyHelpWndw& w = BrachyHelpWndw::Instance();
+  w.Show();
+  Settle();
+  EXPECT_EQ(w.windowTitle(), "TesQA Help");
+  EXPECT_EQ(w.centralWidget()->size(), QSize(640, 584));
+  QPlainTextEdit* field = w.HelpField();
+  EXPECT_EQ(field->geometry(), QRect(20, 20, 600, 544));
+  EXPECT_TRUE(field->isReadOnly());
+  EXPECT_EQ(field->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(field->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(field->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(field->tabChangesFocus());
+
+  struct Case {
+    QSize content;
+    QRect field;
+  };
+  const Case cases[] = {
+      {{400, 400}, {20, 20, 360, 360}},  // the minimum
+      {{900, 700}, {20, 20, 860, 660}},  // in between
+      {{640, 584}, {20, 20, 600, 544}},  // back to the design size
+  };
+  for (const Case& c : cases) {
+    ResizeContent(w, c.content);
+    EXPECT_EQ(w.centralWidget()->size(), c.content);
+    EXPECT_EQ(field->geometry(), c.field);
+  }
+  // The window's limits are the content area's.
+  ResizeContent(w, QSize(300, 300));
+  EXPECT_EQ(w.centralWidget()->size(), QSize(400, 400));
+  EXPECT_EQ(w.centralWidget()->maximumSize(), QSize(2048, 2048));
+  EXPECT_EQ(w.maximumSize() - w.minimumSize(), QSize(2048 - 400, 2048 - 400));
+}
+
+TEST_F(HelpWindow, TypingChangesNothing) {
+  BrachyHelpWndw& w = BrachyHelpWndw::Instance();
+  w.Show();
+  Settle();
+  QPlainTextEdit* field = w.HelpField();
+  const QString before = field->toPlainText();
+  field->setFocus();
+  for (int key :
+       {int(Qt::Key_X), int(Qt::Key_Backspace), int(Qt::Key_Return), int(Qt::Key_Delete)}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_X ? "x" : "");
+    QApplication::sendEvent(field, &press);
+  }
+  EXPECT_EQ(field->toPlainText(), before);
+  EXPECT_EQ(before.toStdString(), HelpText());
+}
+
+TEST(HelpTextTest, SevenParagraphsInTheirOrder) {
+  const QStringList paragraphs = QString::fromStdString(HelpText()).split("\n\n");
+  ASSERT_EQ(paragraphs.size(), 7);
+  // What each paragraph must tell, in order.
+  const std::vector<std::vector<const char*>> musts = {
+      {"Getting started", ".vphys6", ".vqa6", "\"Patient_Name_QA.vqa6\"", "I-125", "XML",
+       "Tessaline", "Tes6"},
+      {"macOS", "bundle", "package", "\"Physics.xml\""},
+      {"Windows", "folder"},
+      {"AAPM TG-43", "line sources and point sources", "collimation", "scatter", "fluorescence",
+       "silicone", "10 % attenuation", "\"Is a COMS plaque\"", "Sources tab"},
+      {"rotate", "3D", "preferences file", "\"File / Save Physics\"", ".tesqa", "XML",
+       "\"File / Open\""},
+      {"Print button", "scaled screen capture", "PDF"},
+      {"Sources table", "pale yellow", "Green text", "1 %", ".vqa6"},
+  };
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_FALSE(paragraphs[i].contains('\n')) << "paragraph " << i + 1;
+    for (const char* must : musts[i]) {
+      EXPECT_TRUE(paragraphs[i].contains(QString::fromUtf8(must)))
+          << "paragraph " << i + 1 << " lacks " << must;
+    }
+  }
+}
+
+TEST(HelpScreenshot, OfTheHelpWindow) {
+  tesqa::testing::RecordingFeedback feedback;
+  BrachyHelpWndw& w = BrachyHelpWndw::Instance();
+  w.Show();
+  Settle();
+  EXPECT_TRUE(tesqa::testing::SaveScreenshot(w, "help-window.png"));
+  CloseHelpWindow();
+}
+
+}  // namespace
