@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -164,6 +165,19 @@ bool IsOfKind(const QWidget* c, Kind kind) {
       return qobject_cast<const OpenGLSurface*>(c);
   }
   return false;
+}
+
+void JoinRadioPair(QWidget* button) {
+  auto* radio = qobject_cast<QAbstractButton*>(button);
+  QWidget* parent = button->parentWidget();
+  if (!radio || !parent) return;
+  auto* pair = parent->findChild<QButtonGroup*>("RadioPair", Qt::FindDirectChildrenOnly);
+  if (!pair) {
+    pair = new QButtonGroup(parent);
+    pair->setObjectName("RadioPair");
+    pair->setExclusive(true);
+  }
+  pair->addButton(radio);
 }
 
 namespace {

@@ -166,6 +166,10 @@ QWidget* CreateControl(BrachyWndw& window, const ControlRow& row);
 // Names the control's Qt class for a kind check in tests.
 bool IsOfKind(const QWidget* control, Kind kind);
 
+// Makes a radio button one of the exclusive pair of its parent: the pair is one
+// Tab stop, and a pair inside a group box stays apart from one beside it.
+void JoinRadioPair(QWidget* button);
+
 // --- Bindings -----------------------------------------------------------------------
 
 template <class M>

@@ -250,7 +250,10 @@ class ListHeader : public QHeaderView {
       painter->setPen(g.foreColor);
       const QString text =
           model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-      painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
+      // A heading wider than its column is cut at its end, never on both sides.
+      const QRect area = rect.adjusted(2, 0, -2, 0);
+      painter->drawText(area, Qt::AlignCenter,
+                        painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
     }
     painter->restore();
   }
@@ -275,6 +278,9 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
+  setTabKeyNavigation(false);  // Tab moves the focus on to the next control
+  // Narrow columns keep the share of the width their list gives them.
+  horizontalHeader()->setMinimumSectionSize(4);
   // A click on a cell reports the cell after the list's own MouseDown.
   connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
     if (!onCellClick) return;

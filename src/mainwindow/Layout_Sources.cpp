@@ -26,6 +26,13 @@ void ConfigureFormulaLine(QWidget* control) {
   area->document()->setDefaultTextOption(option);
 }
 
+// The strength-unit buttons: a pair, with the indicator close to its caption so
+// that "Sk (U)" fits its box at the larger font.
+void ConfigureUnitButton(QWidget* control) {
+  JoinRadioPair(control);
+  control->setStyleSheet("QRadioButton { spacing: 2px; }");
+}
+
 }  // namespace
 
 std::span<const ControlRow> SourcesRows() {
@@ -95,7 +102,8 @@ std::span<const ControlRow> SourcesRows() {
        .text = "Sk (U)",
        .font = {FontName::System, 12},
        .tabIndex = 3,
-       .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)}},
+       .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)},
+       .configure = &ConfigureUnitButton},
       {.number = 61,
        .name = "PhysicsmCiBtn",
        .kind = Kind::RadioButton,
@@ -110,7 +118,8 @@ std::span<const ControlRow> SourcesRows() {
        .text = "mCi",
        .font = {FontName::System, 12},
        .tabIndex = 4,
-       .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)}},
+       .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)},
+       .configure = &ConfigureUnitButton},
       {.number = 94,
        .name = "IsCOMSPlaqueCheckBox",
        .kind = Kind::CheckBox,
