@@ -279,8 +279,6 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setTabKeyNavigation(false);  // Tab moves the focus on to the next control
-  // Narrow columns keep the share of the width their list gives them.
-  horizontalHeader()->setMinimumSectionSize(4);
   // A click on a cell reports the cell after the list's own MouseDown.
   connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
     if (!onCellClick) return;

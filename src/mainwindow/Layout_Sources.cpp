@@ -26,13 +26,6 @@ void ConfigureFormulaLine(QWidget* control) {
   area->document()->setDefaultTextOption(option);
 }
 
-// The strength-unit buttons: a pair, with the indicator close to its caption so
-// that "Sk (U)" fits its box at the larger font.
-void ConfigureUnitButton(QWidget* control) {
-  JoinRadioPair(control);
-  control->setStyleSheet("QRadioButton { spacing: 2px; }");
-}
-
 }  // namespace
 
 std::span<const ControlRow> SourcesRows() {
@@ -103,7 +96,7 @@ std::span<const ControlRow> SourcesRows() {
        .font = {FontName::System, 12},
        .tabIndex = 3,
        .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)},
-       .configure = &ConfigureUnitButton},
+       .configure = &JoinRadioPair},
       {.number = 61,
        .name = "PhysicsmCiBtn",
        .kind = Kind::RadioButton,
@@ -119,7 +112,7 @@ std::span<const ControlRow> SourcesRows() {
        .font = {FontName::System, 12},
        .tabIndex = 4,
        .events = {TESQA_ON(PhysicsmCiBtn, MouseDown), TESQA_ON(PhysicsmCiBtn, Action)},
-       .configure = &ConfigureUnitButton},
+       .configure = &JoinRadioPair},
       {.number = 94,
        .name = "IsCOMSPlaqueCheckBox",
        .kind = Kind::CheckBox,
