@@ -64,6 +64,18 @@ bool MakeFolder(const fs::path& folder) {
   return false;
 }
 
+// A reader that stops on bad content has changed nothing; the user is told why.
+template <typename Read>
+bool ReadReported(Read&& read) {
+  try {
+    read();
+    return true;
+  } catch (const Error& e) {
+    ShowMessage(std::string("error: ") + e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 bool LoadXmlFile(const DocumentItem& file, pugi::xml_document& doc) {
@@ -77,7 +89,7 @@ bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
   pugi::xml_document doc;
   if (!LoadXmlFile(item, doc)) return false;
-  Module1::gPlaque.Read(doc);
+  if (!ReadReported([&] { Module1::gPlaque.Read(doc); })) return false;
   Module1::gQA_XMLDocument = std::move(doc);
   return true;
 }
@@ -86,7 +98,8 @@ bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || !Exists(item)) return false;
   pugi::xml_document doc;
   if (!LoadXmlFile(item, doc)) return false;
-  if (!Module1::gPhysics.ReadXML(doc)) return false;
+  bool read = false;
+  if (!ReadReported([&] { read = Module1::gPhysics.ReadXML(doc); }) || !read) return false;
   Module1::gPhysics_XMLDocument = std::move(doc);
   return true;
 }

@@ -350,11 +350,15 @@ TEST_F(DocumentRoads, AStoppedReadChangesNothingAndRunsNoSuccessStep) {
        {File(folder_.path(), "date.vqa6", badDate), File(folder_.path(), "curve.xml", badCurve)}) {
     Log log;
     RecordingTarget target(log);
-    EXPECT_THROW(tesqa::HandleDroppedDocument(item, target), tesqa::Error) << item;
-    EXPECT_THROW(tesqa::OpenDocument(item, target), tesqa::Error) << item;
-    for (const std::string& entry : log.entries) {
-      EXPECT_EQ(entry.find("success"), std::string::npos) << item << ": " << entry;
-    }
+    EXPECT_EQ(tesqa::HandleDroppedDocument(item, target), OpenOutcome::Nothing) << item;
+    EXPECT_EQ(tesqa::OpenDocument(item, target), OpenOutcome::Nothing) << item;
+    // The user is told why, on both roads, and no success step runs.
+    const std::string opened =
+        item.extension() == ".vqa6" ? "export date.vqa6" : "physics curve.xml";
+    const std::vector<std::string> expected = {opened, "message: error: ...",
+                                               "message: The dropped object was not recognized",
+                                               opened, "message: error: ..."};
+    EXPECT_EQ(log.entries, expected) << item;
     EXPECT_EQ(Module1::gPhysics, physicsBefore) << item;
     EXPECT_EQ(Module1::gPlaque, plaqueBefore) << item;
     EXPECT_EQ(Module1::gCalcMode, 0) << item;
