@@ -1,5 +1,7 @@
 #include "mainwindow/MenuRouter.h"
 
+#include <optional>
+
 #include <QObject>
 #include <QWidget>
 
@@ -34,7 +36,11 @@ bool MenuRouter::Dispatch(QWidget* frontWindow, const std::string& itemName, int
     auto h = handlers.find(itemName);
     if (h == handlers.end()) return false;
     Handler handler = h->second;  // the handler may change the registry
-    return Guarded([&] { return handler(index); });
+    // A handler that throws has taken the command: it is logged once and not
+    // offered again.
+    const std::optional<bool> handled =
+        Guarded([&] { return std::optional<bool>(handler(index)); });
+    return handled.value_or(true);
   };
   if (frontWindow) {
     auto w = windows_.find(frontWindow);

@@ -27,7 +27,8 @@ class MenuRouter {
   bool HasWindowHandler(QObject* window, const std::string& itemName) const;
 
   // Offers the item to `frontWindow` (may be null), then to the application.
-  // Runs each handler inside the guard; true when one handled it.
+  // Runs each handler inside the guard; true when one handled it. A handler that
+  // throws ends the dispatch.
   bool Dispatch(QWidget* frontWindow, const std::string& itemName, int index);
 
  private:

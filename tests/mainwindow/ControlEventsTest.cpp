@@ -288,7 +288,7 @@ TEST(MenuRouter, WindowFirstThenApplication) {
 
   tesqa::testing::RecordingFeedback feedback;
   router.AddAppHandler("TestThrow", [](int) -> bool { throw tesqa::NilObjectError("gPS"); });
-  EXPECT_FALSE(router.Dispatch(nullptr, "TestThrow", kNoIndex));
+  EXPECT_TRUE(router.Dispatch(nullptr, "TestThrow", kNoIndex));  // a throw ends the dispatch
   EXPECT_EQ(feedback.logEntries.size(), 1u);
 }
 

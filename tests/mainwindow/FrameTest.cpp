@@ -218,7 +218,8 @@ TEST_F(Frame, SourcesPageShownAtStart) {
 bool FilledWhenOpened(const ControlRow& row) {
   static const std::set<std::string> names = {"elapsedTimeField", "TesDoseField",  "TesDoseAtLabel",
                                               "QADoseField",      "QADoseAtLabel", "QARatioField",
-                                              "FormulaField",     "PlaqueModel"};
+                                              "FormulaField",     "PlaqueModel",   "PassTolerance",
+                                              "CalcPointX",       "CalcPointY",    "CalcPointZ"};
   return names.count(row.name) > 0;
 }
 
@@ -428,6 +429,10 @@ namespace {
 // Runs last: the window is closed and the accessor builds a new one.
 TEST(FrameLifetime, AClosedWindowIsBuiltAnewOnTheNextCall) {
   BrachyWndw* first = &ShownWindow();
+  // A page change that is not the user's: the mode, which closing stores and
+  // the new window restores, stays on the Sources page.
+  Module1::gCalcMode = 0;
+  first->panelDirty = false;
   first->TabPanel1()->setCurrentIndex(1);
   first->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

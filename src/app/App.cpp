@@ -1,0 +1,156 @@
+#include "app/App.h"
+
+#include <system_error>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QMetaObject>
+
+#include "app/DocumentsGui.h"
+#include "app/FileTypes.h"
+#include "app/MenuBars.h"
+#include "mainwindow/BrachyWndw.h"
+#include "mainwindow/Guard.h"
+#include "mainwindow/MenuRouter.h"
+#include "mainwindow/QtFeedback.h"
+#include "model/Feedback.h"
+#include "model/Module1.h"
+
+namespace {
+
+App*& TheApp() {
+  static App* app = nullptr;
+  return app;
+}
+
+}  // namespace
+
+int App::Main(int argc, char** argv) {
+  tesqa::gui::GuardedApplication platform(argc, argv);
+  QApplication::setApplicationName("TesQACheck");
+  QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
+                                      QString::number(MinorVersion) + "." +
+                                      QString::number(BugVersion));
+  tesqa::gui::QtFeedback feedback;
+  tesqa::SetFeedback(&feedback);
+
+  InitFileTypes();
+  App& app = NewAppInstance();
+  app.ApplicationAddMenuHandlers();
+  // The platform has taken its own options out of argv; the rest are documents,
+  // kept byte for byte.
+  std::vector<std::filesystem::path> documents;
+  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  app.QueueLaunch(documents);
+  const int result = QApplication::exec();
+
+  delete &app;
+  tesqa::SetFeedback(nullptr);
+  return result;
+}
+
+void App::InitFileTypes() {
+  FileTypes::Initialize();
+}
+
+App& App::NewAppInstance() {
+  auto* app = new App;
+  AppMenuBar();  // the application's menu bar
+  return *app;
+}
+
+void App::ApplicationAddMenuHandlers() {
+  auto& router = tesqa::gui::MenuRouter::Instance();
+  router.AddAppHandler("FileAbout", [this](int) { return FileAbout_Action(); });
+  router.AddAppHandler("FileNew", [this](int) { return FileNew_Action(); });
+}
+
+void App::QueueLaunch(const std::vector<std::filesystem::path>& documents) {
+  QMetaObject::invokeMethod(
+      this, [this] { tesqa::gui::Guarded([this] { Event_Open(); }); }, Qt::QueuedConnection);
+  for (const std::filesystem::path& item : documents) {
+    QMetaObject::invokeMethod(
+        this, [this, item] { tesqa::gui::Guarded([&] { Event_OpenDocument(item); }); },
+        Qt::QueuedConnection);
+  }
+}
+
+App* App::Instance() {
+  return TheApp();
+}
+
+App::App() {
+  TheApp() = this;
+  qApp->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationInactive && !quitting_) {
+      tesqa::gui::Guarded([this] { Event_Deactivate(); });
+    }
+  });
+  // Once the last window is gone the program is ending: no event may bring a
+  // main window back then.
+  connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+    if (QApplication::quitOnLastWindowClosed()) quitting_ = true;
+  });
+}
+
+App::~App() {
+  if (TheApp() == this) TheApp() = nullptr;
+}
+
+// --- Application events ----------------------------------------------------------------
+
+void App::Event_Open() {
+  Module1::InitGlobals();
+  BrachyWndw::Instance().show();
+}
+
+bool App::Event_UnhandledException(std::exception_ptr error) {
+  if (!error) return false;
+  tesqa::gui::ReportUnhandled(error);
+  return true;
+}
+
+void App::Event_OpenDocument(const std::filesystem::path& item) {
+  std::error_code ec;
+  if (item.empty() || !std::filesystem::exists(item, ec)) return;
+  Module1::HandleDroppedFile(item);
+}
+
+void App::Event_AppearanceChanged() {
+  BrachyWndw::Instance().UpdateTab(Module1::gCalcMode);
+  BrachyWndw::Instance().UpdateWindow();
+}
+
+void App::Event_Deactivate() {
+  BrachyWndw::Instance().ClearPhysicsListSelection();
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+  // Installed on the application object, so it sees every event of the program.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::ApplicationPaletteChange && type != QEvent::FileOpen) return false;
+  if (watched != qApp || quitting_) return false;
+  if (type == QEvent::ApplicationPaletteChange) {
+    tesqa::gui::Guarded([this] { Event_AppearanceChanged(); });
+  } else {
+    const QByteArray file = QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file());
+    tesqa::gui::Guarded([&] { Event_OpenDocument(file.toStdString()); });
+    return true;
+  }
+  return false;
+}
+
+// --- Application-level menu commands ------------------------------------------------------
+
+bool App::FileAbout_Action() {
+  // TODO(about-help): show the About window.
+  return false;
+}
+
+bool App::FileNew_Action() {
+  BrachyWndw::Instance().show();
+  BrachyWndw::Instance().DoNew();
+  return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+
+#include <vector>
+
+#include <QObject>
+
+// The application object: the start-up steps, the application's own events
+// (open, open-document, appearance change, deactivation, unhandled exception)
+// and the two application-level menu commands. One exists for the whole run;
+// the platform's application object is the QApplication that main creates
+// before it.
+class App : public QObject {
+  Q_OBJECT
+
+ public:
+  // Version data of the program. MajorVersion heads the binary physics files
+  // and the preferences file.
+  static constexpr int MajorVersion = 1;
+  static constexpr int MinorVersion = 0;
+  static constexpr int BugVersion = 0;
+  static constexpr int NonReleaseVersion = 0;
+  static constexpr int StageCode = 3;  // final release
+  static constexpr const char* ShortVersion = "TesQACheck 1.0.0";
+  static constexpr const char* LongVersion = "TesQACheck 1.0.0";
+  static constexpr const char* PackageInfo = "";
+
+  // The whole program: the platform, the start-up steps in their order, the
+  // event loop. `argv` after the program name are documents to open.
+  static int Main(int argc, char** argv);
+
+  // --- Start-up steps, in this order ------------------------------------------
+  static void InitFileTypes();
+  // Creates the application object (there must be none) with its menu bar.
+  static App& NewAppInstance();
+  // Registers "FileAbout" and "FileNew" with the menu router.
+  void ApplicationAddMenuHandlers();
+  // Queues the Open event and then one open-document event per item, in order,
+  // for the event loop.
+  void QueueLaunch(const std::vector<std::filesystem::path>& documents);
+
+  // The application object; null while there is none.
+  static App* Instance();
+
+  App();
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- Application events ---------------------------------------------------
+  void Event_Open();
+  // True when an exception was given and logged.
+  bool Event_UnhandledException(std::exception_ptr error);
+  void Event_OpenDocument(const std::filesystem::path& item);
+  void Event_AppearanceChanged();
+  void Event_Deactivate();
+
+  // --- Application-level menu commands (true: handled) ---------------------
+  bool FileAbout_Action();
+  bool FileNew_Action();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool quitting_ = false;
+};

@@ -1,0 +1,205 @@
+#include "app/MenuBars.h"
+
+#include <map>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include "mainwindow/Controls.h"
+#include "mainwindow/Guard.h"
+#include "mainwindow/MenuRouter.h"
+
+namespace tesqa::gui {
+namespace {
+
+enum class ItemKind { Menu, Item, Submenu, Separator, About, Quit, Edit };
+
+constexpr int kBoth = kBrachyBar | kAppBar;
+
+struct MenuRow {
+  const char* name;
+  ItemKind kind;
+  const char* text;
+  const char* parent;  // "" for a menu of the bar itself
+  int bars;
+  const char* shortcut = "";
+  bool indexedInApp = false;  // Index 1 in the application's bar
+};
+
+// Both bars, in the order of display. "Ctrl" is Cmd on macOS.
+constexpr MenuRow kMenuTable[] = {
+    {"FileMenu", ItemKind::Menu, "&File", "", kBoth},
+    {"FileNew", ItemKind::Item, "New", "FileMenu", kBoth},
+    {"UntitledItem", ItemKind::Separator, "-", "FileMenu", kBrachyBar},
+    {"FileOpen", ItemKind::Item, "Open...", "FileMenu", kBoth},
+    {"FileSavePhysics", ItemKind::Submenu, "Save Physics", "FileMenu", kBoth},
+    {"FileSaveAsBinary", ItemKind::Item, "As Binary File...", "FileSavePhysics", kBoth, "", true},
+    {"FileSaveAsXML", ItemKind::Item, "As .xml File...", "FileSavePhysics", kBoth, "", true},
+    {"SaveFileAsPrefs", ItemKind::Item, "As Preferences", "FileSavePhysics", kBoth},
+    {"UntitledItem", ItemKind::Separator, "-", "FileMenu", kBrachyBar},
+    {"FilePageSetup", ItemKind::Item, "Page Setup...", "FileMenu", kBrachyBar},
+    {"FilePrint", ItemKind::Item, "Print...", "FileMenu", kBrachyBar},
+    {"FileAbout", ItemKind::About, "About TesQA...", "FileMenu", kBoth},
+    {"FileQuit", ItemKind::Quit, "&Quit", "FileMenu", kBoth},
+    {"EditMenu", ItemKind::Menu, "&Edit", "", kBoth},
+    {"EditUndo", ItemKind::Edit, "&Undo", "EditMenu", kBoth, "Ctrl+Z"},
+    {"UntitledMenu1", ItemKind::Separator, "-", "EditMenu", kBoth},
+    {"EditCut", ItemKind::Edit, "Cu&t", "EditMenu", kBoth, "Ctrl+X"},
+    {"EditCopy", ItemKind::Edit, "&Copy", "EditMenu", kBoth, "Ctrl+C"},
+    {"EditPaste", ItemKind::Edit, "&Paste", "EditMenu", kBoth, "Ctrl+V"},
+    {"EditClear", ItemKind::Edit, "Clear", "EditMenu", kBoth},
+    {"UntitledMenu0", ItemKind::Separator, "-", "EditMenu", kBoth},
+    {"EditSelectAll", ItemKind::Edit, "Select &All", "EditMenu", kBoth, "Ctrl+A"},
+};
+
+// The window a command from `bar` goes to first.
+QWidget* FrontWindowOf(QMenuBar* bar) {
+  return bar->parentWidget() ? bar->window() : QApplication::activeWindow();
+}
+
+void Route(QMenuBar* bar, QAction* item) {
+  const QVariant index = item->property("Index");
+  MenuRouter::Instance().Dispatch(FrontWindowOf(bar), item->objectName().toStdString(),
+                                  index.isValid() ? index.toInt() : kNoIndex);
+}
+
+QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind kind) {
+  QAction* item = nullptr;
+  switch (row.kind) {
+    case ItemKind::Separator:
+      item = parent->addSeparator();
+      item->setText(row.text);
+      break;
+    case ItemKind::Quit:
+      item = parent->addAction(row.text);
+      item->setMenuRole(QAction::QuitRole);
+      QObject::connect(item, &QAction::triggered, item, [] { Guarded(QuitCommand); });
+      break;
+    case ItemKind::Edit: {
+      item = parent->addAction(row.text);
+      item->setMenuRole(QAction::NoRole);
+      const std::string name = row.name;
+      QObject::connect(item, &QAction::triggered, item,
+                       [name] { Guarded([&] { EditFocusedField(name); }); });
+      break;
+    }
+    case ItemKind::About:
+    case ItemKind::Item:
+      item = parent->addAction(row.text);
+      item->setMenuRole(row.kind == ItemKind::About ? QAction::AboutRole : QAction::NoRole);
+      QObject::connect(item, &QAction::triggered, item, [bar, item] { Route(bar, item); });
+      break;
+    case ItemKind::Menu:
+    case ItemKind::Submenu:
+      break;  // made by the caller
+  }
+  item->setObjectName(row.name);
+  if (*row.shortcut) item->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+  if (row.indexedInApp && kind == kAppBar) item->setProperty("Index", 1);
+  return item;
+}
+
+}  // namespace
+
+QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent) {
+  auto* bar = new QMenuBar(parent);
+  bar->setObjectName(kind == kBrachyBar ? "BrachyMenuBar" : "AppMenuBar");
+  std::map<std::string, QMenu*> menus;
+  for (const MenuRow& row : kMenuTable) {
+    if (!(row.bars & kind)) continue;
+    if (row.kind == ItemKind::Menu || row.kind == ItemKind::Submenu) {
+      QMenu* menu = row.kind == ItemKind::Menu ? bar->addMenu(row.text)
+                                               : menus.at(row.parent)->addMenu(row.text);
+      menu->setObjectName(QString::fromLatin1(row.name) + "Menu");
+      menu->menuAction()->setObjectName(row.name);
+      menu->menuAction()->setMenuRole(QAction::NoRole);
+      // A submenu head may be chosen where the platform allows it.
+      if (row.kind == ItemKind::Submenu) {
+        QAction* head = menu->menuAction();
+        QObject::connect(head, &QAction::triggered, head, [bar, head] { Route(bar, head); });
+      }
+      menus[row.name] = menu;
+    } else {
+      AddItem(bar, menus.at(row.parent), row, kind);
+    }
+  }
+  return bar;
+}
+
+QMenuBar* CreateAppMenuBar(QWidget* window) {
+  return CreateMenuBar(kAppBar, window);
+}
+
+namespace {
+
+void RemoveSelection(QLineEdit* field) {
+  if (field->hasSelectedText()) field->del();
+}
+
+template <class Area>
+void RemoveSelection(Area* area) {
+  area->textCursor().removeSelectedText();
+}
+
+// What the keyboard's edit keys do in a field: copying and selecting always,
+// changing the text only where the user may type.
+template <class Field>
+bool EditField(Field* field, const std::string& itemName) {
+  if (itemName == "EditCopy") {
+    field->copy();
+  } else if (itemName == "EditSelectAll") {
+    field->selectAll();
+  } else if (itemName == "EditUndo") {
+    if (!field->isReadOnly()) field->undo();
+  } else if (itemName == "EditCut") {
+    if (!field->isReadOnly()) field->cut();
+  } else if (itemName == "EditPaste") {
+    if (!field->isReadOnly()) field->paste();
+  } else if (itemName == "EditClear") {
+    if (!field->isReadOnly()) RemoveSelection(field);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EditFocusedField(const std::string& itemName) {
+  QWidget* focused = QApplication::focusWidget();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
+    focused = spin->findChild<QLineEdit*>();  // a date picker's text
+  }
+  if (auto* field = qobject_cast<QLineEdit*>(focused)) return EditField(field, itemName);
+  if (auto* area = qobject_cast<QPlainTextEdit*>(focused)) return EditField(area, itemName);
+  if (auto* area = qobject_cast<QTextEdit*>(focused)) return EditField(area, itemName);
+  return false;
+}
+
+void QuitCommand() {
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
+}
+
+}  // namespace tesqa::gui
+
+QMenuBar* BrachyMenuBar() {
+  // The window that takes the bar owns it; a later main window gets a new one.
+  static QPointer<QMenuBar> bar;
+  if (!bar) bar = tesqa::gui::CreateMenuBar(tesqa::gui::kBrachyBar);
+  return bar;
+}
+
+QMenuBar* AppMenuBar() {
+  static QPointer<QMenuBar> bar;
+  if (!bar) bar = tesqa::gui::CreateMenuBar(tesqa::gui::kAppBar);
+  return bar;
+}

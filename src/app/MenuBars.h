@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+class QMenuBar;
+class QWidget;
+
+// The two menu bars, built from one table. BrachyMenuBar() (declared with the
+// menu router) is the main window's; AppMenuBar() is the application's.
+namespace tesqa::gui {
+
+// Which bar an item belongs to.
+enum MenuBarKind { kBrachyBar = 1, kAppBar = 2 };
+
+// A new bar of the given kind: File and Edit menus with every item, each
+// QAction named after its item. Chosen items go to the menu router by name,
+// offered first to the window that holds the bar (the active window for a bar
+// of no window); Quit closes the windows and ends the program; the Edit items
+// act on the focused text field.
+QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent = nullptr);
+
+// The application's menus for a window of its own (the About, help and 3D
+// windows): a widget belongs to one window, so each such window takes a bar
+// built from the same table.
+QMenuBar* CreateAppMenuBar(QWidget* window);
+
+// The platform's text editing on the focused field for an Edit item
+// ("EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll").
+// False when no field that edits text has the focus.
+bool EditFocusedField(const std::string& itemName);
+
+// Closes every window (the main window writes the preferences as it closes),
+// then ends the event loop.
+void QuitCommand();
+
+}  // namespace tesqa::gui
+
+// The application's menu bar, created on first use and kept to the end of the
+// run. It belongs to no window (on macOS it is the menu bar shown while no
+// window with a bar of its own is in front).
+QMenuBar* AppMenuBar();

@@ -1,0 +1,150 @@
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "app/ShellFixture.h"
+#include "mainwindow/MenuRouter.h"
+
+namespace tesqa::testing {
+namespace {
+
+// Preferences as the last run left them: written from the given state.
+void StorePreferences(int64_t mode, const std::string& physicsID, double tolerance) {
+  Module1::InitGlobals();
+  Module1::gCalcMode = mode;
+  Module1::gPhysics.uniqueID = physicsID;
+  Module1::gPassTolerance = tolerance;
+  ASSERT_TRUE(tesqa::WritePreferences(tesqa::gui::PreferencesFolder()));
+  Module1::InitGlobals();
+}
+
+TEST_F(ShellTest, FirstLaunchCreatesThePreferencesFromTheDefaults) {
+  TheApp().Event_Open();
+  Settle();
+  BrachyWndw* w = BrachyWndw::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"Preferences file created"});
+  EXPECT_TRUE(std::filesystem::exists(PreferencesFile()));
+  EXPECT_EQ(w->TabPanel1()->currentIndex(), 0);
+  EXPECT_EQ(w->PassTolerance()->text(), "10.000");
+}
+
+TEST_F(ShellTest, ALaunchRestoresTheModePhysicsAndToleranceOfTheLastRun) {
+  StorePreferences(1, "I125-6711", 7.5);
+  TheApp().Event_Open();
+  Settle();
+  BrachyWndw& w = *BrachyWndw::Existing();
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_EQ(w.TabPanel1()->currentIndex(), 1);
+  EXPECT_EQ(Module1::gCalcMode, 1);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "I125-6711");
+  EXPECT_EQ(w.PassTolerance()->text(), "7.500");
+}
+
+TEST_F(ShellTest, AStoredToleranceOutsideTheRangeOpensAsTen) {
+  StorePreferences(0, "X", 25);
+  TheApp().Event_Open();
+  Settle();
+  EXPECT_EQ(BrachyWndw::Existing()->PassTolerance()->text(), "10.000");
+  EXPECT_EQ(Module1::gPassTolerance, 10);
+}
+
+TEST_F(ShellTest, DamagedPreferencesAreReportedAndTheWindowOpensWithTheDefaults) {
+  WriteBytes(PreferencesFile(), std::string("\x01\0\0\0\0\0\0\0garbage", 15));
+  TheApp().Event_Open();
+  Settle();
+  BrachyWndw* w = BrachyWndw::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(w->TabPanel1()->currentIndex(), 0);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+  EXPECT_EQ(w->PassTolerance()->text(), "10.000");
+}
+
+TEST_F(ShellTest, ClosingTheWindowWritesThePreferences) {
+  TheApp().Event_Open();
+  Settle();
+  Module1::gPhysics.uniqueID = "I125-6711";
+  Module1::gPassTolerance = 12;
+  CloseMainWindow();
+  Module1::InitGlobals();
+  ASSERT_EQ(tesqa::ReadPreferences(tesqa::gui::PreferencesFolder()),
+            tesqa::PreferencesRead::Loaded);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "I125-6711");
+  EXPECT_EQ(Module1::gPassTolerance, 12);
+}
+
+TEST_F(ShellTest, QuitWritesThePreferences) {
+  TheApp().Event_Open();
+  Settle();
+  Module1::gPassTolerance = 15;
+  BrachyWndw::Existing()->FileQuit()->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(BrachyWndw::Existing(), nullptr);
+  Module1::InitGlobals();
+  ASSERT_EQ(tesqa::ReadPreferences(tesqa::gui::PreferencesFolder()),
+            tesqa::PreferencesRead::Loaded);
+  EXPECT_EQ(Module1::gPassTolerance, 15);
+}
+
+TEST_F(ShellTest, SaveAsPreferencesReportsOnlyASuccessfulWrite) {
+  BrachyWndw& w = OpenWindow();
+  feedback.messages.clear();
+  EXPECT_TRUE(w.SaveFileAsPrefs_Action());
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"Preferences saved."});
+  w.SaveFileAsPrefs()->trigger();
+  EXPECT_EQ(feedback.messages.size(), 2u);
+}
+
+TEST_F(ShellTest, TheSaveItemsGiveFalseWhenTheDialogIsCancelled) {
+  BrachyWndw& w = OpenWindow();
+  tesqa::gui::SetSaveDialog([](QWidget*, const std::string&) { return FolderItem(); });
+  Module1::gPhysics.uniqueID = "I125-6711";
+  auto& router = tesqa::gui::MenuRouter::Instance();
+  EXPECT_FALSE(router.Dispatch(&w, "FileSaveAsBinary", kNoIndex));
+  EXPECT_FALSE(router.Dispatch(&w, "FileSaveAsXML", kNoIndex));
+  tesqa::gui::SetSaveDialog({});
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "I125-6711");
+}
+
+TEST_F(ShellTest, OpenFromTheMenuGoesThroughTheOpenDialog) {
+  BrachyWndw& w = OpenWindow();
+  tesqa::gui::SetOpenDialog([](QWidget*) { return SampleFile("I125-6711.vphys6"); });
+  w.FileOpen()->trigger();
+  tesqa::gui::SetOpenDialog({});
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(w.TabPanel1()->currentIndex(), 1);
+}
+
+// The README's demo command passes the physics bundle, then the QA export.
+TEST_F(ShellTest, TheDocumentsGivenAtLaunchAreOpenedInOrderAfterTheWindow) {
+  TheApp().QueueLaunch({SampleFile("I125-6711.vphys6"), SampleFile("Demo-COMS16.vqa6"),
+                        SampleFile("no-such-case.vqa6")});
+  EXPECT_EQ(BrachyWndw::Existing(), nullptr);  // nothing before the event loop runs
+  Settle();
+  BrachyWndw* w = BrachyWndw::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_GT(Module1::gPlaque.HeldSlots(), 0);
+  EXPECT_EQ(Module1::gCalcMode, 0);
+  EXPECT_EQ(w->TabPanel1()->currentIndex(), 0);
+  EXPECT_NE(w->RxGroupBox()->title(), "Prescription (Rx)");
+  EXPECT_FALSE(w->QARatioField()->text().isEmpty());
+  // Only the first launch's note; no warning, nothing for the missing file.
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"Preferences file created"});
+  EXPECT_TRUE(feedback.logEntries.empty());
+}
+
+TEST_F(ShellTest, ADocumentTheProgramDoesNotKnowIsReported) {
+  OpenWindow();
+  TempFolder folder;
+  WriteBytes(folder / "notes.txt", "text");
+  feedback.messages.clear();
+  TheApp().Event_OpenDocument(folder / "notes.txt");
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"The dropped object was not recognized"});
+}
+
+}  // namespace
+}  // namespace tesqa::testing

@@ -1,0 +1,190 @@
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/MenuBars.h"
+#include "app/ShellFixture.h"
+#include "mainwindow/Controls.h"
+#include "mainwindow/MenuRouter.h"
+
+namespace tesqa::testing {
+namespace {
+
+using tesqa::gui::MenuRouter;
+
+struct Shown {
+  std::string name;
+  std::string text;
+  std::string shortcut;
+  int index;  // kNoIndex when none
+  bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << s.name << " \"" << s.text << "\" " << s.shortcut << " " << s.index;
+}
+
+// The items of a menu as shown, depth first.
+void Collect(QMenu* menu, std::vector<Shown>& out) {
+  for (QAction* a : menu->actions()) {
+    const QVariant index = a->property("Index");
+    out.push_back({a->objectName().toStdString(), a->text().toStdString(),
+                   a->shortcut().toString(QKeySequence::PortableText).toStdString(),
+                   index.isValid() ? index.toInt() : kNoIndex});
+    if (a->menu()) Collect(a->menu(), out);
+  }
+}
+
+std::vector<Shown> ShownItems(QMenuBar* bar) {
+  std::vector<Shown> out;
+  for (QAction* a : bar->actions()) {
+    out.push_back({a->objectName().toStdString(), a->text().toStdString(), "", kNoIndex});
+    Collect(a->menu(), out);
+  }
+  return out;
+}
+
+const std::vector<Shown> kEditMenu = {
+    {"EditMenu", "&Edit", "", kNoIndex},
+    {"EditUndo", "&Undo", "Ctrl+Z", kNoIndex},
+    {"UntitledMenu1", "-", "", kNoIndex},
+    {"EditCut", "Cu&t", "Ctrl+X", kNoIndex},
+    {"EditCopy", "&Copy", "Ctrl+C", kNoIndex},
+    {"EditPaste", "&Paste", "Ctrl+V", kNoIndex},
+    {"EditClear", "Clear", "", kNoIndex},
+    {"UntitledMenu0", "-", "", kNoIndex},
+    {"EditSelectAll", "Select &All", "Ctrl+A", kNoIndex},
+};
+
+std::vector<Shown> WithEdit(std::vector<Shown> file) {
+  file.insert(file.end(), kEditMenu.begin(), kEditMenu.end());
+  return file;
+}
+
+TEST_F(ShellTest, TheMainWindowsMenuBarHoldsEveryItemInOrder) {
+  BrachyWndw& w = OpenWindow();
+  auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(ShownItems(bar), WithEdit({
+                                 {"FileMenu", "&File", "", kNoIndex},
+                                 {"FileNew", "New", "", kNoIndex},
+                                 {"UntitledItem", "-", "", kNoIndex},
+                                 {"FileOpen", "Open...", "", kNoIndex},
+                                 {"FileSavePhysics", "Save Physics", "", kNoIndex},
+                                 {"FileSaveAsBinary", "As Binary File...", "", kNoIndex},
+                                 {"FileSaveAsXML", "As .xml File...", "", kNoIndex},
+                                 {"SaveFileAsPrefs", "As Preferences", "", kNoIndex},
+                                 {"UntitledItem", "-", "", kNoIndex},
+                                 {"FilePageSetup", "Page Setup...", "", kNoIndex},
+                                 {"FilePrint", "Print...", "", kNoIndex},
+                                 {"FileAbout", "About TesQA...", "", kNoIndex},
+                                 {"FileQuit", "&Quit", "", kNoIndex},
+                             }));
+  EXPECT_EQ(w.FileAbout()->menuRole(), QAction::AboutRole);
+  EXPECT_EQ(w.FileQuit()->menuRole(), QAction::QuitRole);
+  EXPECT_EQ(w.SaveFileAsPrefs()->menuRole(), QAction::NoRole);
+  EXPECT_TRUE(w.UntitledItem()->isSeparator());
+}
+
+TEST_F(ShellTest, TheApplicationsMenuBarLacksPrintingAndIndexesTheSaveItems) {
+  EXPECT_EQ(ShownItems(AppMenuBar()), WithEdit({
+                                          {"FileMenu", "&File", "", kNoIndex},
+                                          {"FileNew", "New", "", kNoIndex},
+                                          {"FileOpen", "Open...", "", kNoIndex},
+                                          {"FileSavePhysics", "Save Physics", "", kNoIndex},
+                                          {"FileSaveAsBinary", "As Binary File...", "", 1},
+                                          {"FileSaveAsXML", "As .xml File...", "", 1},
+                                          {"SaveFileAsPrefs", "As Preferences", "", kNoIndex},
+                                          {"FileAbout", "About TesQA...", "", kNoIndex},
+                                          {"FileQuit", "&Quit", "", kNoIndex},
+                                      }));
+  EXPECT_EQ(AppMenuBar(), AppMenuBar());
+}
+
+TEST_F(ShellTest, TheMainWindowHandlesItsEightCommands) {
+  BrachyWndw& w = OpenWindow();
+  auto& router = MenuRouter::Instance();
+  for (const char* name : {"FileNew", "FilePrint", "FilePageSetup", "FileOpen", "SaveFileAsPrefs",
+                           "FileSaveAsBinary", "FileSaveAsXML", "FileSavePhysics"}) {
+    EXPECT_TRUE(router.HasWindowHandler(&w, name)) << name;
+  }
+  for (const char* name : {"FileAbout", "FileQuit", "EditUndo", "EditCopy", "FileMenu"}) {
+    EXPECT_FALSE(router.HasWindowHandler(&w, name)) << name;
+  }
+  EXPECT_TRUE(router.Dispatch(&w, "FilePrint", kNoIndex));
+  EXPECT_TRUE(router.Dispatch(&w, "FilePageSetup", kNoIndex));
+  EXPECT_TRUE(router.Dispatch(&w, "FileSavePhysics", kNoIndex));
+  EXPECT_FALSE(
+      router.Dispatch(&w, "FileAbout", kNoIndex));  // the About command counts as not handled
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
+TEST_F(ShellTest, NewGoesToTheWindowInFrontAndOtherwiseToTheApplication) {
+  BrachyWndw& w = OpenWindow();
+  int appNews = 0;
+  MenuRouter::Instance().AddAppHandler("FileNew", [&](int) {
+    ++appNews;
+    return true;
+  });
+  Module1::gPlaque.patientName = "Roe, Jane";
+  w.FileNew()->trigger();
+  EXPECT_EQ(Module1::gPlaque.patientName, "");
+  EXPECT_EQ(appNews, 0);  // the window's handler ended the dispatch
+
+  // From a window without handlers of its own (the About, help, 3D windows).
+  QWidget other;
+  QMenuBar* bar = tesqa::gui::CreateAppMenuBar(&other);
+  bar->findChild<QAction*>("FileNew")->trigger();
+  EXPECT_EQ(appNews, 1);
+  bar->findChild<QAction*>("FileOpen")->trigger();  // no handler there: nothing happens
+  TheApp().ApplicationAddMenuHandlers();
+}
+
+TEST_F(ShellTest, QuitClosesTheMainWindow) {
+  BrachyWndw& w = OpenWindow();
+  w.FileQuit()->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(BrachyWndw::Existing(), nullptr);
+}
+
+TEST_F(ShellTest, TheEditItemsActOnTheFocusedField) {
+  BrachyWndw& w = OpenWindow();
+  QLineEdit* field = w.PassTolerance();
+  ASSERT_TRUE(FocusOn(field));
+  field->setText("12.5");
+  w.EditSelectAll()->trigger();
+  EXPECT_EQ(field->selectedText(), "12.5");
+  w.EditCopy()->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "12.5");
+  w.EditClear()->trigger();
+  EXPECT_EQ(field->text(), "");
+  w.EditUndo()->trigger();
+  EXPECT_EQ(field->text(), "12.5");
+  field->setSelection(0, 2);
+  w.EditCut()->trigger();
+  EXPECT_EQ(field->text(), ".5");
+  EXPECT_EQ(QApplication::clipboard()->text(), "12");
+  field->setCursorPosition(2);
+  w.EditPaste()->trigger();
+  EXPECT_EQ(field->text(), ".512");
+
+  // A read-only field can be copied from but not changed.
+  QLineEdit* shown = w.QADoseField();
+  shown->setText("1.234");
+  ASSERT_TRUE(FocusOn(shown));
+  w.EditSelectAll()->trigger();
+  w.EditCut()->trigger();
+  w.EditPaste()->trigger();
+  w.EditClear()->trigger();
+  EXPECT_EQ(shown->text(), "1.234");
+  w.EditCopy()->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "1.234");
+}
+
+}  // namespace
+}  // namespace tesqa::testing
