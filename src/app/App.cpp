@@ -7,6 +7,7 @@
 #include <QFileOpenEvent>
 #include <QMetaObject>
 
+#include "app/BrachyAboutWndw.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
 #include "app/MenuBars.h"
@@ -145,7 +146,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 // --- Application-level menu commands ------------------------------------------------------
 
 bool App::FileAbout_Action() {
-  // TODO(about-help): show the About window.
+  ShowAboutWindow();
   return false;
 }
 

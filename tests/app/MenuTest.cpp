@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/BrachyAboutWndw.h"
 #include "app/MenuBars.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/Controls.h"
@@ -119,9 +120,27 @@ TEST_F(ShellTest, TheMainWindowHandlesItsEightCommands) {
   EXPECT_TRUE(router.Dispatch(&w, "FilePrint", kNoIndex));
   EXPECT_TRUE(router.Dispatch(&w, "FilePageSetup", kNoIndex));
   EXPECT_TRUE(router.Dispatch(&w, "FileSavePhysics", kNoIndex));
-  EXPECT_FALSE(
-      router.Dispatch(&w, "FileAbout", kNoIndex));  // the About command counts as not handled
   EXPECT_TRUE(feedback.messages.empty());
+}
+
+void CloseAboutWindow() {
+  if (BrachyAboutWndw* about = BrachyAboutWndw::Existing()) about->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ShellTest, AboutShowsTheAboutWindowFromAnyWindow) {
+  BrachyWndw& w = OpenWindow();
+  EXPECT_FALSE(MenuRouter::Instance().Dispatch(&w, "FileAbout", kNoIndex));  // not "handled"
+  ASSERT_NE(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_TRUE(BrachyAboutWndw::Existing()->isVisible());
+  CloseAboutWindow();
+
+  QWidget other;
+  QMenuBar* bar = tesqa::gui::CreateAppMenuBar(&other);
+  bar->findChild<QAction*>("FileAbout")->trigger();
+  ASSERT_NE(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_TRUE(BrachyAboutWndw::Existing()->isVisible());
+  CloseAboutWindow();
 }
 
 TEST_F(ShellTest, NewGoesToTheWindowInFrontAndOtherwiseToTheApplication) {
