@@ -175,7 +175,11 @@ class ListDelegate : public QStyledItemDelegate {
       painter->setPen(g.foreColor);
       const QVariant align = index.data(Qt::TextAlignmentRole);
       const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
-      painter->drawText(textRect, flags, opt.text);
+      // A value wider than its cell is cut at its end: cut on both sides, "10.177"
+      // would show as "0.177".
+      painter->drawText(
+          textRect, flags,
+          painter->fontMetrics().elidedText(opt.text, Qt::ElideRight, textRect.width()));
     }
     painter->restore();
   }

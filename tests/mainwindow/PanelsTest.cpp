@@ -658,7 +658,8 @@ TEST_F(Panels, AnchorsAtTheLargestSize) {
   SetContentSize(*w, QSize(1024, 750));
 }
 
-// --- Screenshots -------------------------------------------------------------------------
+// --- Screenshots (one set per platform: under Xvfb and offscreen)
+// -------------------------------------------------------------------------
 
 void Save(BrachyWndw& w, const QString& file) {
   w.raise();
@@ -697,9 +698,11 @@ TEST_F(Panels, ScreenshotsOfBothPagesInBothSchemes) {
     QApplication::setPalette(scheme.palette);
     EXPECT_EQ(tesqa::gui::IsDarkMode(), scheme.dark);
     Page(0);
-    Save(*w, QString("panels-sources-%1.png").arg(scheme.scheme));
+    Save(*w,
+         QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
     Page(1);
-    Save(*w, QString("panels-physics-%1.png").arg(scheme.scheme));
+    Save(*w,
+         QString("panels-physics-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
   }
   QApplication::setPalette(original);
 }
