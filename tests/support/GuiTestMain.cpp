@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "mainwindow/Guard.h"
 #include "model/Module1.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // A home of its own for each test process: GUI tests run side by side and must
+  // never share, or touch, preferences.
+  QTemporaryDir home;
+  if (home.isValid()) qputenv("HOME", home.path().toLocal8Bit());
   QStandardPaths::setTestModeEnabled(true);
   tesqa::gui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName("TesQACheckTest");
