@@ -85,7 +85,7 @@ App::App() {
   TheApp() = this;
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationInactive && !quitting_) {
+    if (s == Qt::ApplicationInactive && opened_ && !quitting_) {
       tesqa::gui::Guarded([this] { Event_Deactivate(); });
     }
   });
@@ -105,6 +105,12 @@ App::~App() {
 void App::Event_Open() {
   Module1::InitGlobals();
   BrachyWndw::Instance().show();
+  opened_ = true;
+  std::vector<std::filesystem::path> early;
+  early.swap(earlyDocuments_);
+  for (const std::filesystem::path& item : early) {
+    tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
+  }
 }
 
 bool App::Event_UnhandledException(std::exception_ptr error) {
@@ -134,10 +140,18 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::ApplicationPaletteChange && type != QEvent::FileOpen) return false;
   if (watched != qApp || quitting_) return false;
   if (type == QEvent::ApplicationPaletteChange) {
-    tesqa::gui::Guarded([this] { Event_AppearanceChanged(); });
+    // Before the Open event there is nothing to refresh.
+    if (opened_) tesqa::gui::Guarded([this] { Event_AppearanceChanged(); });
   } else {
-    const QByteArray file = QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file());
-    tesqa::gui::Guarded([&] { Event_OpenDocument(file.toStdString()); });
+    const std::filesystem::path item =
+        QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file()).toStdString();
+    // The system may hand over the documents of the launch before the Open
+    // event, which starts the program state afresh: they wait for it.
+    if (opened_) {
+      tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
+    } else {
+      earlyDocuments_.push_back(item);
+    }
     return true;
   }
   return false;

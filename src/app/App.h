@@ -65,5 +65,8 @@ class App : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool quitting_ = false;
+  bool opened_ = false;    // the Open event has run
+  bool quitting_ = false;  // the last window has closed
+  // Documents the system handed over before the Open event.
+  std::vector<std::filesystem::path> earlyDocuments_;
 };

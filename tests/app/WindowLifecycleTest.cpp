@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <QDateTimeEdit>
+#include <QFileOpenEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,7 +260,9 @@ TEST_F(ShellTest, NewFromTheApplicationOpensANewMainWindowWhenItWasClosed) {
 }
 
 TEST_F(ShellTest, AnAppearanceChangeRefreshesTheWindow) {
-  BrachyWndw& w = OpenWindow();
+  TheApp().Event_Open();
+  Settle();
+  BrachyWndw& w = *BrachyWndw::Existing();
   Module1::gPassTolerance = 30;
   Module1::gPlaque.patientName = "Roe, Jane";
   const QPalette before = QApplication::palette();
@@ -282,6 +285,23 @@ TEST_F(ShellTest, ADocumentThatDoesNotExistIsIgnoredWithoutAMessage) {
   TheApp().Event_OpenDocument({});
   EXPECT_TRUE(feedback.messages.empty());
   EXPECT_TRUE(feedback.logEntries.empty());
+}
+
+TEST_F(ShellTest, ADeactivationReachesTheMainWindowThroughItsAccessor) {
+  TheApp().Event_Open();
+  Settle();
+  CloseMainWindow();
+  TheApp().Event_Deactivate();  // a new main window, as New would make
+  EXPECT_NE(BrachyWndw::Existing(), nullptr);
+}
+
+TEST_F(ShellTest, ADocumentHandedOverByTheSystemTakesTheDropRoad) {
+  TheApp().Event_Open();
+  Settle();
+  QFileOpenEvent event(QString::fromStdString(SampleFile("Demo-COMS16.vqa6").string()));
+  QApplication::sendEvent(qApp, &event);
+  EXPECT_GT(Module1::gPlaque.HeldSlots(), 0);
+  EXPECT_EQ(Module1::gCalcMode, 0);
 }
 
 }  // namespace
