@@ -10,13 +10,15 @@ namespace tesqa::gui {
 namespace {
 
 // The formula line: one read-only line without scroll bars that keeps its
-// selection visible.
+// selection visible. It takes the focus by a click only: as a Tab stop inside the
+// tab panel it closed the page's Tab order into a loop.
 void ConfigureFormulaLine(QWidget* control) {
   auto* area = static_cast<QPlainTextEdit*>(control);
   area->setLineWrapMode(QPlainTextEdit::NoWrap);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setTabChangesFocus(true);
+  area->setFocusPolicy(Qt::ClickFocus);
   area->setAttribute(Qt::WA_MacShowFocusRect, false);
   area->document()->setDocumentMargin(1);
   area->setContentsMargins(0, 0, 0, 0);

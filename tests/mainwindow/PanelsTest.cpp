@@ -556,6 +556,14 @@ TEST_F(Panels, TabKeyFollowsTheTabNumbersOfThePrescriptionPanel) {
                   w->PageSetupBtn()});
 }
 
+TEST_F(Panels, TabKeyFollowsTheTabNumbersOfTheSourcesPage) {
+  QRadioButton* first = w->PhysicsmCiBtn(1);  // element 1 stands first in the Tab order
+  for (QRadioButton* b : {w->PhysicsmCiBtn(0), first}) b->setFocusPolicy(Qt::StrongFocus);
+  ExpectTabChain(*w, w->CalcPointList(), {first, w->IsCOMSPlaqueCheckBox(), w->inDateTimePicker()});
+  // The read-only formula line takes the focus by a click only.
+  EXPECT_EQ(w->FormulaField()->focusPolicy(), Qt::ClickFocus);
+}
+
 TEST_F(Panels, TabKeyFollowsTheTabNumbersOfThePhysicsPage) {
   Page(1);
   // No pair has been visited yet: its first button in the Tab order takes the focus.
