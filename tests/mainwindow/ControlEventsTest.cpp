@@ -26,15 +26,15 @@
 #include "mainwindow/MenuRouter.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Errors.h"
+#include "support/GuiWait.h"
 #include "support/RecordingFeedback.h"
 
 namespace {
 
 using tesqa::gui::ControlEvents;
 
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using tesqa::testing::Settle;
+using tesqa::testing::WaitUntil;
 
 // A shown top-level widget that holds the controls of one test.
 struct Host {
@@ -47,12 +47,7 @@ struct Host {
     widget->layout()->addWidget(control);
     return control;
   }
-  void Show() {
-    widget->show();
-    QApplication::setActiveWindow(widget.get());
-    widget->activateWindow();
-    Settle();
-  }
+  void Show() { tesqa::testing::ShowExposed(widget.get()); }
   std::unique_ptr<QWidget> widget;
 };
 
@@ -321,7 +316,7 @@ TEST(DarkMode, CustomPaintedViewsRepaintWhenTheSchemeChanges) {
   dark.setColor(QPalette::Window, QColor(20, 20, 20));
   dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
   QApplication::setPalette(dark);
-  Settle();
+  EXPECT_TRUE(WaitUntil([&] { return paints > before && darkSeen; }));
   EXPECT_GT(paints, before);
   EXPECT_TRUE(darkSeen);
   QApplication::setPalette(original);
@@ -421,6 +416,7 @@ TEST(Listbox, CellsAndHeadingsGoThroughTheirHandlers) {
   host.Show();
   list->viewport()->repaint();
   list->horizontalHeader()->viewport()->repaint();
+  EXPECT_TRUE(WaitUntil([&] { return backgrounds.size() == 6u && headings.size() == 2u; }));
   EXPECT_EQ(backgrounds.size(), 6u);
   EXPECT_EQ(headings, (std::set<int>{0, 1}));
   EXPECT_EQ(list->columnWidth(0), list->viewport()->width() / 4);
