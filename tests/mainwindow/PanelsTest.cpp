@@ -585,6 +585,37 @@ TEST_F(Panels, TabKeyFollowsTheTabNumbersOfThePhysicsPage) {
        w->PhysicsList(), w->PhysicsFrtBtn(), w->PointGeometry(0), w->inDateTimePicker()});
 }
 
+// Pressing Tab again and again goes round every page control and the panels
+// above it: no group of controls closes the Tab order into a loop of its own.
+TEST_F(Panels, TabKeyGoesRoundTheWholeWindow) {
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    Page(page);
+    QApplication::setActiveWindow(w);
+    w->PageSetupBtn()->setFocus(Qt::TabFocusReason);
+    Settle();
+    std::set<QWidget*> visited;
+    for (int i = 0; i < 200; ++i) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+      QApplication::sendEvent(QApplication::focusWidget(), &tab);
+      visited.insert(QApplication::focusWidget());
+    }
+    std::vector<QWidget*> expected = {w->PageSetupBtn(),  w->NewBtn(),      w->HelpBtn(),
+                                      w->CalcPointX(),    w->Show3DBtn(),   w->inDateTimePicker(),
+                                      w->PassTolerance(), w->QARatioField()};
+    if (page == 0) {
+      expected.insert(expected.end(), {w->CalcPointList(), w->IsCOMSPlaqueCheckBox()});
+    } else {
+      expected.insert(expected.end(),
+                      {w->PhysicsName(), w->PhysicsID(), w->a0LineField(), w->a5PointField(),
+                       w->TG43UseCoeffPoint(), w->PhysicsList(), w->PhysicsFrtBtn()});
+    }
+    for (QWidget* c : expected) {
+      EXPECT_TRUE(visited.count(c)) << c->objectName().toStdString() << " is never reached";
+    }
+  }
+}
+
 TEST_F(Panels, TabKeyLeavesTheTables) {
   for (Listbox* list : {w->CalcPointList(), w->PhysicsList()}) {
     SCOPED_TRACE(list->objectName().toStdString());
