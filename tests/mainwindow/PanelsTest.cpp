@@ -746,6 +746,9 @@ TEST_F(Panels, ScreenshotsOfBothPagesInBothSchemes) {
   for (const auto& scheme : schemes) {
     QApplication::setPalette(scheme.palette);
     EXPECT_EQ(tesqa::gui::IsDarkMode(), scheme.dark);
+    // What a change of appearance runs, for the verdict's colours of the scheme; the
+    // Physics page keeps its layout state.
+    w->UpdateTab(0);
     Page(0);
     Save(*w,
          QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
