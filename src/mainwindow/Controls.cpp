@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -283,10 +284,10 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setTabKeyNavigation(false);  // Tab moves the focus on to the next control
-  // A click on a cell reports the cell after the list's own MouseDown.
+  // A click on a cell reports the cell, and where in it, after the list's own MouseDown.
   connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
     if (!onCellClick) return;
-    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint at = pressAt_ - visualRect(model()->index(row, column)).topLeft();
     onCellClick(row, column, at.x(), at.y());
   });
   // The end of a cell edit.
@@ -337,6 +338,11 @@ void Listbox::changeEvent(QEvent* event) {
     horizontalHeader()->viewport()->update();
   }
   QTableWidget::changeEvent(event);
+}
+
+void Listbox::mousePressEvent(QMouseEvent* event) {
+  pressAt_ = event->position().toPoint();
+  QTableWidget::mousePressEvent(event);
 }
 
 void Listbox::dragEnterEvent(QDragEnterEvent* event) {

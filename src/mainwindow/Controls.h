@@ -142,10 +142,12 @@ class Listbox : public QTableWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void ApplyColumnWidths();
   QString columnWidths_;
+  QPoint pressAt_;  // in the viewport
 };
 
 // Holder of an OpenGL view. Without a usable OpenGL context it shows a plain

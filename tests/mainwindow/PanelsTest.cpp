@@ -3,6 +3,7 @@
 // against the layout as the users know it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iostream>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlTable.h"
@@ -647,6 +649,28 @@ TEST_F(Panels, TabKeyLeavesTheTables) {
     const QSignalBlocker quiet(list);
     list->setRowCount(0);
   }
+}
+
+// A click on a cell tells the cell and where in it the click fell.
+TEST(PanelsListbox, CellClickTellsThePlaceInTheCell) {
+  QWidget host;
+  auto* list = new Listbox(&host);
+  list->setColumnCount(4);
+  list->setRowCount(3);
+  list->SetColumnWidths("25%,25%,25%,25%");
+  host.resize(400, 200);
+  list->resize(400, 200);
+  host.show();
+  Settle();
+  std::vector<std::array<int, 4>> clicks;
+  list->onCellClick = [&](int row, int column, int x, int y) {
+    clicks.push_back({row, column, x, y});
+    return false;
+  };
+  const QRect cell = list->visualRect(list->model()->index(2, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(7, 4));
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], (std::array<int, 4>{2, 1, 7, 4}));
 }
 
 TEST_F(Panels, AnchorsAtTheLargestSize) {
