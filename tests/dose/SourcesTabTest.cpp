@@ -364,6 +364,7 @@ TEST_F(SourcesTab, VerdictColoursTextsAndBothSchemes) {
 }
 
 TEST_F(SourcesTab, ToleranceIsCommittedOnReturnWithinOneToTwenty) {
+  LoadDemo();  // deviation 1.33 %: green down to a tolerance of 1.33
   QLineEdit* field = w_->PassTolerance();
   struct Case {
     const char* text;
@@ -377,6 +378,9 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnWithinOneToTwenty) {
     feedback_.messages.clear();
     TypeAndCommit(field, c.text);
     EXPECT_EQ(Module1::gPassTolerance, c.stored);
+    EXPECT_EQ(field->text(), Q(FormatPattern(c.stored, "-##.000")));
+    EXPECT_EQ(w_->QARatioRoundRect()->FillColor,
+              Module1::QColorOf(c.stored == 1 ? Module1::gPalePinkC : Module1::gPaleGreenC));
     EXPECT_EQ(feedback_.messages,
               c.message ? std::vector<std::string>{"QA tolerance is expressed as a percentage "
                                                    "between 1 and 20%"}
@@ -571,16 +575,23 @@ TEST_F(SourcesTab, ADateChangeRecomputesWithTheElapsedTime) {
 
 TEST_F(SourcesTab, MouseSelectionFollowsIntoTheFormula) {
   LoadDemo();
+  int changes = 0;
+  QObject::connect(List(), &QTableWidget::itemSelectionChanged, [&changes] { ++changes; });
   ClickRow(2);
+  EXPECT_EQ(changes, 1) << "the refresh restores the selection without a second Change";
   EXPECT_EQ(Module1::gSelectedRow, 2);
   EXPECT_EQ(SelectedRows(), std::vector<int>{2});
   const std::string dose = FormatPattern(Module1::gPlaque.slots[2].srceDose, "###.000");
   EXPECT_EQ(Module1::gFormulaString.rfind(dose + "[Gy] = (dkd_strength [", 0), 0u)
       << Module1::gFormulaString;
+  EXPECT_EQ(Formula(), Q("S3: " + Module1::gFormulaString));
+  ClickRow(5);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(Formula().left(4), "S6: ");
   // The selection survives a rebuild of the table.
   Refresh();
-  EXPECT_EQ(SelectedRows(), std::vector<int>{2});
-  EXPECT_EQ(Formula(), Q("S3: " + Module1::gFormulaString));
+  EXPECT_EQ(SelectedRows(), std::vector<int>{5});
+  EXPECT_EQ(Formula(), Q("S6: " + Module1::gFormulaString));
 }
 
 TEST_F(SourcesTab, ArrowKeysWrapAroundAndOtherKeysDoNothing) {
@@ -598,6 +609,7 @@ TEST_F(SourcesTab, ArrowKeysWrapAroundAndOtherKeysDoNothing) {
   EXPECT_EQ(Module1::gSelectedRow, 1);
   const std::string dose = FormatPattern(Module1::gPlaque.slots[1].srceDose, "###.000");
   EXPECT_EQ(Module1::gFormulaString.rfind(dose + "[Gy]", 0), 0u);
+  EXPECT_EQ(Formula(), Q("S2: " + Module1::gFormulaString));
   for (Qt::Key k : {Qt::Key_A, Qt::Key_5, Qt::Key_Left, Qt::Key_End, Qt::Key_PageDown}) {
     Key(list, k);
     EXPECT_EQ(SelectedRows(), std::vector<int>{1});
