@@ -25,8 +25,8 @@ void EnsureApplication() {
   static char name[] = "bench_sources";
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() != nullptr) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");  // no display and no OpenGL context
-  static QApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");   // no display and no OpenGL context
+  new QApplication(argc, argv);              // lives as long as the process
   QStandardPaths::setTestModeEnabled(true);  // the user's preferences stay untouched
   Module1::InitGlobals();
 }
@@ -69,13 +69,14 @@ void WidenTo24() {
 
 void ArrowStep(benchmark::State& state, bool widen) {
   EnsureApplication();
-  LoadDemo();
-  if (widen) WidenTo24();
+  // The window first: its Open event restores the preferences' physics.
   BrachyWndw& w = BrachyWndw::Instance();
   if (!w.ControlByName("CalcPointList") || !w.ControlByName("CalcPointX")) {
     state.SkipWithError("the Sources tab is not laid out");
     return;
   }
+  LoadDemo();
+  if (widen) WidenTo24();
   w.plaqueDirty = true;
   w.UpdateSourcesTab();
   w.UpdateQADoseField();
@@ -88,8 +89,9 @@ void ArrowStep(benchmark::State& state, bool widen) {
     }
     up = !up;
   }
-  if (w.CalcPointList()->rowCount() != Module1::gPlaque.numSlots) {
-    state.SkipWithError("the table does not hold every slot");
+  if (w.CalcPointList()->rowCount() != Module1::gPlaque.numSlots ||
+      Module1::gPhysics.uniqueID != "6711") {
+    state.SkipWithError("not the demo physics, or the table does not hold every slot");
   }
   state.counters["slots"] = double(Module1::gPlaque.numSlots);
 }

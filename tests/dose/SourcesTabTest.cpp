@@ -430,6 +430,11 @@ TEST_F(SourcesTab, StrengthUnitsSwitchTheStrengthColumnsOnly) {
   EXPECT_FALSE(w_->PhysicsmCiBtn(1)->isChecked());
   EXPECT_EQ(Module1::gPhysics.unitsMode, 1);
   EXPECT_EQ(Cell(0, 12), "10.000");
+  // A factor that is not positive is repaired by the build, once a source is met.
+  Module1::gPhysics.activity2Sk = 0.0;
+  Refresh();
+  EXPECT_EQ(Module1::gPhysics.activity2Sk, 1.27);
+  EXPECT_EQ(Cell(0, 12), "10.000");
   // A unit that is neither is shown as U, on the buttons as in the columns.
   Module1::gPhysics.unitsMode = 7;
   w_->UpdateSourcesTab();
