@@ -75,6 +75,19 @@ TEST_F(ShellTest, ClosingTheWindowWritesThePreferences) {
   EXPECT_EQ(Module1::gPassTolerance, 12);
 }
 
+TEST_F(ShellTest, NewAfterTheWindowClosedRestoresThePhysicsItLeft) {
+  TheApp().Event_Open();
+  Settle();
+  Module1::gPhysics.uniqueID = "I125-6711";
+  CloseMainWindow();
+  Module1::gPhysics.uniqueID = "changed while no window was open";
+  Module1::gPlaque.patientName = "Roe, Jane";
+  EXPECT_TRUE(TheApp().FileNew_Action());
+  ASSERT_NE(BrachyWndw::Existing(), nullptr);
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "I125-6711");
+  EXPECT_EQ(Module1::gPlaque.patientName, "");
+}
+
 TEST_F(ShellTest, QuitWritesThePreferences) {
   TheApp().Event_Open();
   Settle();
