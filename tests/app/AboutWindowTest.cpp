@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "WindowTestSupport.h"
 #include "app/BrachyAboutWndw.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/QtFeedback.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
 // Outside any namespace, as the resource macros require.

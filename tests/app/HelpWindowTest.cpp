@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "WindowTestSupport.h"
 #include "app/BrachyHelpWndw.h"
 #include "mainwindow/BrachyWndw.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
 QT_BEGIN_NAMESPACE
@@ -39,14 +39,7 @@ int HelpWindowCount() {
 // Resizes the window so that its content area gets `content` (within the
 // window's limits), and waits for the window system to follow.
 void ResizeContent(BrachyHelpWndw& w, QSize content) {
-  const QSize target = content.expandedTo(QSize(400, 400)).boundedTo(QSize(2048, 2048));
-  w.resize(w.size() + (content - w.centralWidget()->size()));
-  QElapsedTimer timer;
-  timer.start();
-  while (w.centralWidget()->size() != target && timer.elapsed() < 3000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  Settle();
+  tesqa::testing::ResizeContent(w, content, QSize(400, 400), QSize(2048, 2048));
 }
 
 class HelpWindow : public ::testing::Test {

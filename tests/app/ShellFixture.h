@@ -20,12 +20,10 @@
 #include "model/DateTime.h"
 #include "model/Module1.h"
 #include "support/RecordingFeedback.h"
+#include "support/GuiTestSupport.h"
 
 namespace tesqa::testing {
 
-inline void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
 
 // Closes the main window, if there is one, and deletes it as the event loop would.
 inline void CloseMainWindow() {

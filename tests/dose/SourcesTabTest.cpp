@@ -36,15 +36,14 @@
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "model/XmlHelpers.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
 namespace {
 
 using tesqa::FormatPattern;
 
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using tesqa::testing::Settle;
 
 std::filesystem::path Samples() {
   const char* source = std::getenv("TESQA_SOURCE_DIR");

@@ -26,7 +26,7 @@
 #include "mainwindow/MenuRouter.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Errors.h"
-#include "support/GuiWait.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
 namespace {

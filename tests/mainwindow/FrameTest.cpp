@@ -19,6 +19,7 @@
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/DarkMode.h"
 #include "model/Module1.h"
+#include "support/GuiTestSupport.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -31,10 +32,8 @@ namespace {
 using tesqa::gui::ControlRow;
 using tesqa::gui::Kind;
 
-// Waits until the window system has shown and laid out the window.
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using tesqa::testing::OnContent;
+using tesqa::testing::Settle;
 
 BrachyWndw& ShownWindow() {
   BrachyWndw& w = BrachyWndw::Instance();
@@ -50,22 +49,10 @@ QWidget* ControlOf(const BrachyWndw& w, const ControlRow& row) {
                                : w.ControlByNameIndex(row.name, row.index);
 }
 
-// A control's rectangle as measured on the content area.
-QRect Measured(const BrachyWndw& w, const QWidget* c) {
-  return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
-}
-
 // Resizes the window so that its content area gets `content` (clamped by the
 // window's limits), and waits for the window system to follow.
 void ResizeContent(BrachyWndw& w, QSize content) {
-  const QSize target = content.expandedTo(QSize(1024, 750)).boundedTo(QSize(2048, 2048));
-  w.resize(w.size() + (content - w.centralWidget()->size()));
-  QElapsedTimer timer;
-  timer.start();
-  while (w.centralWidget()->size() != target && timer.elapsed() < 3000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  Settle();
+  tesqa::testing::ResizeContent(w, content, QSize(1024, 750), QSize(2048, 2048));
 }
 
 std::string Name(const ControlRow& row) {
@@ -183,7 +170,7 @@ TEST_F(Frame, FrameControlsStandAsSpecified) {
     EXPECT_EQ(c->objectName(), f.name);
     EXPECT_TRUE(tesqa::gui::IsOfKind(c, f.kind));
     EXPECT_EQ(c->parentWidget(), w->centralWidget());
-    EXPECT_EQ(Measured(*w, c), f.rect);
+    EXPECT_EQ(OnContent(*w, c), f.rect);
     EXPECT_EQ(TextOf(c), f.text);
     EXPECT_EQ(c->toolTip(), f.tooltip);
     EXPECT_EQ(c->property("TabIndex").toInt(), f.tab);
@@ -242,7 +229,7 @@ TEST_F(Frame, EveryTableRowIsCreatedAsListed) {
     } else {
       EXPECT_EQ(c->parentWidget(), w->ControlByName(parent));
     }
-    EXPECT_EQ(Measured(*w, c), QRect(row.left, row.top, row.width, row.height));
+    EXPECT_EQ(OnContent(*w, c), QRect(row.left, row.top, row.width, row.height));
     const QString text = QString::fromUtf8(row.text);
     if (row.kind != Kind::TabPanel && row.kind != Kind::Listbox && !FilledWhenOpened(row)) {
       EXPECT_EQ(TextOf(c), text);
@@ -265,12 +252,12 @@ TEST_F(Frame, AtMaximumSizeOnlyAnchoredControlsMoveAndStretch) {
   ResizeContent(*w, QSize(2048, 2048));
   ASSERT_EQ(w->centralWidget()->size(), QSize(2048, 2048));
   const int dx = 1024, dy = 1298;
-  EXPECT_EQ(Measured(*w, w->TabPanel1()), QRect(20, 202, 984 + dx, 500 + dy));
-  EXPECT_EQ(Measured(*w, w->NewBtn()), QRect(734 + dx, 714 + dy, 70, 20));
-  EXPECT_EQ(Measured(*w, w->DefaultBtn()), QRect(824 + dx, 714 + dy, 70, 20));
-  EXPECT_EQ(Measured(*w, w->HelpBtn()), QRect(914 + dx, 714 + dy, 90, 20));
-  EXPECT_EQ(Measured(*w, w->PageSetupBtn()), QRect(20, 714 + dy, 100, 20));
-  EXPECT_EQ(Measured(*w, w->PrintBtn()), QRect(140, 714 + dy, 69, 20));
+  EXPECT_EQ(OnContent(*w, w->TabPanel1()), QRect(20, 202, 984 + dx, 500 + dy));
+  EXPECT_EQ(OnContent(*w, w->NewBtn()), QRect(734 + dx, 714 + dy, 70, 20));
+  EXPECT_EQ(OnContent(*w, w->DefaultBtn()), QRect(824 + dx, 714 + dy, 70, 20));
+  EXPECT_EQ(OnContent(*w, w->HelpBtn()), QRect(914 + dx, 714 + dy, 90, 20));
+  EXPECT_EQ(OnContent(*w, w->PageSetupBtn()), QRect(20, 714 + dy, 100, 20));
+  EXPECT_EQ(OnContent(*w, w->PrintBtn()), QRect(140, 714 + dy, 69, 20));
 
   // Every row follows its anchors against its parent.
   std::map<std::string, QRect> now;
@@ -287,10 +274,10 @@ TEST_F(Frame, AtMaximumSizeOnlyAnchoredControlsMoveAndStretch) {
     const QRect expected =
         tesqa::gui::AnchorLayout::Place(design, row.locks, parentDesign, parentNow);
     now[row.name] = expected;
-    EXPECT_EQ(Measured(*w, ControlOf(*w, row)), expected) << Name(row);
+    EXPECT_EQ(OnContent(*w, ControlOf(*w, row)), expected) << Name(row);
   }
   ResizeContent(*w, QSize(1024, 750));
-  EXPECT_EQ(Measured(*w, w->NewBtn()), QRect(734, 714, 70, 20)) << "back at the design size";
+  EXPECT_EQ(OnContent(*w, w->NewBtn()), QRect(734, 714, 70, 20)) << "back at the design size";
 }
 
 TEST(AnchorPlacement, KeepsTheDistancesToTheLockedEdges) {

@@ -35,6 +35,7 @@
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/DarkMode.h"
 #include "model/Module1.h"
+#include "support/GuiTestSupport.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -46,9 +47,8 @@ namespace {
 
 using tesqa::gui::Kind;
 
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using tesqa::testing::OnContent;
+using tesqa::testing::Settle;
 
 BrachyWndw& ShownWindow() {
   BrachyWndw& w = BrachyWndw::Instance();
@@ -59,18 +59,8 @@ BrachyWndw& ShownWindow() {
   return w;
 }
 
-QRect OnContent(const BrachyWndw& w, const QWidget* c) {
-  return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
-}
-
 void SetContentSize(BrachyWndw& w, QSize content) {
-  w.resize(w.size() + (content - w.centralWidget()->size()));
-  QElapsedTimer timer;
-  timer.start();
-  while (w.centralWidget()->size() != content && timer.elapsed() < 3000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  Settle();
+  tesqa::testing::ResizeContent(w, content, QSize(1024, 750), QSize(2048, 2048));
 }
 
 QWidget* Find(const BrachyWndw& w, const char* name, int index = kNoIndex) {

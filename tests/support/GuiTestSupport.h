@@ -1,0 +1,84 @@
+#pragma once
+
+#include <iostream>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QTest>
+#include <QWidget>
+
+namespace tesqa::testing {
+
+// Runs the pending events a few times over.
+inline void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Waits, running events, until `done` holds or `ms` have passed; a loaded machine
+// paints late, so tests wait for what they check rather than for a fixed time.
+template <class Done>
+bool WaitUntil(Done&& done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// Shows a top-level widget and waits until the window system has put it on screen.
+inline bool ShowExposed(QWidget* widget) {
+  widget->show();
+  QApplication::setActiveWindow(widget);
+  widget->activateWindow();
+  const bool exposed = QTest::qWaitForWindowExposed(widget);
+  Settle();
+  return exposed;
+}
+
+// A control's rectangle as measured on the window's content area.
+inline QRect OnContent(const QMainWindow& w, const QWidget* c) {
+  return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
+}
+
+// Resizes the window so that its content area gets `content`, within the content
+// limits given, and waits for the window system to follow.
+inline void ResizeContent(QMainWindow& w, QSize content, QSize minContent, QSize maxContent) {
+  const QSize target = content.expandedTo(minContent).boundedTo(maxContent);
+  w.resize(w.size() + (content - w.centralWidget()->size()));
+  WaitUntil([&] { return w.centralWidget()->size() == target; }, 3000);
+  Settle();
+}
+
+// Closes the live window of kind W as its close button does, and lets it go.
+template <class W>
+void CloseLiveWindow() {
+  if (W* w = W::Existing()) w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Settle();
+}
+
+// How many windows of kind W exist, shown or not.
+template <class W>
+int WindowCount() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<W*>(w)) ++n;
+  }
+  return n;
+}
+
+// Saves what the window shows now into the working folder; true when saved.
+inline bool SaveScreenshot(QWidget& window, const QString& file) {
+  const QImage image = window.grab().toImage();
+  const QString path = QDir::current().absoluteFilePath(file);
+  if (image.isNull() || !image.save(path)) return false;
+  std::cout << "screenshot: " << path.toStdString() << '\n';
+  return true;
+}
+
+}  // namespace tesqa::testing
