@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/LiveWindow.h"
+#include "app/MenuBars.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/Guard.h"
@@ -107,6 +108,7 @@ BrachyAboutWndw::BrachyAboutWndw() : QMainWindow(nullptr) {
 }
 
 void BrachyAboutWndw::Layout() {
+  setMenuBar(tesqa::gui::CreateAppMenuBar(this));
   setWindowTitle("About TesQA");
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);

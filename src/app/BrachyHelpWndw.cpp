@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/LiveWindow.h"
+#include "app/MenuBars.h"
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlTable.h"
 #include "model/Errors.h"
@@ -44,6 +45,7 @@ BrachyHelpWndw::BrachyHelpWndw() : QMainWindow(nullptr) {
 BrachyHelpWndw::~BrachyHelpWndw() = default;
 
 void BrachyHelpWndw::Layout() {
+  setMenuBar(tesqa::gui::CreateAppMenuBar(this));
   setWindowTitle("TesQA Help");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |

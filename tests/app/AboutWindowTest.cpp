@@ -2,9 +2,11 @@
 
 #include <iostream>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -98,6 +100,9 @@ TEST_F(AboutWindow, SizeTitleAndControls) {
   EXPECT_EQ(w.windowTitle(), "About TesQA");
   EXPECT_EQ(w.centralWidget()->size(), QSize(360, 360));
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the About window is not resizable";
+  // The application's menus, on a bar of the window's own.
+  ASSERT_NE(w.menuBar(), nullptr);
+  EXPECT_NE(w.menuBar()->findChild<QAction*>("FileNew"), nullptr);
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
 

@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -80,6 +82,8 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
   Settle();
   EXPECT_EQ(w.windowTitle(), "TesQA Help");
   EXPECT_EQ(w.centralWidget()->size(), QSize(640, 584));
+  ASSERT_NE(w.menuBar(), nullptr);
+  EXPECT_NE(w.menuBar()->findChild<QAction*>("FileAbout"), nullptr);
   QPlainTextEdit* field = w.HelpField();
   EXPECT_EQ(field->geometry(), QRect(20, 20, 600, 544));
   EXPECT_TRUE(field->isReadOnly());
