@@ -203,15 +203,15 @@ Qt::Alignment AlignmentOf(int code) {
   }
 }
 
-QFont FontOf(const FontSpec& spec) {
+QFont FontOf(const FontStyle& style) {
   QFont font = QApplication::font();
-  if (spec.name == FontName::SmallSystem) {
+  if (style.name == FontName::SmallSystem) {
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() - 2);
   }
   // Sizes are the layout's points: one point to one design pixel, so that a
   // caption keeps its proportion to the fixed geometry on every screen.
-  if (spec.size > 0) font.setPixelSize(spec.size);
-  font.setBold(spec.bold);
+  if (style.size > 0) font.setPixelSize(style.size);
+  font.setBold(style.bold);
   font.setItalic(false);
   font.setUnderline(false);
   return font;

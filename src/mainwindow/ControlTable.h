@@ -56,7 +56,7 @@ enum Lock : unsigned { kL = 1, kT = 2, kR = 4, kB = 8 };
 // "System" is the application font, "SmallSystem" two points smaller; a size
 // other than 0 is in points.
 enum class FontName { Default, System, SmallSystem };
-struct FontSpec {
+struct FontStyle {
   FontName name = FontName::Default;
   int size = 0;
   bool bold = false;
@@ -120,7 +120,7 @@ struct ControlRow {
   const char* text = "";
   const char* hint = "";  // placeholder text of an empty field
   const char* tooltip = "";
-  FontSpec font{};
+  FontStyle font{};
   int tabIndex = -1;
   // Settings that differ from the defaults of the kind.
   std::optional<bool> enabled{};

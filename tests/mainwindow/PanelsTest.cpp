@@ -93,7 +93,7 @@ struct Font {
 };
 constexpr Font kSys{F::System}, kSmall{F::Small}, kSmallBold{F::Small, 0, true}, kNone{F::Default};
 
-struct Spec {
+struct Expected {
   const char* name;
   int index;
   Kind kind;
@@ -118,7 +118,7 @@ const char* const kComsTip =
     "homogeneous water.) ";
 
 // clang-format off
-const Spec kPanels[] = {
+const Expected kPanels[] = {
     // Check-point panel.
     {"GroupBox3", kNo, Kind::GroupBox, "", 0, {592, 20, 412, 170}, "QA dose calculation point", "", "", kSys, 7},
     {"Rectangle3", kNo, Kind::Rectangle, "GroupBox3", 0, {767, 87, 50, 8}, "", "", "", kNone, 15},
@@ -237,7 +237,7 @@ class SnapshotAtStart : public ::testing::Environment {
     BrachyWndw& w = BrachyWndw::Instance();
     gAtStart.taken = true;
     gAtStart.refreshedAtOpen = Module1::gCalcMode != 0 || w.TabPanel1()->currentIndex() != 0;
-    for (const Spec& s : kPanels) {
+    for (const Expected& s : kPanels) {
       if (s.page != 2) continue;
       QWidget* c = Find(w, s.name, s.index);
       if (!c) continue;
@@ -269,13 +269,13 @@ class Panels : public ::testing::Test {
   BrachyWndw* w = nullptr;
 };
 
-std::string Label(const Spec& s) {
+std::string Label(const Expected& s) {
   return s.index == kNo ? s.name : std::string(s.name) + "(" + std::to_string(s.index) + ")";
 }
 
 TEST_F(Panels, EveryControlStandsAsSpecified) {
   const QFont app = QApplication::font();
-  for (const Spec& s : kPanels) {
+  for (const Expected& s : kPanels) {
     SCOPED_TRACE(Label(s));
     QWidget* c = Find(*w, s.name, s.index);
     ASSERT_NE(c, nullptr);
@@ -333,7 +333,7 @@ TEST(PanelsTable, HoldsEveryControlOfThePanels) {
   const std::set<std::string> frame = {"PageSetupBtn", "PrintBtn",  "DefaultBtn",
                                        "HelpBtn",      "TabPanel1", "NewBtn"};
   std::set<std::pair<std::string, int>> specified, built;
-  for (const Spec& s : kPanels) specified.insert({s.name, s.index});
+  for (const Expected& s : kPanels) specified.insert({s.name, s.index});
   for (const auto& row : tesqa::gui::ControlTable()) {
     if (!frame.count(row.name)) built.insert({row.name, row.index});
   }
