@@ -11,27 +11,16 @@
 #include "dose/TG43Engine.h"
 #include "model/Module1.h"
 #include "model/XmlHelpers.h"
+#include "support/DemoCase.h"
 #include "support/RecordingFeedback.h"
 
 namespace {
-
-std::filesystem::path Samples() {
-  const char* source = std::getenv("TESQA_SOURCE_DIR");
-  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
-}
 
 class DemoCase : public ::testing::Test {
  protected:
   void SetUp() override {
     Module1::InitGlobals();
-    pugi::xml_document physics;
-    ASSERT_TRUE(physics.load_file((Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
-                                  Module1::kXmlParseOptions));
-    ASSERT_TRUE(Module1::gPhysics.ReadXML(physics));
-    pugi::xml_document qa;
-    ASSERT_TRUE(qa.load_file((Samples() / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions));
-    Module1::gPlaque.Read(qa);
-    ASSERT_EQ(Module1::gPlaque.slots.size(), 13u);
+    ASSERT_NO_FATAL_FAILURE(tesqa::testing::LoadDemoCase());
   }
   void TearDown() override { Module1::InitGlobals(); }
 

@@ -36,6 +36,7 @@
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "model/XmlHelpers.h"
+#include "support/DemoCase.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
@@ -45,10 +46,7 @@ using tesqa::FormatPattern;
 
 using tesqa::testing::Settle;
 
-std::filesystem::path Samples() {
-  const char* source = std::getenv("TESQA_SOURCE_DIR");
-  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
-}
+using tesqa::testing::Samples;
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -64,14 +62,8 @@ QPalette LightPalette() {
 }
 
 QPalette DarkPalette() {
-  QPalette dark = LightPalette();
-  dark.setColor(QPalette::Window, QColor(45, 45, 45));
-  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-  dark.setColor(QPalette::Base, QColor(30, 30, 30));
-  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
-  dark.setColor(QPalette::Text, QColor(230, 230, 230));
-  dark.setColor(QPalette::Button, QColor(60, 60, 60));
-  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  QPalette dark = tesqa::testing::DarkPalette(LightPalette());
+  dark.setColor(QPalette::PlaceholderText, LightPalette().color(QPalette::PlaceholderText));
   return dark;
 }
 
@@ -136,14 +128,7 @@ class SourcesTab : public ::testing::Test {
   }
 
   void LoadDemo() {
-    pugi::xml_document physics;
-    ASSERT_TRUE(physics.load_file((Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
-                                  Module1::kXmlParseOptions));
-    ASSERT_TRUE(Module1::gPhysics.ReadXML(physics));
-    pugi::xml_document qa;
-    ASSERT_TRUE(qa.load_file((Samples() / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions));
-    Module1::gPlaque.Read(qa);
-    ASSERT_EQ(Module1::gPlaque.slots.size(), 13u);
+    ASSERT_NO_FATAL_FAILURE(tesqa::testing::LoadDemoCase());
     Refresh();
   }
 

@@ -19,13 +19,7 @@
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/DarkMode.h"
 #include "model/Module1.h"
-#include "support/GuiTestSupport.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QRect& r, std::ostream* os) {
-  *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
-}
-QT_END_NAMESPACE
+#include "support/MainWindowTestSupport.h"
 
 namespace {
 
@@ -35,14 +29,7 @@ using tesqa::gui::Kind;
 using tesqa::testing::OnContent;
 using tesqa::testing::Settle;
 
-BrachyWndw& ShownWindow() {
-  BrachyWndw& w = BrachyWndw::Instance();
-  if (!w.isVisible()) {
-    w.show();
-    Settle();
-  }
-  return w;
-}
+using tesqa::testing::ShownWindow;
 
 QWidget* ControlOf(const BrachyWndw& w, const ControlRow& row) {
   return row.index == kNoIndex ? w.ControlByName(row.name)
@@ -394,16 +381,7 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   SaveScreenshot(*w, "mainwindow-physics-light-%1.png");
   w->TabPanel1()->setCurrentIndex(0);
 
-  QPalette dark = light;
-  dark.setColor(QPalette::Window, QColor(45, 45, 45));
-  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-  dark.setColor(QPalette::Base, QColor(30, 30, 30));
-  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
-  dark.setColor(QPalette::Text, QColor(230, 230, 230));
-  dark.setColor(QPalette::Button, QColor(60, 60, 60));
-  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-  dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
-  QApplication::setPalette(dark);
+  QApplication::setPalette(tesqa::testing::DarkPalette(light));
   EXPECT_TRUE(tesqa::gui::IsDarkMode());
   SaveScreenshot(*w, "mainwindow-dark-%1.png");
   QApplication::setPalette(original);

@@ -35,13 +35,7 @@
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/DarkMode.h"
 #include "model/Module1.h"
-#include "support/GuiTestSupport.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QRect& r, std::ostream* os) {
-  *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
-}
-QT_END_NAMESPACE
+#include "support/MainWindowTestSupport.h"
 
 namespace {
 
@@ -50,14 +44,7 @@ using tesqa::gui::Kind;
 using tesqa::testing::OnContent;
 using tesqa::testing::Settle;
 
-BrachyWndw& ShownWindow() {
-  BrachyWndw& w = BrachyWndw::Instance();
-  if (!w.isVisible()) {
-    w.show();
-    Settle();
-  }
-  return w;
-}
+using tesqa::testing::ShownWindow;
 
 void SetContentSize(BrachyWndw& w, QSize content) {
   tesqa::testing::ResizeContent(w, content, QSize(1024, 750), QSize(2048, 2048));
@@ -734,18 +721,7 @@ void Save(BrachyWndw& w, const QString& file) {
   std::cout << "screenshot: " << path.toStdString() << '\n';
 }
 
-QPalette DarkPalette(const QPalette& light) {
-  QPalette dark = light;
-  dark.setColor(QPalette::Window, QColor(45, 45, 45));
-  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-  dark.setColor(QPalette::Base, QColor(30, 30, 30));
-  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
-  dark.setColor(QPalette::Text, QColor(230, 230, 230));
-  dark.setColor(QPalette::Button, QColor(60, 60, 60));
-  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-  dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
-  return dark;
-}
+using tesqa::testing::DarkPalette;
 
 TEST_F(Panels, ScreenshotsOfBothPagesInBothSchemes) {
   const QPalette original = QApplication::palette();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QPalette>
 #include <QTest>
 #include <QWidget>
 
@@ -52,6 +53,20 @@ inline void ResizeContent(QMainWindow& w, QSize content, QSize minContent, QSize
   w.resize(w.size() + (content - w.centralWidget()->size()));
   WaitUntil([&] { return w.centralWidget()->size() == target; }, 3000);
   Settle();
+}
+
+// A dark colour scheme on top of `light`, as a system in dark mode gives.
+inline QPalette DarkPalette(const QPalette& light) {
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(60, 60, 60));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+  return dark;
 }
 
 // Closes the live window of kind W as its close button does, and lets it go.
