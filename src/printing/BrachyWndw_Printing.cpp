@@ -5,3 +5,4 @@
 
 void BrachyWndw::DoPrint() {}
 void BrachyWndw::DoPageSetup() {}
+void BrachyWndw::Canvas1_Paint(Canvas*, QPainter&, const QList<QRect>&) {}

@@ -3,7 +3,6 @@
 // Methods of the main window for the 3D view of the main window.
 // Empty until their subsystem fills them in.
 
-void BrachyWndw::Canvas1_Paint(Canvas*, QPainter&, const QList<QRect>&) {}
 void BrachyWndw::OpenGLSurface1_Open(OpenGLSurface*) {}
 bool BrachyWndw::OpenGLSurface1_Render(OpenGLSurface*) {
   return false;
