@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPointer>
@@ -33,6 +35,16 @@ class QtSound final : public Sound {
     return player_ && player_->playbackState() == QMediaPlayer::PlayingState;
   }
   void Play() override {
+    // Qt's audio output crashes when it starts on a machine without an audio
+    // device; without one the sound is left out, and said so once.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+      static bool logged = false;
+      if (!logged) {
+        logged = true;
+        CurrentFeedback().SystemLog("No audio output: the sound is not played");
+      }
+      return;
+    }
     if (player_) player_->play();
   }
   void Stop() override {

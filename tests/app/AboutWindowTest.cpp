@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include "app/BrachyAboutWndw.h"
@@ -241,6 +244,47 @@ TEST(AboutResources, TheProgramsFeedbackOpensTheCompiledInSoundOnly) {
   ASSERT_NE(sound, nullptr);
   EXPECT_FALSE(sound->IsPlaying());
   EXPECT_EQ(feedback.OpenSound("NoSuchSound.mp3"), nullptr);
+}
+
+// The program's own feedback, with the log kept for the test: the sound is the
+// real one, played by Qt Multimedia on whatever audio output the machine has.
+class LoggedQtFeedback : public tesqa::gui::QtFeedback {
+ public:
+  LoggedQtFeedback() : previous_(tesqa::SetFeedback(this)) {}
+  ~LoggedQtFeedback() override { tesqa::SetFeedback(previous_); }
+  void Message(const std::string& text) override { messages.push_back(text); }
+  void SystemLog(const std::string& entry) override { logEntries.push_back(entry); }
+  std::vector<std::string> messages;
+  std::vector<std::string> logEntries;
+
+ private:
+  tesqa::Feedback* previous_;
+};
+
+TEST(AboutResources, ClicksOnThePicturePlayTheRealSoundOrLogOnceWithoutAudioOutput) {
+  CloseAboutWindow();
+  ForgetAboutResources();
+  LoggedQtFeedback feedback;
+  const bool audio = !QMediaDevices::audioOutputs().isEmpty();
+  ShowAboutWindow();
+  Settle();
+  for (int click = 0; click < 3; ++click) {
+    Click(BrachyAboutWndw::Existing()->Canvas1());
+    QTest::qWait(300);  // the media backend works on its own threads
+  }
+  // Still running: the window is there and answers.
+  ASSERT_NE(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_TRUE(BrachyAboutWndw::Existing()->isVisible());
+  EXPECT_TRUE(feedback.messages.empty());
+  if (audio) {
+    EXPECT_TRUE(feedback.logEntries.empty());
+  } else {
+    ASSERT_EQ(feedback.logEntries.size(), 1u) << "logged once, not per click";
+    EXPECT_NE(feedback.logEntries[0].find("audio"), std::string::npos) << feedback.logEntries[0];
+    EXPECT_FALSE(AboutSound()->IsPlaying());
+  }
+  CloseAboutWindow();
+  ForgetAboutResources();
 }
 
 TEST(AboutResources, ScreenshotOfTheAboutWindow) {
