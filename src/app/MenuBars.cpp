@@ -38,25 +38,25 @@ struct MenuRow {
 constexpr MenuRow kMenuTable[] = {
     {"FileMenu", ItemKind::Menu, "&File", "", kBoth},
     {"FileNew", ItemKind::Item, "New", "FileMenu", kBoth},
-    {"UntitledItem", ItemKind::Separator, "-", "FileMenu", kBrachyBar},
+    {"UntitledItem", ItemKind::Separator, "", "FileMenu", kBrachyBar},
     {"FileOpen", ItemKind::Item, "Open...", "FileMenu", kBoth},
     {"FileSavePhysics", ItemKind::Submenu, "Save Physics", "FileMenu", kBoth},
     {"FileSaveAsBinary", ItemKind::Item, "As Binary File...", "FileSavePhysics", kBoth, "", true},
     {"FileSaveAsXML", ItemKind::Item, "As .xml File...", "FileSavePhysics", kBoth, "", true},
     {"SaveFileAsPrefs", ItemKind::Item, "As Preferences", "FileSavePhysics", kBoth},
-    {"UntitledItem", ItemKind::Separator, "-", "FileMenu", kBrachyBar},
+    {"UntitledItem", ItemKind::Separator, "", "FileMenu", kBrachyBar},
     {"FilePageSetup", ItemKind::Item, "Page Setup...", "FileMenu", kBrachyBar},
     {"FilePrint", ItemKind::Item, "Print...", "FileMenu", kBrachyBar},
     {"FileAbout", ItemKind::About, "About TesQA...", "FileMenu", kBoth},
     {"FileQuit", ItemKind::Quit, "&Quit", "FileMenu", kBoth},
     {"EditMenu", ItemKind::Menu, "&Edit", "", kBoth},
     {"EditUndo", ItemKind::Edit, "&Undo", "EditMenu", kBoth, "Ctrl+Z"},
-    {"UntitledMenu1", ItemKind::Separator, "-", "EditMenu", kBoth},
+    {"UntitledMenu1", ItemKind::Separator, "", "EditMenu", kBoth},
     {"EditCut", ItemKind::Edit, "Cu&t", "EditMenu", kBoth, "Ctrl+X"},
     {"EditCopy", ItemKind::Edit, "&Copy", "EditMenu", kBoth, "Ctrl+C"},
     {"EditPaste", ItemKind::Edit, "&Paste", "EditMenu", kBoth, "Ctrl+V"},
     {"EditClear", ItemKind::Edit, "Clear", "EditMenu", kBoth},
-    {"UntitledMenu0", ItemKind::Separator, "-", "EditMenu", kBoth},
+    {"UntitledMenu0", ItemKind::Separator, "", "EditMenu", kBoth},
     {"EditSelectAll", ItemKind::Edit, "Select &All", "EditMenu", kBoth, "Ctrl+A"},
 };
 
@@ -71,12 +71,55 @@ void Route(QMenuBar* bar, QAction* item) {
                                   index.isValid() ? index.toInt() : kNoIndex);
 }
 
+const MenuRow* RowOf(const QAction* item) {
+  const QByteArray name = item->objectName().toLatin1();
+  for (const MenuRow& row : kMenuTable) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// Whether a chosen item would be taken: by a handler of the window in front or
+// of the application, by the focused field for the Edit items; a submenu when
+// one of its items would be. Quit always is.
+bool IsTaken(QMenuBar* bar, QAction* item) {
+  const MenuRow* row = RowOf(item);
+  if (!row) return true;
+  switch (row->kind) {
+    case ItemKind::Quit:
+      return true;
+    case ItemKind::Separator:
+    case ItemKind::Menu:
+      return item->isEnabled();
+    case ItemKind::Edit:
+      return CanEditFocusedField(row->name);
+    case ItemKind::Submenu:
+      if (item->menu()) {
+        for (QAction* sub : item->menu()->actions()) {
+          if (!sub->isSeparator() && IsTaken(bar, sub)) return true;
+        }
+      }
+      [[fallthrough]];
+    case ItemKind::About:
+    case ItemKind::Item:
+      return MenuRouter::Instance().Takes(FrontWindowOf(bar), row->name);
+  }
+  return true;
+}
+
+// Items no one would take are shown disabled; decided each time a menu opens,
+// for the window then in front.
+void EnableItems(QMenuBar* bar, QMenu* menu) {
+  for (QAction* item : menu->actions()) {
+    if (!item->isSeparator()) item->setEnabled(IsTaken(bar, item));
+  }
+}
+
 QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind kind) {
   QAction* item = nullptr;
   switch (row.kind) {
     case ItemKind::Separator:
-      item = parent->addSeparator();
-      item->setText(row.text);
+      item = parent->addSeparator();  // a line, never a "-" label
       break;
     case ItemKind::Quit:
       item = parent->addAction(row.text);
@@ -126,6 +169,8 @@ QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent) {
         QAction* head = menu->menuAction();
         QObject::connect(head, &QAction::triggered, head, [bar, head] { Route(bar, head); });
       }
+      QObject::connect(menu, &QMenu::aboutToShow, menu,
+                       [bar, menu] { Guarded([&] { EnableItems(bar, menu); }); });
       menus[row.name] = menu;
     } else {
       AddItem(bar, menus.at(row.parent), row, kind);
@@ -171,17 +216,39 @@ bool EditField(Field* field, const std::string& itemName) {
   return true;
 }
 
+// The field the Edit items act on: the focused one, or a date picker's text.
+QWidget* FocusedField() {
+  QWidget* focused = QApplication::focusWidget();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
+    focused = spin->findChild<QLineEdit*>();
+  }
+  return focused;
+}
+
+template <class Field>
+bool CanEdit(const Field* field, const std::string& itemName) {
+  if (itemName == "EditCopy" || itemName == "EditSelectAll") return true;
+  return !field->isReadOnly();
+}
+
+// `use` on the focused field, whichever kind of text field it is; false without one.
+template <class Use>
+bool OnFocusedField(Use use) {
+  QWidget* focused = FocusedField();
+  if (auto* field = qobject_cast<QLineEdit*>(focused)) return use(field);
+  if (auto* area = qobject_cast<QPlainTextEdit*>(focused)) return use(area);
+  if (auto* area = qobject_cast<QTextEdit*>(focused)) return use(area);
+  return false;
+}
+
 }  // namespace
 
 bool EditFocusedField(const std::string& itemName) {
-  QWidget* focused = QApplication::focusWidget();
-  if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
-    focused = spin->findChild<QLineEdit*>();  // a date picker's text
-  }
-  if (auto* field = qobject_cast<QLineEdit*>(focused)) return EditField(field, itemName);
-  if (auto* area = qobject_cast<QPlainTextEdit*>(focused)) return EditField(area, itemName);
-  if (auto* area = qobject_cast<QTextEdit*>(focused)) return EditField(area, itemName);
-  return false;
+  return OnFocusedField([&](auto* field) { return EditField(field, itemName); });
+}
+
+bool CanEditFocusedField(const std::string& itemName) {
+  return OnFocusedField([&](auto* field) { return CanEdit(field, itemName); });
 }
 
 void QuitCommand() {

@@ -28,6 +28,8 @@ QMenuBar* CreateAppMenuBar(QWidget* window);
 // ("EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll").
 // False when no field that edits text has the focus.
 bool EditFocusedField(const std::string& itemName);
+// Whether that item would change or copy anything in the focused field.
+bool CanEditFocusedField(const std::string& itemName);
 
 // Closes every window (the main window writes the preferences as it closes),
 // then ends the event loop.

@@ -31,6 +31,10 @@ bool MenuRouter::HasWindowHandler(QObject* window, const std::string& itemName) 
   return w != windows_.end() && w->second.contains(itemName);
 }
 
+bool MenuRouter::Takes(QObject* frontWindow, const std::string& itemName) const {
+  return (frontWindow && HasWindowHandler(frontWindow, itemName)) || app_.contains(itemName);
+}
+
 bool MenuRouter::Dispatch(QWidget* frontWindow, const std::string& itemName, int index) {
   auto run = [&](const std::map<std::string, Handler>& handlers) {
     auto h = handlers.find(itemName);

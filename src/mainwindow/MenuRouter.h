@@ -25,6 +25,8 @@ class MenuRouter {
   void AddWindowHandler(QObject* window, const std::string& itemName, Handler handler);
   void AddAppHandler(const std::string& itemName, Handler handler);
   bool HasWindowHandler(QObject* window, const std::string& itemName) const;
+  // Whether a handler of `frontWindow` (may be null) or of the application takes the item.
+  bool Takes(QObject* frontWindow, const std::string& itemName) const;
 
   // Offers the item to `frontWindow` (may be null), then to the application.
   // Runs each handler inside the guard; true when one handled it. A handler that

@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -6,8 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 #include "app/BrachyAboutWndw.h"
+#include "app/BrachyHelpWndw.h"
 #include "app/MenuBars.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/Controls.h"
@@ -53,12 +56,12 @@ std::vector<Shown> ShownItems(QMenuBar* bar) {
 const std::vector<Shown> kEditMenu = {
     {"EditMenu", "&Edit", "", kNoIndex},
     {"EditUndo", "&Undo", "Ctrl+Z", kNoIndex},
-    {"UntitledMenu1", "-", "", kNoIndex},
+    {"UntitledMenu1", "", "", kNoIndex},
     {"EditCut", "Cu&t", "Ctrl+X", kNoIndex},
     {"EditCopy", "&Copy", "Ctrl+C", kNoIndex},
     {"EditPaste", "&Paste", "Ctrl+V", kNoIndex},
     {"EditClear", "Clear", "", kNoIndex},
-    {"UntitledMenu0", "-", "", kNoIndex},
+    {"UntitledMenu0", "", "", kNoIndex},
     {"EditSelectAll", "Select &All", "Ctrl+A", kNoIndex},
 };
 
@@ -74,13 +77,13 @@ TEST_F(ShellTest, TheMainWindowsMenuBarHoldsEveryItemInOrder) {
   EXPECT_EQ(ShownItems(bar), WithEdit({
                                  {"FileMenu", "&File", "", kNoIndex},
                                  {"FileNew", "New", "", kNoIndex},
-                                 {"UntitledItem", "-", "", kNoIndex},
+                                 {"UntitledItem", "", "", kNoIndex},
                                  {"FileOpen", "Open...", "", kNoIndex},
                                  {"FileSavePhysics", "Save Physics", "", kNoIndex},
                                  {"FileSaveAsBinary", "As Binary File...", "", kNoIndex},
                                  {"FileSaveAsXML", "As .xml File...", "", kNoIndex},
                                  {"SaveFileAsPrefs", "As Preferences", "", kNoIndex},
-                                 {"UntitledItem", "-", "", kNoIndex},
+                                 {"UntitledItem", "", "", kNoIndex},
                                  {"FilePageSetup", "Page Setup...", "", kNoIndex},
                                  {"FilePrint", "Print...", "", kNoIndex},
                                  {"FileAbout", "About TesQA...", "", kNoIndex},
@@ -89,7 +92,13 @@ TEST_F(ShellTest, TheMainWindowsMenuBarHoldsEveryItemInOrder) {
   EXPECT_EQ(w.FileAbout()->menuRole(), QAction::AboutRole);
   EXPECT_EQ(w.FileQuit()->menuRole(), QAction::QuitRole);
   EXPECT_EQ(w.SaveFileAsPrefs()->menuRole(), QAction::NoRole);
-  EXPECT_TRUE(w.UntitledItem()->isSeparator());
+  // Real separators: a line, with no label on it.
+  for (QAction* a : bar->findChildren<QAction*>()) {
+    if (a->objectName().startsWith("Untitled")) {
+      EXPECT_TRUE(a->isSeparator()) << a->objectName().toStdString();
+    }
+    EXPECT_NE(a->text(), "-") << a->objectName().toStdString();
+  }
 }
 
 TEST_F(ShellTest, TheApplicationsMenuBarLacksPrintingAndIndexesTheSaveItems) {
@@ -162,6 +171,79 @@ TEST_F(ShellTest, NewGoesToTheWindowInFrontAndOtherwiseToTheApplication) {
   EXPECT_EQ(appNews, 1);
   bar->findChild<QAction*>("FileOpen")->trigger();  // no handler there: nothing happens
   TheApp().ApplicationAddMenuHandlers();
+}
+
+// The items of `menu` as the user sees them once it opens: name -> enabled.
+std::map<std::string, bool> EnabledWhenOpened(QMenuBar* bar, const char* menuName) {
+  auto* menu = bar->findChild<QMenu*>(menuName);
+  std::map<std::string, bool> shown;
+  if (!menu) return shown;
+  menu->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  Settle();
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator()) shown[a->objectName().toStdString()] = a->isEnabled();
+  }
+  menu->hide();
+  Settle();
+  return shown;
+}
+
+TEST_F(ShellTest, ItemsNoHandlerTakesAreShownDisabledInTheAboutAndHelpWindows) {
+  OpenWindow();
+  Module1::gPlaque.patientName = "Roe, Jane";
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw* about = BrachyAboutWndw::Existing();
+  ASSERT_NE(about, nullptr);
+  QMenuBar* bar = about->menuBar();
+  const std::map<std::string, bool> file = EnabledWhenOpened(bar, "FileMenuMenu");
+  EXPECT_EQ(file, (std::map<std::string, bool>{{"FileNew", true},
+                                               {"FileOpen", false},
+                                               {"FileSavePhysics", false},
+                                               {"FileAbout", true},
+                                               {"FileQuit", true}}));
+  EXPECT_EQ(EnabledWhenOpened(bar, "FileSavePhysicsMenu"),
+            (std::map<std::string, bool>{
+                {"FileSaveAsBinary", false}, {"FileSaveAsXML", false}, {"SaveFileAsPrefs", false}}));
+  // No text field in the About window: no Edit item does anything.
+  for (const auto& [name, enabled] : EnabledWhenOpened(bar, "EditMenuMenu")) {
+    EXPECT_FALSE(enabled) << name;
+  }
+  // New still works from there.
+  bar->findChild<QAction*>("FileNew")->trigger();
+  EXPECT_EQ(Module1::gPlaque.patientName, "");
+  CloseAboutWindow();
+
+  // The help text can be copied and selected, not changed.
+  BrachyHelpWndw& help = BrachyHelpWndw::Instance();
+  help.Show();
+  ASSERT_TRUE(FocusOn(help.HelpField()));
+  const std::map<std::string, bool> edit = EnabledWhenOpened(help.menuBar(), "EditMenuMenu");
+  EXPECT_EQ(edit, (std::map<std::string, bool>{{"EditUndo", false},
+                                               {"EditCut", false},
+                                               {"EditCopy", true},
+                                               {"EditPaste", false},
+                                               {"EditClear", false},
+                                               {"EditSelectAll", true}}));
+  EXPECT_FALSE(EnabledWhenOpened(help.menuBar(), "FileMenuMenu").at("FileOpen"));
+  help.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ShellTest, TheMainWindowsItemsAreEnabledWhereItsHandlersTakeThem) {
+  BrachyWndw& w = OpenWindow();
+  QMenuBar* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+  for (const auto& [name, enabled] : EnabledWhenOpened(bar, "FileMenuMenu")) {
+    EXPECT_TRUE(enabled) << name;
+  }
+  for (const auto& [name, enabled] : EnabledWhenOpened(bar, "FileSavePhysicsMenu")) {
+    EXPECT_TRUE(enabled) << name;
+  }
+  ASSERT_TRUE(FocusOn(w.PassTolerance()));
+  for (const auto& [name, enabled] : EnabledWhenOpened(bar, "EditMenuMenu")) {
+    EXPECT_TRUE(enabled) << name;
+  }
 }
 
 TEST_F(ShellTest, QuitClosesTheMainWindow) {
