@@ -68,13 +68,11 @@ void App::ApplicationAddMenuHandlers() {
 }
 
 void App::QueueLaunch(const std::vector<std::filesystem::path>& documents) {
+  // The documents wait for the Open event, which opens them once the main window
+  // is open: never inside a message box of the window's opening.
+  earlyDocuments_.insert(earlyDocuments_.end(), documents.begin(), documents.end());
   QMetaObject::invokeMethod(
       this, [this] { tesqa::gui::Guarded([this] { Event_Open(); }); }, Qt::QueuedConnection);
-  for (const std::filesystem::path& item : documents) {
-    QMetaObject::invokeMethod(
-        this, [this, item] { tesqa::gui::Guarded([&] { Event_OpenDocument(item); }); },
-        Qt::QueuedConnection);
-  }
 }
 
 App* App::Instance() {

@@ -37,8 +37,8 @@ class App : public QObject {
   static App& NewAppInstance();
   // Registers "FileAbout" and "FileNew" with the menu router.
   void ApplicationAddMenuHandlers();
-  // Queues the Open event and then one open-document event per item, in order,
-  // for the event loop.
+  // Queues the Open event for the event loop; it opens the items, in order, once
+  // the main window is open.
   void QueueLaunch(const std::vector<std::filesystem::path>& documents);
 
   // The application object; null while there is none.
@@ -67,6 +67,6 @@ class App : public QObject {
  private:
   bool opened_ = false;    // the Open event has run
   bool quitting_ = false;  // the last window has closed
-  // Documents the system handed over before the Open event.
+  // Documents given at launch or handed over before the Open event.
   std::vector<std::filesystem::path> earlyDocuments_;
 };

@@ -150,6 +150,29 @@ TEST_F(ShellTest, TheDocumentsGivenAtLaunchAreOpenedInOrderAfterTheWindow) {
   EXPECT_TRUE(feedback.logEntries.empty());
 }
 
+// A message box runs the event loop while it waits for the user.
+class ModalFeedback : public RecordingFeedback {
+ public:
+  void Message(const std::string& text) override {
+    RecordingFeedback::Message(text);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    physicsWhileShown.push_back(Module1::gPhysics.uniqueID);
+  }
+  std::vector<std::string> physicsWhileShown;
+};
+
+TEST_F(ShellTest, LaunchDocumentsWaitUntilTheFirstLaunchBoxIsClosedAndTheWindowIsOpen) {
+  ModalFeedback modal;
+  TheApp().QueueLaunch({SampleFile("I125-6711.vphys6")});
+  Settle();
+  ASSERT_EQ(modal.messages, std::vector<std::string>{"Preferences file created"});
+  EXPECT_EQ(modal.physicsWhileShown, std::vector<std::string>{"????"})
+      << "the document was opened inside the box";
+  ASSERT_NE(BrachyWndw::Existing(), nullptr);
+  EXPECT_TRUE(BrachyWndw::Existing()->isVisible());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+}
+
 TEST_F(ShellTest, ADocumentTheProgramDoesNotKnowIsReported) {
   OpenWindow();
   TempFolder folder;
