@@ -1,11 +1,19 @@
 #include "app/App.h"
 
+#include <memory>
 #include <system_error>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QFile>
 #include <QFileOpenEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMetaObject>
+#include <QStandardPaths>
 
 #include "app/BrachyAboutWndw.h"
 #include "app/DocumentsGui.h"
@@ -29,6 +37,13 @@ App*& TheApp() {
 
 int App::Main(int argc, char** argv) {
   tesqa::gui::GuardedApplication platform(argc, argv);
+  // The platform has taken its own options out of argv; the rest are documents,
+  // kept byte for byte.
+  std::vector<std::filesystem::path> documents;
+  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  // A program already running takes them over: its physics and preferences
+  // stay the only ones.
+  if (HandToRunningProgram(documents)) return 0;
   QApplication::setApplicationName("TesQACheck");
   QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
                                       QString::number(MinorVersion) + "." +
@@ -39,10 +54,7 @@ int App::Main(int argc, char** argv) {
   InitFileTypes();
   App& app = NewAppInstance();
   app.ApplicationAddMenuHandlers();
-  // The platform has taken its own options out of argv; the rest are documents,
-  // kept byte for byte.
-  std::vector<std::filesystem::path> documents;
-  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  app.ListenForLaterLaunches();
   app.QueueLaunch(documents);
   const int result = QApplication::exec();
 
@@ -73,6 +85,101 @@ void App::QueueLaunch(const std::vector<std::filesystem::path>& documents) {
   earlyDocuments_.insert(earlyDocuments_.end(), documents.begin(), documents.end());
   QMetaObject::invokeMethod(
       this, [this] { tesqa::gui::Guarded([this] { Event_Open(); }); }, Qt::QueuedConnection);
+}
+
+// --- One running program ---------------------------------------------------------------
+
+namespace {
+
+// Documents go over the socket as their absolute paths, each ended by a zero byte.
+constexpr char kPathEnd = '\0';
+constexpr int kHandOverWaitMs = 3000;
+
+}  // namespace
+
+QString App::ProgramSocketName() {
+  // The runtime folder is the user's own (mode 0700), so no other user can take
+  // the name or read what is handed over.
+  QString display = qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY"));
+  for (QChar& c : display) {
+    if (!c.isLetterOrNumber() && c != '.' && c != '-') c = '_';
+  }
+#if defined(Q_OS_UNIX)
+  const QString user = QString::number(getuid());
+#else
+  const QString user = qEnvironmentVariable("USERNAME");
+#endif
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const QString name = "TesQACheck-" + user + "-" + display;
+  return folder.isEmpty() ? name : folder + "/" + name;
+}
+
+bool App::HandToRunningProgram(const std::vector<std::filesystem::path>& documents) {
+  QLocalSocket socket;
+  socket.connectToServer(ProgramSocketName());
+  if (!socket.waitForConnected(kHandOverWaitMs)) return false;
+  QByteArray message;
+  for (const std::filesystem::path& item : documents) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(item, ec);
+    const std::string bytes = (ec ? item : absolute).native();
+    message.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    message.append(kPathEnd);
+  }
+  socket.write(message);
+  socket.flush();
+  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kHandOverWaitMs)) {
+  }
+  const bool delivered = socket.bytesToWrite() == 0;
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) {
+    socket.waitForDisconnected(kHandOverWaitMs);
+  }
+  return delivered;
+}
+
+bool App::ListenForLaterLaunches() {
+  if (server_) return server_->isListening();
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString name = ProgramSocketName();
+  if (!server_->listen(name)) {
+    // Left behind by a program that ended without closing it: no one answered on it.
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name)) return false;
+  }
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      auto received = std::make_shared<QByteArray>();
+      connect(socket, &QLocalSocket::readyRead, socket,
+              [socket, received] { received->append(socket->readAll()); });
+      connect(socket, &QLocalSocket::disconnected, this, [this, socket, received] {
+        received->append(socket->readAll());
+        socket->deleteLater();
+        tesqa::gui::Guarded([&] {
+          if (BrachyWndw* w = BrachyWndw::Existing()) {
+            w->raise();
+            w->activateWindow();
+          }
+          for (const QByteArray& bytes : received->split(kPathEnd)) {
+            if (!bytes.isEmpty()) HandedOver(bytes.toStdString());
+          }
+        });
+      });
+    }
+  });
+  return true;
+}
+
+void App::HandedOver(const std::filesystem::path& item) {
+  if (quitting_) return;  // nothing brings a main window back then
+  // The Open event starts the program state afresh: a document handed over
+  // before it waits for it.
+  if (opened_) {
+    tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
+  } else {
+    earlyDocuments_.push_back(item);
+  }
 }
 
 App* App::Instance() {
@@ -141,15 +248,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     // Before the Open event there is nothing to refresh.
     if (opened_) tesqa::gui::Guarded([this] { Event_AppearanceChanged(); });
   } else {
-    const std::filesystem::path item =
-        QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file()).toStdString();
-    // The system may hand over the documents of the launch before the Open
-    // event, which starts the program state afresh: they wait for it.
-    if (opened_) {
-      tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
-    } else {
-      earlyDocuments_.push_back(item);
-    }
+    HandedOver(QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file()).toStdString());
     return true;
   }
   return false;

@@ -12,6 +12,8 @@
 // and the two application-level menu commands. One exists for the whole run;
 // the platform's application object is the QApplication that main creates
 // before it.
+class QLocalServer;
+
 class App : public QObject {
   Q_OBJECT
 
@@ -41,6 +43,18 @@ class App : public QObject {
   // the main window is open.
   void QueueLaunch(const std::vector<std::filesystem::path>& documents);
 
+  // --- One running program per user and display --------------------------------
+  // The name of the running program's local socket: private to the user, one
+  // per display.
+  static QString ProgramSocketName();
+  // Hands `documents` (none: just the wish to see the program) to the program
+  // already running; false when none is running.
+  static bool HandToRunningProgram(const std::vector<std::filesystem::path>& documents);
+  // Takes the documents of later launches from now on: each goes to the
+  // open-document road as one the system handed over. False when the socket
+  // cannot be made (the program then runs on alone).
+  bool ListenForLaterLaunches();
+
   // The application object; null while there is none.
   static App* Instance();
 
@@ -65,6 +79,11 @@ class App : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The open-document road of a document the system hands over: now, or once
+  // the Open event has run.
+  void HandedOver(const std::filesystem::path& item);
+
+  QLocalServer* server_ = nullptr;
   bool opened_ = false;    // the Open event has run
   bool quitting_ = false;  // the last window has closed
   // Documents given at launch or handed over before the Open event.

@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTabWidget>
 
 #include "app/ShellFixture.h"
@@ -171,6 +172,42 @@ TEST_F(ShellTest, LaunchDocumentsWaitUntilTheFirstLaunchBoxIsClosedAndTheWindowI
   ASSERT_NE(BrachyWndw::Existing(), nullptr);
   EXPECT_TRUE(BrachyWndw::Existing()->isVisible());
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+}
+
+// The program started again from the desktop, with documents, while this one runs.
+TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
+  TheApp().Event_Open();
+  Settle();
+  feedback.messages.clear();  // "Preferences file created"
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+  QProcess second;
+  second.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.start(TESQA_PROGRAM, {QString::fromStdString(SampleFile("I125-6711.vphys6").string()),
+                               QString::fromStdString(SampleFile("Demo-COMS16.vqa6").string())});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000);
+  if (!ended) second.kill();
+  ASSERT_TRUE(ended) << "the second program did not end";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  // This window opened both, in order.
+  ASSERT_TRUE(WaitUntil([] { return Module1::gPlaque.HeldSlots() == 13; }));
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(BrachyWndw::Existing(), &w);
+  EXPECT_EQ(w.QADoseField()->text().toStdString().find("0.0000"), std::string::npos);
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_TRUE(feedback.logEntries.empty());
+
+  // With nothing to open, the second launch still ends and leaves this case as it is.
+  QProcess plain;
+  plain.start(TESQA_PROGRAM, {});
+  ASSERT_TRUE(plain.waitForStarted(5000));
+  const bool plainEnded = WaitUntil([&] { return plain.state() == QProcess::NotRunning; }, 15000);
+  if (!plainEnded) plain.kill();
+  ASSERT_TRUE(plainEnded);
+  EXPECT_EQ(plain.exitCode(), 0);
+  EXPECT_EQ(Module1::gPlaque.HeldSlots(), 13);
 }
 
 TEST_F(ShellTest, ADocumentTheProgramDoesNotKnowIsReported) {
