@@ -78,8 +78,44 @@ BrachyWndw* BrachyWndw::Existing() {
   return TheWindow().data();
 }
 
+namespace {
+
+// Files dragged over any control of the window, a text field or a cell editor
+// as well, are the window's: they are dropped on the window, never typed into
+// the field as their paths. Other drags (text) stay the control's.
+class FileDropsToWindow : public QObject {
+ public:
+  explicit FileDropsToWindow(BrachyWndw* window) : QObject(window), window_(window) {
+    qApp->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control || control == window_ || control->window() != window_) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData() || !drop->mimeData()->hasUrls()) return false;
+    if (type == QEvent::Drop) {
+      drop->acceptProposedAction();
+      const DragItem item = DragItemOf(drop->mimeData());
+      const int action = static_cast<int>(drop->dropAction());
+      tesqa::gui::Guarded([&] { window_->Event_DropObject(item, action); });
+    } else {
+      drop->acceptProposedAction();
+    }
+    return true;
+  }
+
+ private:
+  BrachyWndw* window_;
+};
+
+}  // namespace
+
 BrachyWndw::BrachyWndw() : QMainWindow(nullptr) {
   setObjectName("BrachyWndw");
+  new FileDropsToWindow(this);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
   content->setObjectName("BrachyWndwContent");
@@ -246,10 +282,7 @@ void BrachyWndw::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void BrachyWndw::dropEvent(QDropEvent* event) {
-  DragItem item;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) item.items.emplace_back(url.toLocalFile().toStdString());
-  }
+  const DragItem item = DragItemOf(event->mimeData());
   event->acceptProposedAction();
   const int action = static_cast<int>(event->dropAction());
   tesqa::gui::Guarded([&] { Event_DropObject(item, action); });

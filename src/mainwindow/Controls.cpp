@@ -123,8 +123,6 @@ IndexedRadioButton::IndexedRadioButton(int index, QWidget* parent)
 
 // --- Listbox ------------------------------------------------------------------------------
 
-namespace {
-
 DragItem DragItemOf(const QMimeData* mime) {
   DragItem item;
   if (!mime) return item;
@@ -133,6 +131,8 @@ DragItem DragItemOf(const QMimeData* mime) {
   }
   return item;
 }
+
+namespace {
 
 // Paints cells through the list's paint handlers and reports the keys, the end
 // and the focus loss of a cell editor.

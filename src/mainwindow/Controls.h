@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+class QMimeData;
 class QPainter;
 class QToolButton;
 class QOpenGLWidget;
@@ -31,6 +32,9 @@ struct DragItem {
   bool HasFolderItem() const { return !items.empty(); }
   const FolderItem& Folder() const { return items.front(); }
 };
+
+// The local files and folders a drag carries.
+DragItem DragItemOf(const QMimeData* mime);
 
 // The drawing context of a list's cell or heading. A paint handler may paint
 // through `painter` and set `foreColor` and `bold`; the list then draws the text

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPalette>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 namespace tesqa::testing {
 
@@ -85,6 +91,38 @@ int WindowCount() {
     if (qobject_cast<W*>(w)) ++n;
   }
   return n;
+}
+
+// Drags `files` from outside the program over the middle of `control` and drops
+// them there, as the window system delivers a drop: to the top-level window at
+// that point, where Qt finds the control that takes it. True when accepted.
+inline bool DropFiles(QWidget* control, const std::vector<std::filesystem::path>& files) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  QStringList paths;
+  for (const std::filesystem::path& file : files) {
+    paths << QString::fromStdString(file.string());
+    urls << QUrl::fromLocalFile(paths.back());
+  }
+  mime.setUrls(urls);
+  mime.setText(paths.join('\n'));  // file managers offer the paths as text as well
+  QWidget* top = control->window();
+  QWindow* window = top->windowHandle();
+  if (!window) return false;
+  const QPoint at = control->mapTo(top, control->rect().center());
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &move);
+  if (!move.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window, &leave);
+    return false;
+  }
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  Settle();
+  return drop.isAccepted();
 }
 
 // Saves what the window shows now into the working folder; true when saved.

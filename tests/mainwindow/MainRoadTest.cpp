@@ -1,0 +1,166 @@
+// The main road as the user takes it: the physics bundle and the QA export
+// dropped on the window, the QA dose, the ratio and the verdict read from the
+// controls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "mainwindow/BrachyWndw.h"
+#include "model/Module1.h"
+#include "support/MainWindowTestSupport.h"
+#include "support/RecordingFeedback.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using tesqa::testing::DropFiles;
+using tesqa::testing::Settle;
+
+fs::path Samples() {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / "samples";
+}
+
+// The verdict as the user sees it: the fill of the round rectangle beside the ratio.
+QColor VerdictShown(BrachyWndw& w) {
+  return w.QARatioRoundRect()->grab().toImage().pixelColor(20, 40);
+}
+
+const QColor kPaleGreen(240, 255, 240);
+const QColor kPalePink(255, 240, 240);
+
+class MainRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module1::InitGlobals();
+    window_ = &tesqa::testing::ShownWindow();
+    window_->DoNew();
+    // Light scheme, so the verdict colours are the pale ones.
+    window_->setPalette(QApplication::style()->standardPalette());
+    Settle();
+  }
+  void TearDown() override {
+    window_->DoNew();
+    Module1::InitGlobals();
+  }
+
+  BrachyWndw* window_ = nullptr;
+  tesqa::testing::RecordingFeedback feedback_;
+};
+
+// Expected values from the sample files alone (see the independent computation of
+// the demo case in the dose tests): the 13 doses add up to 84.90179513434931 Gy,
+// the planning product's 86.028 Gy gives the ratio 1.01326..., 1.3 % off: a pass.
+TEST_F(MainRoad, TheDemoCaseDroppedOnTheWindowPasses) {
+  BrachyWndw& w = *window_;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "I125-6711.vphys6"}));
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "Demo-COMS16.vqa6"}));
+  EXPECT_TRUE(feedback_.messages.empty());
+  EXPECT_EQ(w.TabPanel1()->currentIndex(), 0);
+  EXPECT_EQ(w.RxGroupBox()->title(), "Prescription (Rx) for Demo Patient");
+  EXPECT_EQ(w.CalcPointList()->rowCount(), 13);
+  EXPECT_EQ(w.TesDoseField()->text(), "86.0280");
+  EXPECT_EQ(w.QADoseField()->text(), "84.9018");
+  EXPECT_EQ(w.QARatioField()->text(), "1.0133");
+  EXPECT_EQ(VerdictShown(w), kPaleGreen);
+}
+
+// One seed of 3 mm along z at the origin, the check point 10 mm away on its
+// perpendicular bisector; calibrated at the implant, 10 U, 100 h, no COMS factor.
+// By hand: G(10 mm, 90)/G(1 cm, 90) = (2 atan(0.15)/30) / (2 atan(0.15)/0.3) = 0.01;
+// g(10 mm) = 1.000 and F(1 cm, 90) = 1.000 from the physics' own tables; decay
+// integral (1 - exp(-ln2 100/(59.4 24))) / (ln2/(59.4 24)) = 97.60785 h; so
+// D = 10 x 97.60785 x 0.965 x 0.01 = 9.41916 Gy. The plan's 12 Gy is 27.4 % off: a fail.
+constexpr char kOneSeedExport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<TesQAExport>
+  <properties>
+    <header>
+      <patientName>One Seed</patientName>
+      <inDate>2026-02-02 08:00</inDate>
+      <outDate>2026-02-06 12:00</outDate>
+      <implantHours>100</implantHours>
+      <plaqueModel>Test plaque</plaqueModel>
+      <numSeedSlots>1</numSeedSlots>
+    </header>
+    <QACheckPoint>
+      <qaCoord_X>10</qaCoord_X>
+      <qaCoord_Y>0</qaCoord_Y>
+      <qaCoord_Z>0</qaCoord_Z>
+      <qaDescription>10 mm</qaDescription>
+      <tesDose_Gy>12</tesDose_Gy>
+    </QACheckPoint>
+    <seed.1>
+      <activeLength_mm>3</activeLength_mm>
+      <srceCenter_X>0</srceCenter_X>
+      <srceCenter_Y>0</srceCenter_Y>
+      <srceCenter_Z>0</srceCenter_Z>
+      <srceLeft_X>0</srceLeft_X>
+      <srceLeft_Y>0</srceLeft_Y>
+      <srceLeft_Z>1.5</srceLeft_Z>
+      <srceRight_X>0</srceRight_X>
+      <srceRight_Y>0</srceRight_Y>
+      <srceRight_Z>-1.5</srceRight_Z>
+      <r_mm>10</r_mm>
+      <slotNum>1</slotNum>
+      <srceDose_Gy>9.42</srceDose_Gy>
+      <srceID>6711</srceID>
+      <srceModel>I-125 model 6711</srceModel>
+      <srceCalibDate>2026-02-02 08:00</srceCalibDate>
+      <calibStrength>10</calibStrength>
+      <dkdStrength>10</dkdStrength>
+      <t_hrs>100</t_hrs>
+    </seed.1>
+  </properties>
+</TesQAExport>
+)";
+
+TEST_F(MainRoad, AOneSeedCaseGivesTheDoseComputedByHand) {
+  BrachyWndw& w = *window_;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const fs::path file = fs::path(folder.path().toStdString()) / "One-Seed.vqa6";
+  std::ofstream(file) << kOneSeedExport;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "I125-6711.vphys6"}));
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {file}));
+  EXPECT_TRUE(feedback_.messages.empty());
+  EXPECT_EQ(w.CalcPointList()->rowCount(), 1);
+  EXPECT_EQ(w.QADoseField()->text(), "9.4192");
+  EXPECT_EQ(w.QARatioField()->text(), "1.2740");
+  EXPECT_EQ(VerdictShown(w), kPalePink);
+}
+
+// A file dropped on any control is the window's drop: it is opened, never typed
+// into a text field as its path.
+TEST_F(MainRoad, FilesDroppedOnAnyControlGoToTheWindow) {
+  BrachyWndw& w = *window_;
+  const QString tolerance = w.PassTolerance()->text();
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           w.PassTolerance(), w.CalcPointX(), w.QADoseField(), w.inDateTimePicker(),
+           w.FormulaField(), w.CalcPointList(), w.TabPanel1()}) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    w.DoNew();
+    Module1::gPhysics.uniqueID = "before";
+    ASSERT_TRUE(DropFiles(control, {Samples() / "I125-6711.vphys6"}));
+    EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+    ASSERT_TRUE(DropFiles(control, {Samples() / "Demo-COMS16.vqa6"}));
+    EXPECT_EQ(Module1::gPlaque.HeldSlots(), 13);
+    EXPECT_FALSE(w.PassTolerance()->text().contains("vqa6"));
+    EXPECT_EQ(w.PassTolerance()->text(), tolerance);
+    EXPECT_FALSE(w.CalcPointX()->text().contains("/"));
+    EXPECT_FALSE(w.FormulaField()->toPlainText().contains("/"));
+    EXPECT_TRUE(feedback_.messages.empty());
+  }
+}
+
+}  // namespace
