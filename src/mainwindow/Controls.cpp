@@ -13,6 +13,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -284,6 +285,10 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setTabKeyNavigation(false);  // Tab moves the focus on to the next control
+  FitRowsToFont();
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!applyingShares_) userWidths_ = true;
+  });
   // A click on a cell reports the cell, and where in it, after the list's own MouseDown.
   connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
     if (!onCellClick) return;
@@ -297,6 +302,13 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   });
 }
 
+void Listbox::FitRowsToFont() {
+  // A line of the list's font and a little air, as the platform's own lists
+  // have; the style's default is made for larger fonts.
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+}
+
 void Listbox::SetColumnWidths(const QString& widths) {
   columnWidths_ = widths;
   ApplyColumnWidths();
@@ -304,6 +316,9 @@ void Listbox::SetColumnWidths(const QString& widths) {
 
 void Listbox::ApplyColumnWidths() {
   if (columnWidths_.isEmpty()) return;
+  sharesAppliedAt_ = width();
+  viewportAtShares_ = viewport()->width();
+  const QScopedValueRollback<bool> applying(applyingShares_, true);
   const QStringList parts = columnWidths_.split(',');
   const int total = viewport()->width();
   int used = 0;
@@ -329,6 +344,14 @@ void Listbox::ApplyColumnWidths() {
 
 void Listbox::resizeEvent(QResizeEvent* event) {
   QTableWidget::resizeEvent(event);
+  // The viewport's resizes come here too (a scroll bar shown after the user
+  // widened a column): once the user has set a column's width, only a new
+  // width of the list itself applies the shares again.
+  if (width() != sharesAppliedAt_) {
+    userWidths_ = false;
+  } else if (userWidths_ || viewport()->width() == viewportAtShares_) {
+    return;
+  }
   ApplyColumnWidths();
 }
 
@@ -337,6 +360,7 @@ void Listbox::changeEvent(QEvent* event) {
     viewport()->update();
     horizontalHeader()->viewport()->update();
   }
+  if (event->type() == QEvent::FontChange) FitRowsToFont();
   QTableWidget::changeEvent(event);
 }
 

@@ -150,8 +150,15 @@ class Listbox : public QTableWidget {
 
  private:
   void ApplyColumnWidths();
+  void FitRowsToFont();
+  static constexpr int kRowPadding = 6;
   QString columnWidths_;
-  QPoint pressAt_;  // in the viewport
+  // The widths of the list and of its viewport when the shares were last applied.
+  int sharesAppliedAt_ = -1;
+  int viewportAtShares_ = -1;
+  bool applyingShares_ = false;
+  bool userWidths_ = false;  // the user has set a column's width since
+  QPoint pressAt_;           // in the viewport
 };
 
 // Holder of an OpenGL view. Without a usable OpenGL context it shows a plain

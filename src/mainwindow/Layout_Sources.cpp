@@ -48,7 +48,9 @@ std::span<const ControlRow> SourcesRows() {
        .tabIndex = 0,
        .transparent = true,
        .columnCount = 14,
-       .columnWidths = "3%,5%,5%,5%,6%,8%,13%,13%,6%,6%,6%,7%,9%,*",
+       // The seed ends and the date take what the distance, angle and F(r,a) can
+       // spare, so that no cell of a usual plan is cut at the design size.
+       .columnWidths = "3%,5%,5%,5%,5%,8%,14%,14%,5%,5%,6%,8%,9%,*",
        .resizableColumns = true,
        .events = {TESQA_ON(CalcPointList, MouseDown), TESQA_ON(CalcPointList, KeyDown),
                   TESQA_ON(CalcPointList, Change), TESQA_ON(CalcPointList, Open),

@@ -24,6 +24,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -737,6 +738,72 @@ TEST_F(SourcesTab, TextPaintLeavesCellsOutsideThePlanAlone) {
   p.slots[0].r = 100.99;
   w_->CalcPointList_CellTextPaint(List(), g, 0, 4, 0, 0);
   EXPECT_EQ(g.foreColor, Module1::QColorOf(Module1::gGreenC));
+}
+
+// --- Table geometry --------------------------------------------------------------------------
+
+// At the design size every cell of the demo case shows its whole text: the
+// widest columns (the seed ends, the calibration date) are not cut.
+TEST_F(SourcesTab, AtTheDesignSizeTheDemoCellsAreNotCut) {
+  LoadDemo();
+  ASSERT_EQ(w_->centralWidget()->size(), QSize(1024, 750));
+  const QFontMetrics metrics(List()->font());
+  for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+    for (int row = 0; row < List()->rowCount(); ++row) {
+      // The text and the 3 pixels the cell keeps free on either side.
+      EXPECT_LE(metrics.horizontalAdvance(Cell(row, column)) + 6, List()->columnWidth(column))
+          << "row " << row << " column " << column << ": " << Cell(row, column).toStdString();
+    }
+  }
+}
+
+// The demo's 13 rows fit the table at the design size: rows as high as the
+// list's font needs, as the platform's own lists make them.
+TEST_F(SourcesTab, TheDemosThirteenRowsFitAtTheDesignSize) {
+  LoadDemo();
+  ASSERT_EQ(List()->rowCount(), 13);
+  const int line = QFontMetrics(List()->font()).height();
+  for (int row = 0; row < 13; ++row) {
+    EXPECT_GE(List()->rowHeight(row), line) << row;
+    EXPECT_LE(List()->rowHeight(row), line + 10) << row;
+  }
+  const QRect last = List()->visualRect(List()->model()->index(12, 0));
+  EXPECT_LE(last.bottom(), List()->viewport()->height() - 1);
+  EXPECT_FALSE(List()->verticalScrollBar()->isVisible());
+}
+
+// The user's column widths stay (a wider column brings a scroll bar, whose
+// room resizes the table's viewport); a new width of the table itself applies
+// the shares again.
+TEST_F(SourcesTab, TheUsersColumnWidthsStayUntilTheTableItselfIsResized) {
+  LoadDemo();
+  QHeaderView* header = List()->horizontalHeader();
+  auto drag = [&](int column, int by) {
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + by, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + by, y));
+    Settle();
+  };
+  const int left = List()->columnWidth(6);
+  drag(6, 60);
+  EXPECT_EQ(List()->columnWidth(6), left + 60);
+  EXPECT_TRUE(List()->horizontalScrollBar()->isVisible());
+  const int date = List()->columnWidth(11);
+  drag(11, -20);
+  EXPECT_EQ(List()->columnWidth(11), date - 20);
+  Refresh();  // as after loading the next case
+  EXPECT_EQ(List()->columnWidth(6), left + 60);
+  EXPECT_EQ(List()->columnWidth(11), date - 20);
+
+  // A wider window: the shares of the new width.
+  tesqa::testing::ResizeContent(*w_, QSize(1224, 750), QSize(1024, 750), QSize(2048, 2048));
+  const int viewport = List()->viewport()->width();
+  EXPECT_EQ(List()->columnWidth(6), int(viewport * 0.14));
+  EXPECT_EQ(List()->columnWidth(11), int(viewport * 0.08));
+  tesqa::testing::ResizeContent(*w_, QSize(1024, 750), QSize(1024, 750), QSize(2048, 2048));
+  EXPECT_EQ(List()->columnWidth(6), int(List()->viewport()->width() * 0.14));
 }
 
 // --- Screenshots

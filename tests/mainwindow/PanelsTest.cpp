@@ -405,7 +405,7 @@ TEST_F(Panels, TablesHaveTheirHeadingsAndNoRows) {
       {w->CalcPointList(),
        {"S#", "Cen.x", "Cen.y", "Cen.z", "r(mm)", "Dose (Gy)", "Left(x,y,z)", "Right(x,y,z)",
         "Angle", "F(r,a)", "SrceID", "Cal.Date", "Cal.Strength", "Tx Strength"},
-       "3%,5%,5%,5%,6%,8%,13%,13%,6%,6%,6%,7%,9%,*",
+       "3%,5%,5%,5%,5%,8%,14%,14%,5%,5%,6%,8%,9%,*",
        true},
       {w->PhysicsList(),
        {"r(mm)", "g(r) (linear)", "r(mm)", "g(r) (point)"},
