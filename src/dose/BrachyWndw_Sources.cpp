@@ -146,14 +146,25 @@ void BrachyWndw::UpdateCalcPoint() {
   UpdateCalcPointZ();
 }
 
+namespace {
+
+// A coordinate wider than its field shows its beginning, sign first: the field
+// would otherwise scroll to its end and hide the minus.
+void ShowCoordinate(QLineEdit* field, double value) {
+  field->setText(Q(FormatPattern(value, "-###.00")));
+  field->setCursorPosition(0);
+}
+
+}  // namespace
+
 void BrachyWndw::UpdateCalcPointX() {
-  CalcPointX()->setText(Q(FormatPattern(Module1::gCalcPoint.x, "-###.00")));
+  ShowCoordinate(CalcPointX(), Module1::gCalcPoint.x);
 }
 void BrachyWndw::UpdateCalcPointY() {
-  CalcPointY()->setText(Q(FormatPattern(Module1::gCalcPoint.y, "-###.00")));
+  ShowCoordinate(CalcPointY(), Module1::gCalcPoint.y);
 }
 void BrachyWndw::UpdateCalcPointZ() {
-  CalcPointZ()->setText(Q(FormatPattern(Module1::gCalcPoint.z, "-###.00")));
+  ShowCoordinate(CalcPointZ(), Module1::gCalcPoint.z);
 }
 
 void BrachyWndw::UpdateCalcPointDescription() {}

@@ -740,6 +740,50 @@ TEST_F(SourcesTab, TextPaintLeavesCellsOutsideThePlanAlone) {
   EXPECT_EQ(g.foreColor, Module1::QColorOf(Module1::gGreenC));
 }
 
+// The leftmost glyph a field shows is a whole minus sign: a run of columns
+// whose ink is one or two pixel rows high (a digit's is many), as wide as the
+// font's minus, clear of the field's left edge.
+bool ShowsLeadingMinus(QLineEdit* field) {
+  field->repaint();
+  const QImage image = field->grab().toImage();
+  const QColor base = field->palette().color(QPalette::Base);
+  auto inkRows = [&](int x) {
+    int rows = 0;
+    for (int y = 2; y < image.height() - 2; ++y) {
+      rows += std::abs(image.pixelColor(x, y).lightness() - base.lightness()) > 100 ? 1 : 0;
+    }
+    return rows;
+  };
+  int x = 0;
+  while (x < image.width() && inkRows(x) == 0) ++x;
+  const int start = x;
+  while (x < image.width() && inkRows(x) > 0 && inkRows(x) <= 2) ++x;
+  const int minus = field->fontMetrics().boundingRect(QChar('-')).width();
+  return start >= 2 && x - start >= minus - 1;
+}
+
+TEST_F(SourcesTab, ANegativeCoordinateWiderThanItsFieldKeepsItsSign) {
+  Module1::gCalcPoint = {-123.456, -98.765, -7.5};
+  Refresh();
+  EXPECT_EQ(w_->CalcPointX()->text(), "-123.46");
+  EXPECT_EQ(w_->CalcPointY()->text(), "-98.77");
+  EXPECT_EQ(w_->CalcPointZ()->text(), "-7.50");
+  ASSERT_GT(w_->CalcPointX()->fontMetrics().horizontalAdvance("-123.46"),
+            w_->CalcPointX()->width() - 8)
+      << "the case needs a value wider than the field";
+  for (QLineEdit* field : {w_->CalcPointX(), w_->CalcPointY(), w_->CalcPointZ()}) {
+    EXPECT_TRUE(ShowsLeadingMinus(field)) << field->objectName().toStdString();
+  }
+  // The same after the user's arrow step and typed value.
+  w_->CalcPointXArrows_Down(w_->CalcPointXArrows());
+  EXPECT_EQ(w_->CalcPointX()->text(), "-123.56");
+  EXPECT_TRUE(ShowsLeadingMinus(w_->CalcPointX()));
+  TypeAndCommit(w_->CalcPointX(), "-234.5");
+  EXPECT_EQ(w_->CalcPointX()->text(), "-234.50");
+  w_->ClearFocus();  // no text cursor in the way
+  EXPECT_TRUE(ShowsLeadingMinus(w_->CalcPointX()));
+}
+
 // --- Table geometry --------------------------------------------------------------------------
 
 // At the design size every cell of the demo case shows its whole text: the
