@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "app/FileTypes.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
 #include "model/Feedback.h"
@@ -116,8 +117,11 @@ void BrachyWndw::TabPanel1_Change(QTabWidget*) {
 
 void BrachyWndw::UpdateTab(int64_t tab) {
   const std::string& name = Module1::gPlaque.patientName;
-  RxGroupBox()->setTitle(name.empty() ? QString("Prescription (Rx)")
-                                      : QString::fromStdString("Prescription (Rx) for " + name));
+  QGroupBox* rx = RxGroupBox();
+  // The title runs along the box's top edge, inside its corners.
+  rx->setTitle(name.empty() ? QString("Prescription (Rx)")
+                            : tesqa::gui::FileCaptionToFit("Prescription (Rx) for ", name,
+                                                           rx->font(), rx->width() - 24));
   inDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.inDate));
   outDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.outDate));
   UpdateElapsedTime();

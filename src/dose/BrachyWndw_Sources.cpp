@@ -23,6 +23,7 @@
 #include "dose/TG43Engine.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/DarkMode.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
@@ -326,13 +327,22 @@ void BrachyWndw::UpdateSourcesTab() {
   UpdateFormula();
 }
 
+namespace {
+
+void ShowPlaqueModel(QLabel* label) {
+  label->setText(tesqa::gui::FileTextToFit({}, Module1::gPlaque.model, label->font(),
+                                           label->width()));
+}
+
+}  // namespace
+
 void BrachyWndw::UpdatePlaqueModel() {
-  PlaqueModel()->setText(Q(Module1::gPlaque.model));
+  ShowPlaqueModel(PlaqueModel());
   IsCOMSPlaqueCheckBox()->setChecked(Module1::gPlaque.isCOMS);
 }
 
 void BrachyWndw::PlaqueModel_Open(QLabel* label) {
-  label->setText(Q(Module1::gPlaque.model));
+  ShowPlaqueModel(label);
 }
 
 void BrachyWndw::InitCalcPointList() {
@@ -368,7 +378,7 @@ void BrachyWndw::InitCalcPointList() {
       texts[10] = "empty";
       texts[11] = texts[12] = texts[13] = "---";
     } else {
-      texts[10] = Q(s.srceID);
+      texts[10] = tesqa::gui::FileTextShort(s.srceID);
       texts[11] = ShortDate(s.calibDate);
       texts[12] = Q(tesqa::StrengthText(physics, s.calibStrength));
       texts[13] = Q(tesqa::StrengthText(physics, s.dkdStrength));

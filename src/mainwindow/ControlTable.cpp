@@ -239,6 +239,7 @@ QWidget* MakeWidget(const ControlRow& row) {
     }
     case Kind::Label: {
       auto* l = new QLabel(text);
+      l->setTextFormat(Qt::PlainText);  // never markup, whatever a file puts there
       l->setWordWrap(row.multiline);
       l->setAlignment(
           row.alignment == kAlignCenter && row.multiline

@@ -10,6 +10,8 @@
 
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -161,6 +163,79 @@ TEST_F(MainRoad, FilesDroppedOnAnyControlGoToTheWindow) {
     EXPECT_FALSE(w.FormulaField()->toPlainText().contains("/"));
     EXPECT_TRUE(feedback_.messages.empty());
   }
+}
+
+// What an export's texts look like on the window: as written (no markup, no
+// shortcut marks), and cut with "…" where they do not fit.
+TEST_F(MainRoad, TextsFromAFileAreShownPlainAndAsWritten) {
+  BrachyWndw& w = *window_;
+  std::string text = kOneSeedExport;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  replace("<patientName>One Seed", "<patientName>Smith &amp; Jones");
+  replace("<plaqueModel>Test plaque", "<plaqueModel>&lt;b&gt;&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt;");
+  QTemporaryDir folder;
+  const fs::path file = fs::path(folder.path().toStdString()) / "Markup.vqa6";
+  std::ofstream(file) << text;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {file}));
+  ASSERT_EQ(Module1::gPlaque.patientName, "Smith & Jones");
+
+  // The "&" is no shortcut mark: nothing is underlined, no shortcut is made, and
+  // the title reads as written once Qt's "&&" is taken as the one "&" it shows.
+  const QString title = w.RxGroupBox()->title();
+  EXPECT_TRUE(QKeySequence::mnemonic(title).isEmpty()) << title.toStdString();
+  EXPECT_EQ(QString(title).replace("&&", "&"), "Prescription (Rx) for Smith & Jones");
+
+  // The markup is shown as its characters: ink where rich text would show nothing.
+  QLabel* model = w.PlaqueModel();
+  EXPECT_EQ(model->text(), "<b></b><img src=\"x.png\">");
+  model->repaint();
+  const QImage shown = model->grab().toImage();
+  const QColor background = shown.pixelColor(shown.width() - 1, shown.height() - 1);
+  int ink = 0;
+  for (int x = 0; x < shown.width(); ++x) {
+    for (int y = 0; y < shown.height(); ++y) ink += shown.pixelColor(x, y) != background;
+  }
+  EXPECT_GT(ink, 50);
+  for (QLabel* label : w.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  }
+}
+
+TEST_F(MainRoad, AHugeNameIsCutToItsControlWithAnEllipsis) {
+  BrachyWndw& w = *window_;
+  Module1::gPlaque.patientName = std::string(20'000'000, 'N');
+  Module1::gPlaque.model = std::string(5'000'000, 'M') + "\xC3\xA9";
+  Seed seed;
+  seed.Init();
+  seed.srceID = std::string(1'000'000, 'S');
+  seed.dkdStrength = seed.calibStrength = 1;
+  Module1::gPlaque.slots = {seed};
+  Module1::gPlaque.numSlots = 1;
+  w.plaqueDirty = true;
+  w.UpdateTab(0);
+  Settle();
+  const QString ellipsis(QChar(0x2026));
+  const QString title = w.RxGroupBox()->title();
+  EXPECT_TRUE(title.startsWith("Prescription (Rx) for NNN"));
+  EXPECT_TRUE(title.endsWith(ellipsis));
+  EXPECT_LT(QFontMetrics(w.RxGroupBox()->font()).horizontalAdvance(title),
+            w.RxGroupBox()->width());
+  const QString model = w.PlaqueModel()->text();
+  EXPECT_TRUE(model.startsWith("MMM"));
+  EXPECT_TRUE(model.endsWith(ellipsis));
+  EXPECT_LE(QFontMetrics(w.PlaqueModel()->font()).horizontalAdvance(model),
+            w.PlaqueModel()->width());
+  // A cell is cut further as it is painted; what it holds is already short.
+  const QString id = w.CalcPointList()->item(0, 10)->text();
+  EXPECT_TRUE(id.startsWith("SSS"));
+  EXPECT_LT(id.size(), 2000);
+  EXPECT_TRUE(id.endsWith(ellipsis));
+  // A short text is shown whole.
+  Module1::gPlaque.patientName = "Doe, J\xC3\xA9r\xC3\xB4me";
+  w.UpdateTab(0);
+  EXPECT_EQ(w.RxGroupBox()->title(), QString::fromUtf8("Prescription (Rx) for Doe, J\xC3\xA9r\xC3\xB4me"));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+class QFont;
+
+// Text read from a file, made fit for a control. A file may hold a name of many
+// megabytes, markup or "&": a control shows it plain, cut to its room with "…",
+// and never lays out more than a screenful of it.
+namespace tesqa::gui {
+
+// At most a screenful of `text` (UTF-8), cut at a character boundary; "…" ends
+// a text that was cut.
+QString FileTextShort(const std::string& text);
+
+// `prefix` and `text` as one line cut with "…" at its end to `width` pixels of
+// `font`.
+QString FileTextToFit(const QString& prefix, const std::string& text, const QFont& font, int width);
+
+// The same for a title or caption, where "&" would mark a shortcut: every "&"
+// is shown as written.
+QString FileCaptionToFit(const QString& prefix, const std::string& text, const QFont& font,
+                         int width);
+
+}  // namespace tesqa::gui
