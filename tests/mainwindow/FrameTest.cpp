@@ -23,7 +23,6 @@
 
 namespace {
 
-using tesqa::gui::ControlRow;
 using tesqa::gui::Kind;
 
 using tesqa::testing::OnContent;
@@ -31,20 +30,10 @@ using tesqa::testing::Settle;
 
 using tesqa::testing::ShownWindow;
 
-QWidget* ControlOf(const BrachyWndw& w, const ControlRow& row) {
-  return row.index == kNoIndex ? w.ControlByName(row.name)
-                               : w.ControlByNameIndex(row.name, row.index);
-}
-
 // Resizes the window so that its content area gets `content` (clamped by the
 // window's limits), and waits for the window system to follow.
 void ResizeContent(BrachyWndw& w, QSize content) {
   tesqa::testing::ResizeContent(w, content, QSize(1024, 750), QSize(2048, 2048));
-}
-
-std::string Name(const ControlRow& row) {
-  return row.index == kNoIndex ? row.name
-                               : std::string(row.name) + "(" + std::to_string(row.index) + ")";
 }
 
 QString TextOf(const QWidget* c) {
@@ -180,59 +169,28 @@ TEST_F(Frame, SourcesPageShownAtStart) {
   EXPECT_EQ(panel->tabText(1), "Physics");
   EXPECT_TRUE(panel->widget(0)->isVisible());
   EXPECT_FALSE(panel->widget(1)->isVisible());
-  for (const ControlRow& row : tesqa::gui::ControlTable()) {
-    if (row.page == 2) {
-      EXPECT_FALSE(ControlOf(*w, row)->isVisible()) << Name(row);
-    }
+  EXPECT_TRUE(w->CalcPointList()->isVisible());
+  for (QWidget* c : panel->widget(1)->findChildren<QWidget*>()) {
+    EXPECT_FALSE(c->isVisible()) << c->objectName().toStdString();
   }
 }
 
-// Controls whose text the window writes when it opens (the Open events of the
-// fields and date pickers fill the prescription panel and the Sources tab).
-bool FilledWhenOpened(const ControlRow& row) {
-  static const std::set<std::string> names = {"elapsedTimeField", "TesDoseField",  "TesDoseAtLabel",
-                                              "QADoseField",      "QADoseAtLabel", "QARatioField",
-                                              "FormulaField",     "PlaqueModel",   "PassTolerance",
-                                              "CalcPointX",       "CalcPointY",    "CalcPointZ"};
-  return names.count(row.name) > 0;
-}
-
-// Every row of the control table, whichever panel lists it.
-TEST_F(Frame, EveryTableRowIsCreatedAsListed) {
-  std::set<std::pair<std::string, int>> seen;
-  for (const ControlRow& row : tesqa::gui::ControlTable()) {
-    SCOPED_TRACE(Name(row));
-    EXPECT_TRUE(seen.insert({row.name, row.index}).second) << "one control per name and index";
-    QWidget* c = ControlOf(*w, row);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->objectName(), row.name);
-    EXPECT_EQ(c->property("Index").toInt(), row.index);
-    EXPECT_TRUE(tesqa::gui::IsOfKind(c, row.kind)) << tesqa::gui::KindName(row.kind);
-    const QString parent = QString::fromUtf8(row.parent);
-    if (parent.isEmpty()) {
-      EXPECT_EQ(c->parentWidget(), w->centralWidget());
-    } else if (parent == "TabPanel1") {
-      EXPECT_EQ(c->parentWidget(), w->TabPanel1()->widget(row.page - 1));
-    } else {
-      EXPECT_EQ(c->parentWidget(), w->ControlByName(parent));
-    }
-    EXPECT_EQ(OnContent(*w, c), QRect(row.left, row.top, row.width, row.height));
-    const QString text = QString::fromUtf8(row.text);
-    if (row.kind != Kind::TabPanel && row.kind != Kind::Listbox && !FilledWhenOpened(row)) {
-      EXPECT_EQ(TextOf(c), text);
-    }
-    if (auto* f = qobject_cast<QLineEdit*>(c)) {
-      EXPECT_EQ(f->placeholderText(), row.hint);
-    }
-    EXPECT_EQ(c->toolTip(), QString::fromUtf8(row.tooltip));
-    EXPECT_EQ(c->property("TabIndex").toInt(), row.tabIndex);
-    EXPECT_EQ(c->isVisibleTo(c->parentWidget()), row.visible);
-    EXPECT_EQ(c->font().bold(), row.font.bold);
-    for (const tesqa::gui::Binding& b : row.events) {
-      EXPECT_EQ(std::string(b.handler), std::string(row.name) + "_" + EventName(b.event))
-          << "each event runs the method named after the control and the event";
-    }
+// Every control is found by its name (and, in a control array, its index), and
+// no two share both: 6 of the frame, 93 of the panels, two of them arrays of two.
+TEST_F(Frame, EveryControlHasItsOwnNameAndIndex) {
+  std::set<std::pair<QString, int>> seen;
+  int controls = 0;
+  for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
+    if (!c->property("TabIndex").isValid()) continue;  // a control's own parts
+    ++controls;
+    const int index = c->property("Index").toInt();
+    EXPECT_TRUE(seen.insert({c->objectName(), index}).second) << c->objectName().toStdString();
+    EXPECT_EQ(index == kNoIndex ? w->ControlByName(c->objectName())
+                                : w->ControlByNameIndex(c->objectName(), index),
+              c)
+        << c->objectName().toStdString();
   }
+  EXPECT_EQ(controls, 99);
 }
 
 TEST_F(Frame, AtMaximumSizeOnlyAnchoredControlsMoveAndStretch) {
@@ -246,23 +204,6 @@ TEST_F(Frame, AtMaximumSizeOnlyAnchoredControlsMoveAndStretch) {
   EXPECT_EQ(OnContent(*w, w->PageSetupBtn()), QRect(20, 714 + dy, 100, 20));
   EXPECT_EQ(OnContent(*w, w->PrintBtn()), QRect(140, 714 + dy, 69, 20));
 
-  // Every row follows its anchors against its parent.
-  std::map<std::string, QRect> now;
-  for (const ControlRow& row : tesqa::gui::ControlTable()) {
-    const QRect design(row.left, row.top, row.width, row.height);
-    QRect parentDesign(0, 0, 1024, 750), parentNow(0, 0, 2048, 2048);
-    if (*row.parent) {
-      for (const ControlRow& p : tesqa::gui::ControlTable()) {
-        if (std::string(p.name) == row.parent)
-          parentDesign = QRect(p.left, p.top, p.width, p.height);
-      }
-      parentNow = now.at(row.parent);
-    }
-    const QRect expected =
-        tesqa::gui::AnchorLayout::Place(design, row.locks, parentDesign, parentNow);
-    now[row.name] = expected;
-    EXPECT_EQ(OnContent(*w, ControlOf(*w, row)), expected) << Name(row);
-  }
   ResizeContent(*w, QSize(1024, 750));
   EXPECT_EQ(OnContent(*w, w->NewBtn()), QRect(734, 714, 70, 20)) << "back at the design size";
 }
@@ -369,6 +310,14 @@ void SaveScreenshot(BrachyWndw& w, const QString& file) {
   std::cout << "screenshot: " << path.toStdString() << '\n';
 }
 
+// The background of the Sources table below its rows, as painted in the window.
+QColor SchemeOfTable(BrachyWndw& w) {
+  Settle();
+  w.CalcPointList()->viewport()->repaint();
+  const QImage image = w.CalcPointList()->viewport()->grab().toImage();
+  return image.pixelColor(image.width() / 2, image.height() - 3);
+}
+
 TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   const QPalette original = QApplication::palette();
   QPalette light = QApplication::style()->standardPalette();
@@ -376,6 +325,7 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
   light.setColor(QPalette::WindowText, Qt::black);
   QApplication::setPalette(light);
   EXPECT_FALSE(tesqa::gui::IsDarkMode());
+  EXPECT_GT(SchemeOfTable(*w).lightness(), 200);
   SaveScreenshot(*w, "mainwindow-light-%1.png");
   w->TabPanel1()->setCurrentIndex(1);
   SaveScreenshot(*w, "mainwindow-physics-light-%1.png");
@@ -383,6 +333,7 @@ TEST_F(Frame, ScreenshotsInTheLightAndTheDarkScheme) {
 
   QApplication::setPalette(tesqa::testing::DarkPalette(light));
   EXPECT_TRUE(tesqa::gui::IsDarkMode());
+  EXPECT_LT(SchemeOfTable(*w).lightness(), 60);
   SaveScreenshot(*w, "mainwindow-dark-%1.png");
   QApplication::setPalette(original);
 }

@@ -53,6 +53,7 @@ class MainRoad : public ::testing::Test {
     Settle();
   }
   void TearDown() override {
+    window_->setPalette(QPalette());
     window_->DoNew();
     Module1::InitGlobals();
   }
