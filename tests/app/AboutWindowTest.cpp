@@ -291,7 +291,15 @@ TEST(AboutResources, ScreenshotOfTheAboutWindow) {
   RecordingFeedback feedback;
   ShowAboutWindow();
   Settle();
-  EXPECT_TRUE(tesqa::testing::SaveScreenshot(*BrachyAboutWndw::Existing(), "about-window.png"));
+  BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
+  EXPECT_TRUE(tesqa::testing::SaveScreenshot(w, "about-window.png"));
+  // The picture stands where the canvas is.
+  const QImage shown = w.grab().toImage();
+  const QPoint canvas = w.Canvas1()->mapTo(&w, QPoint(0, 0));
+  const QImage picture = TesQA_128();
+  for (QPoint at : {QPoint(64, 64), QPoint(20, 100), QPoint(100, 20)}) {
+    EXPECT_EQ(shown.pixelColor(canvas + at), picture.pixelColor(at));
+  }
   CloseAboutWindow();
 }
 

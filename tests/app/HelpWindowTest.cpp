@@ -160,6 +160,16 @@ TEST(HelpScreenshot, OfTheHelpWindow) {
   w.Show();
   Settle();
   EXPECT_TRUE(tesqa::testing::SaveScreenshot(w, "help-window.png"));
+  // Black text on white, whatever the scheme: the first line's ink is black.
+  const QImage shown = w.grab().toImage();
+  const QRect field(w.HelpField()->viewport()->mapTo(&w, QPoint(0, 0)),
+                    w.HelpField()->viewport()->size());
+  EXPECT_EQ(shown.pixelColor(field.right() - 2, field.bottom() - 2), QColor(Qt::white));
+  int black = 0;
+  for (int x = field.left(); x < field.left() + 200; ++x) {
+    for (int y = field.top(); y < field.top() + 20; ++y) black += shown.pixelColor(x, y).lightness() < 60;
+  }
+  EXPECT_GT(black, 20);
   CloseHelpWindow();
 }
 

@@ -864,6 +864,9 @@ TEST_F(SourcesTab, ScreenshotsOfTheDemoCaseInBothSchemes) {
     Settle();
     const QImage image = w_->grab().toImage();
     ASSERT_FALSE(image.isNull());
+    // The demo passes: the verdict's fill of the scheme, beside the ratio.
+    EXPECT_EQ(image.pixelColor(w_->QARatioRoundRect()->mapTo(w_, QPoint(20, 40))),
+              dark ? QColor(0, 64, 0) : QColor(240, 255, 240));
     const QString path = QDir::current().absoluteFilePath(
         QString("sources-%1-%2.png").arg(dark ? "dark" : "light", QGuiApplication::platformName()));
     ASSERT_TRUE(image.save(path));

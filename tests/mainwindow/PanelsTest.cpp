@@ -711,14 +711,14 @@ TEST_F(Panels, AnchorsAtTheLargestSize) {
 // --- Screenshots (one set per platform: under Xvfb and offscreen)
 // -------------------------------------------------------------------------
 
-void Save(BrachyWndw& w, const QString& file) {
+QImage Save(BrachyWndw& w, const QString& file) {
   w.raise();
   Settle();
   const QImage image = w.grab().toImage();
-  ASSERT_FALSE(image.isNull());
   const QString path = QDir::current().absoluteFilePath(file);
-  ASSERT_TRUE(image.save(path)) << path.toStdString();
+  EXPECT_TRUE(image.save(path)) << path.toStdString();
   std::cout << "screenshot: " << path.toStdString() << '\n';
+  return image;
 }
 
 using tesqa::testing::DarkPalette;
@@ -740,8 +740,11 @@ TEST_F(Panels, ScreenshotsOfBothPagesInBothSchemes) {
     // Physics page keeps its layout state.
     w->UpdateTab(0);
     Page(0);
-    Save(*w,
-         QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
+    const QImage sources = Save(
+        *w, QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
+    // The empty case fails the check: the verdict's fill of the scheme, beside the ratio.
+    const QPoint fill = w->QARatioRoundRect()->mapTo(w, QPoint(20, 40));
+    EXPECT_EQ(sources.pixelColor(fill), scheme.dark ? QColor(64, 0, 0) : QColor(255, 240, 240));
     Page(1);
     Save(*w,
          QString("panels-physics-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
