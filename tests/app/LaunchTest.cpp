@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTabWidget>
 
@@ -208,6 +209,7 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   ASSERT_TRUE(plainEnded);
   EXPECT_EQ(plain.exitCode(), 0);
   EXPECT_EQ(Module1::gPlaque.HeldSlots(), 13);
+  QLocalServer::removeServer(App::ProgramSocketName());  // leave no socket behind
 }
 
 TEST_F(ShellTest, ADocumentTheProgramDoesNotKnowIsReported) {
