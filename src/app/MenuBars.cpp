@@ -107,8 +107,8 @@ bool IsTaken(QMenuBar* bar, QAction* item) {
   return true;
 }
 
-// Items no one would take are shown disabled; decided each time a menu opens,
-// for the window then in front.
+// Items no one would take are shown disabled while the menu is open; decided
+// each time it opens, for the window then in front.
 void EnableItems(QMenuBar* bar, QMenu* menu) {
   for (QAction* item : menu->actions()) {
     if (!item->isSeparator()) item->setEnabled(IsTaken(bar, item));
@@ -171,6 +171,11 @@ QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent) {
       }
       QObject::connect(menu, &QMenu::aboutToShow, menu,
                        [bar, menu] { Guarded([&] { EnableItems(bar, menu); }); });
+      // Closed, the items take their shortcuts again: what they would do is
+      // decided when they are chosen.
+      QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QAction* item : menu->actions()) item->setEnabled(true);
+      });
       menus[row.name] = menu;
     } else {
       AddItem(bar, menus.at(row.parent), row, kind);
