@@ -1,5 +1,6 @@
 // The Physics tab of the shown main window (offscreen platform) on the demo
-// physics and plan. Each step ends with the changed controls painted.
+// physics and plan. Each step ends with the changed controls painted
+// (budget <= 16 ms each).
 #include <benchmark/benchmark.h>
 
 #include <QLineEdit>
@@ -75,7 +76,31 @@ void BM_HalfLifeCommit(benchmark::State& state) {
   }
 }
 
+// Return in an open cell of the g(r) table with a changed value: the point
+// written, the tab refreshed, the table and the plot painted.
+void BM_CellCommit(benchmark::State& state) {
+  BrachyWndw* w = DemoOnPhysicsTab();
+  if (!w) {
+    state.SkipWithError("the Physics tab is not laid out");
+    return;
+  }
+  Listbox* list = w->PhysicsList();
+  w->PhysicsList_CellClick(list, 3, 1, 5, 5);
+  QTableWidgetItem* item = list->item(3, 1);
+  bool higher = true;
+  for (auto _ : state) {
+    item->setText(higher ? "1.2" : "1.071");  // what the editor commits before the key
+    higher = !higher;
+    w->PhysicsList_CellKeyDown(list, 3, 1, QString(QChar(13)));
+    list->viewport()->repaint();
+    w->Canvas2()->repaint();
+  }
+  const double y = Module1::gPhysics.gr_line.dataPts[3].y;
+  if (y != 1.2 && y != 1.071) state.SkipWithError("the commit did not reach the curve");
+}
+
 BENCHMARK(BM_SwitchListMode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HalfLifeCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellCommit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
