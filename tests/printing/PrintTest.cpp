@@ -9,12 +9,14 @@
 #include <vector>
 
 #include <QAction>
+#include <QDialog>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/DocumentFixture.h"
 #include "app/ShellFixture.h"
@@ -219,6 +221,69 @@ TEST_F(Printing, ToAPdfFileGivesOnePageOrAnError) {
             std::vector<std::string>{"error: the PDF file \"" + nowhere.string() +
                                      "\" could not be written"});
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+  EXPECT_EQ(PlaceOf(w), kLive);
+}
+
+// Answers the next modal dialog as a user would: accepts or cancels it.
+class DialogAnswer {
+ public:
+  explicit DialogAnswer(bool accept) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this, accept] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer_.stop();
+      kind = dialog->metaObject()->className();
+      parent = dialog->parentWidget();
+      accept ? dialog->accept() : dialog->reject();
+    });
+    timer_.start();
+  }
+  std::string kind;  // the class of the dialog answered; empty while none
+  QWidget* parent = nullptr;
+
+ private:
+  QTimer timer_;
+};
+
+TEST_F(Printing, TheSystemsDialogsOpenOverTheWindow) {
+  TempFolder folder;
+  BrachyWndw& w = OpenWindow();
+  ASSERT_TRUE(Module1::ValidatePrinterSetup());
+  const std::filesystem::path pdf = folder / "chosen.pdf";
+  Module1::gPS->setOutputFormat(QPrinter::PdfFormat);
+  Module1::gPS->setOutputFileName(QString::fromStdString(pdf));
+  ScopedPrintDialog realPrint(nullptr);
+  ScopedPageSetupDialog realPageSetup(nullptr);
+
+  {
+    DialogAnswer cancel(false);
+    Print(w, Road::Button);
+    EXPECT_EQ(cancel.kind, "QPrintDialog");
+    EXPECT_EQ(cancel.parent, &w);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+  }
+  {
+    DialogAnswer accept(true);
+    Print(w, Road::Menu);
+    EXPECT_EQ(accept.kind, "QPrintDialog");
+    EXPECT_EQ(PdfPages(pdf), 1);
+  }
+  Module1::gPrintSettings = "as loaded";
+  {
+    DialogAnswer cancel(false);
+    QTest::mouseClick(w.PageSetupBtn(), Qt::LeftButton);
+    EXPECT_EQ(cancel.kind, "QPageSetupDialog");
+    EXPECT_EQ(cancel.parent, &w);
+    EXPECT_EQ(Module1::gPrintSettings, "as loaded");
+  }
+  {
+    DialogAnswer accept(true);
+    w.FilePageSetup()->trigger();
+    EXPECT_EQ(accept.kind, "QPageSetupDialog");
+    EXPECT_EQ(Module1::gPrintSettings.rfind("TesQAPrintSettings 1\n", 0), 0u);
+  }
+  EXPECT_TRUE(feedback.messages.empty());
   EXPECT_EQ(PlaceOf(w), kLive);
 }
 
