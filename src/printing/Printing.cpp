@@ -57,8 +57,8 @@ QImage ReadBack(QOpenGLWidget* view, int width, int height) {
   std::vector<unsigned char> buffer(stride * static_cast<size_t>(h));
 
   QOpenGLFunctions* gl = context->functions();
-  for (int i = 0; i < 16 && gl->glGetError() != GL_NO_ERROR; ++i) {
-  }
+  // Errors that earlier drawing left behind are not this read's.
+  for (int i = 0; i < 16 && gl->glGetError() != GL_NO_ERROR; ++i) continue;
   GLint alignment = 4;
   gl->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
