@@ -236,6 +236,20 @@ TEST_F(PhysicsEditing, APressElsewhereKeepsTypedTextAfterAnEarlierReturn) {
   EXPECT_EQ(Module1::gTG43ListMode, 1);
 }
 
+TEST_F(PhysicsEditing, TabCommitsAChangedCellAndLeavesTheTable) {
+  LoadDemo();
+  ClickCell(2, 1);
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("0.9"));
+  QTest::keyClick(Editor(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[2].y, 0.9);
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_FALSE(List()->hasFocus());
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(SelectedRows().empty());
+  EXPECT_EQ(Module1::gPlotRow, -1);
+}
+
 TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
   LoadDemo();
   Module1::gPlotRow = 4;

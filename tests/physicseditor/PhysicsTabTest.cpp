@@ -645,6 +645,20 @@ TEST_F(PhysicsTab, PlotWithoutACurveOrWithNonFiniteValues) {
   EXPECT_EQ(CountPixels(plot, plot.rect(), Is(kCurve)), 0);
 }
 
+TEST_F(PhysicsTab, ThePlotBoxFollowsTheWindowHeight) {
+  Module1::gPhysics.gr_line = Curve({{0, 0}, {10, 10}});
+  Reload();
+  const QSize design = w_->centralWidget()->size();
+  tesqa::testing::ResizeContent(*w_, design + QSize(0, 100), design, QSize(2048, 2048));
+  const QImage plot = Plot();
+  EXPECT_EQ(plot.size(), QSize(300, 350));
+  EXPECT_EQ(plot.pixelColor(200, 330), QColor(0, 0, 0));  // the x axis at H - 20
+  EXPECT_EQ(plot.pixelColor(40, 300), QColor(0, 0, 0));
+  EXPECT_EQ(plot.pixelColor(280, 10), kCurve);  // the curve spans the taller box
+  tesqa::testing::ResizeContent(*w_, design, design, QSize(2048, 2048));
+  EXPECT_EQ(w_->Canvas2()->size(), QSize(300, 250));
+}
+
 TEST_F(PhysicsTab, APressOnThePlotTakesTheFocusFromAField) {
   LoadDemo();
   Type(w_->PhysicsHalfLifeField(), "12");
