@@ -85,6 +85,7 @@ void BM_CellCommit(benchmark::State& state) {
     return;
   }
   Listbox* list = w->PhysicsList();
+  list->setCurrentCell(0, 0);  // closes the editor an earlier run left open
   w->PhysicsList_CellClick(list, 3, 1, 5, 5);
   QTableWidgetItem* item = list->item(3, 1);
   bool higher = true;

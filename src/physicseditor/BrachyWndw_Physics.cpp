@@ -233,6 +233,20 @@ void BrachyWndw::UpdatePhysicsTab() {
   UpdatePlotCanvas();
 }
 
+namespace {
+
+// The table's empty space below its rows in the scheme's base colour, as its rows.
+void ShowListBase(Listbox* list) {
+  QWidget* area = list->viewport();
+  const QColor base = tesqa::gui::IsDarkMode() ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  if (area->palette().color(QPalette::Base) == base) return;
+  QPalette palette = area->palette();
+  palette.setColor(QPalette::Base, base);
+  area->setPalette(palette);
+}
+
+}  // namespace
+
 void BrachyWndw::UpdatePhysicsG190() {
   const bool dark = tesqa::gui::IsDarkMode();
   const QColor match = dark ? QColor(0, 255, 0) : Module1::QColorOf(Module1::gGreenC);
@@ -307,6 +321,7 @@ void BrachyWndw::PointGeometry_Action(QRadioButton* button) {
 
 void BrachyWndw::InitTG43grList() {
   Listbox* list = PhysicsList();
+  ShowListBase(list);
   if (grListDirty) {
     grListDirty = false;
     // The build reports no selection change; the stored row is selected below.

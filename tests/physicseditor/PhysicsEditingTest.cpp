@@ -282,6 +282,17 @@ TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
     EXPECT_EQ(rows.pixelColor(r1.left() + 2, r1.center().y()),
               dark ? QColor(32, 32, 32) : QColor(244, 244, 244));
   }
+  // Below the last row the table shows the base colour of the scheme.
+  Module1::gPhysics.gr_line = Ramp(2);
+  Module1::gPhysics.gr_point = Ramp(2);
+  for (bool dark : {false, true}) {
+    QApplication::setPalette(dark ? tesqa::testing::DarkPalette(tesqa::testing::LightPalette())
+                                  : tesqa::testing::LightPalette());
+    Reload();
+    const QImage rows = List()->viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixelColor(20, rows.height() - 5),
+              dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
+  }
   // In F(r,theta) the heading of column 3 plots the second curve.
   Module1::gTG43ListMode = 1;
   Reload();
