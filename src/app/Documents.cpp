@@ -322,7 +322,7 @@ std::optional<std::string> ReadPrinterSettings(const fs::path& folder) {
   if (!Exists(file)) return std::nullopt;
   try {
     return ReadDocumentBytes(file);
-  } catch (const Error& e) {
+  } catch (const std::exception& e) {
     ShowMessage("error: the printer settings could not be read (" + std::string(e.what()) +
                 "); the default page setup stays in use");
     return std::nullopt;
