@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -496,4 +497,44 @@ TEST_F(QAExportRead, DemoExport) {
   }
   EXPECT_DOUBLE_EQ(p.range, 2.0 * farthest);
   EXPECT_NEAR(p.range, 12.718, 1e-3);
+}
+
+// The demo export as another writer would indent it: every number and date on
+// lines of its own. It must read as the compact one, not as an empty plan.
+TEST_F(QAExportRead, DemoExportPrettyPrinted) {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
+  pugi::xml_document compact;
+  ASSERT_TRUE(compact.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  Module1::gPlaque.Read(compact);
+  const Plaque expected = Module1::gPlaque;
+  const Point3D point = Module1::gTesCalcPoint;
+  const double dose = Module1::gCalcPointTesDose;
+  ASSERT_EQ(expected.numSlots, 13);
+
+  struct Rewrap : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      const std::string value = node.value();
+      const std::string parent = node.parent().name();
+      if (node.type() == pugi::node_pcdata && parent != "srceID" &&
+          value.find_first_not_of("0123456789.-+: ") == std::string::npos) {
+        node.set_value(("\n        " + value + "\n      ").c_str());
+      }
+      return true;
+    }
+  } rewrap;
+  pugi::xml_document pretty;
+  pretty.reset(compact);
+  pretty.traverse(rewrap);
+  std::ostringstream text;
+  pretty.save(text, "  ");
+  ASSERT_NE(text.str().find("<numSeedSlots>\n        13\n      </numSeedSlots>"),
+            std::string::npos);
+
+  LoadPreviousCase();
+  Module1::gPlaque.Read(Parse(text.str()));
+  EXPECT_EQ(Module1::gPlaque, expected);
+  EXPECT_EQ(Module1::gTesCalcPoint, point);
+  EXPECT_EQ(Module1::gCalcPointTesDose, dose);
 }
