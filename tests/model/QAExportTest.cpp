@@ -49,6 +49,17 @@ std::string SeedAt(int number, double x, double y, double z,
          Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
 }
 
+// The demo case shipped in samples/; an empty document when it is not found.
+pugi::xml_document DemoExportDocument() {
+  pugi::xml_document doc;
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  EXPECT_NE(source, nullptr);
+  if (source == nullptr) return doc;
+  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
+  EXPECT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  return doc;
+}
+
 std::string Export(const std::string& properties) {
   return "<TesQAExport><properties>" + properties + "</properties></TesQAExport>";
 }
@@ -451,11 +462,8 @@ TEST_F(QAExportRead, SeedReadFillsOnlyItsOwnElement) {
 // The demo case shipped in samples/ is a fixture too: a plausible plan that the
 // other parts of the program are shown with.
 TEST_F(QAExportRead, DemoExport) {
-  const char* source = std::getenv("TESQA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  const pugi::xml_document doc = DemoExportDocument();
+  ASSERT_TRUE(doc.document_element());
   Module1::gPlaque.Read(doc);
 
   const Plaque& p = Module1::gPlaque;
@@ -502,11 +510,8 @@ TEST_F(QAExportRead, DemoExport) {
 // The demo export as another writer would indent it: every number and date on
 // lines of its own. It must read as the compact one, not as an empty plan.
 TEST_F(QAExportRead, DemoExportPrettyPrinted) {
-  const char* source = std::getenv("TESQA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
-  pugi::xml_document compact;
-  ASSERT_TRUE(compact.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  const pugi::xml_document compact = DemoExportDocument();
+  ASSERT_TRUE(compact.document_element());
   Module1::gPlaque.Read(compact);
   const Plaque expected = Module1::gPlaque;
   const Point3D point = Module1::gTesCalcPoint;
