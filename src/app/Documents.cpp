@@ -133,12 +133,13 @@ bool LoadXml(const DocumentItem& file, Source& source, pugi::xml_document& doc) 
   return false;
 }
 
-const char* KindOfSpecialFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+// Why an item that is not a regular file is not read.
+std::string NotAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
 }
 
 class FileDescriptor {
@@ -176,10 +177,7 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
   if (::fstat(fd.get(), &st) != 0) {
     throw IOError("could not open " + name + ": " + std::strerror(errno));
   }
-  if (!S_ISREG(st.st_mode)) {
-    throw IOError("could not open " + name + ": it is " + KindOfSpecialFile(st.st_mode) +
-                  ", not a file");
-  }
+  if (!S_ISREG(st.st_mode)) throw IOError("could not open " + name + ": " + NotAFile(st.st_mode));
   auto tooLarge = [&] {
     return IOError(name + " is larger than the " + std::to_string(kMaxDocumentBytes >> 20) +
                    " MB a document may have; it is not read");

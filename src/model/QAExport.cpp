@@ -120,8 +120,7 @@ void Plaque::Read(const pugi::xml_document& doc) {
                                 : std::string("the document is empty: this is no QA export")),
         root);
   }
-  const pugi::xml_node header =
-      properties ? Module1::FindByNodeName(properties, "header") : pugi::xml_node();
+  const pugi::xml_node header = Module1::FindByNodeName(properties, "header");
   if (header) {
     plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
     plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
