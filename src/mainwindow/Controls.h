@@ -159,6 +159,8 @@ class Listbox : public QTableWidget {
   bool applyingShares_ = false;
   bool userWidths_ = false;  // the user has set a column's width since
   QPoint pressAt_;           // in the viewport
+  int pressRow_ = -1;
+  int pressColumn_ = -1;
 };
 
 // Holder of an OpenGL view. Without a usable OpenGL context it shows a plain

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -59,6 +60,16 @@ inline void ResizeContent(QMainWindow& w, QSize content, QSize minContent, QSize
   w.resize(w.size() + (content - w.centralWidget()->size()));
   WaitUntil([&] { return w.centralWidget()->size() == target; }, 3000);
   Settle();
+}
+
+// A light colour scheme that does not depend on the machine's style.
+inline QPalette LightPalette() {
+  QPalette light = QApplication::style()->standardPalette();
+  light.setColor(QPalette::Window, QColor(239, 239, 239));
+  light.setColor(QPalette::WindowText, Qt::black);
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, Qt::black);
+  return light;
 }
 
 // A dark colour scheme on top of `light`, as a system in dark mode gives.
