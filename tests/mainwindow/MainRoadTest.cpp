@@ -47,15 +47,16 @@ class MainRoad : public ::testing::Test {
   void SetUp() override {
     Module1::InitGlobals();
     window_ = &tesqa::testing::ShownWindow();
-    window_->DoNew();
     // Light scheme, so the verdict colours are the pale ones.
     window_->setPalette(QApplication::style()->standardPalette());
     Settle();
   }
+  // The next test gets a window of its own: a case loaded here changes more of
+  // the window (the physics table's headings, the page) than New puts back.
   void TearDown() override {
-    window_->setPalette(QPalette());
-    window_->DoNew();
     Module1::InitGlobals();
+    window_->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   BrachyWndw* window_ = nullptr;
