@@ -144,7 +144,12 @@ bool App::ListenForLaterLaunches() {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   const QString name = ProgramSocketName();
   if (!server_->listen(name)) {
-    // Left behind by a program that ended without closing it: no one answered on it.
+    // A program started at the same moment may have taken the name: it stays
+    // its. Otherwise the name was left behind by a program that ended without
+    // closing it, and is taken over.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(kHandOverWaitMs)) return false;
     QLocalServer::removeServer(name);
     if (!server_->listen(name)) return false;
   }

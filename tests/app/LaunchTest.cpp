@@ -1,6 +1,14 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTabWidget>
 
@@ -173,6 +181,29 @@ TEST_F(ShellTest, LaunchDocumentsWaitUntilTheFirstLaunchBoxIsClosedAndTheWindowI
   ASSERT_NE(BrachyWndw::Existing(), nullptr);
   EXPECT_TRUE(BrachyWndw::Existing()->isVisible());
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+}
+
+// A program that crashed leaves its socket file behind; the next one takes the
+// name over and is reached by later launches.
+TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
+  const QByteArray name = QFile::encodeName(App::ProgramSocketName());
+  QLocalServer::removeServer(App::ProgramSocketName());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);  // bound, never listened on, never removed: as after a crash
+  ASSERT_TRUE(QFile::exists(App::ProgramSocketName()));
+  EXPECT_FALSE(App::HandToRunningProgram({}));
+
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+  QLocalSocket later;
+  later.connectToServer(App::ProgramSocketName());
+  EXPECT_TRUE(later.waitForConnected(3000));
+  later.disconnectFromServer();
 }
 
 // The program started again from the desktop, with documents, while this one runs.
