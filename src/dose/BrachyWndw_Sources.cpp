@@ -330,8 +330,8 @@ void BrachyWndw::UpdateSourcesTab() {
 namespace {
 
 void ShowPlaqueModel(QLabel* label) {
-  label->setText(tesqa::gui::FileTextToFit({}, Module1::gPlaque.model, label->font(),
-                                           label->width()));
+  label->setText(
+      tesqa::gui::FileTextToFit({}, Module1::gPlaque.model, label->font(), label->width()));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDir>
 #include <QLabel>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMenuBar>
 #include <QMouseEvent>

@@ -167,7 +167,9 @@ TEST(HelpScreenshot, OfTheHelpWindow) {
   EXPECT_EQ(shown.pixelColor(field.right() - 2, field.bottom() - 2), QColor(Qt::white));
   int black = 0;
   for (int x = field.left(); x < field.left() + 200; ++x) {
-    for (int y = field.top(); y < field.top() + 20; ++y) black += shown.pixelColor(x, y).lightness() < 60;
+    for (int y = field.top(); y < field.top() + 20; ++y) {
+      black += shown.pixelColor(x, y).lightness() < 60;
+    }
   }
   EXPECT_GT(black, 20);
   CloseHelpWindow();

@@ -202,9 +202,10 @@ TEST_F(ShellTest, ItemsNoHandlerTakesAreShownDisabledInTheAboutAndHelpWindows) {
                                                {"FileSavePhysics", false},
                                                {"FileAbout", true},
                                                {"FileQuit", true}}));
-  EXPECT_EQ(EnabledWhenOpened(bar, "FileSavePhysicsMenu"),
-            (std::map<std::string, bool>{
-                {"FileSaveAsBinary", false}, {"FileSaveAsXML", false}, {"SaveFileAsPrefs", false}}));
+  EXPECT_EQ(
+      EnabledWhenOpened(bar, "FileSavePhysicsMenu"),
+      (std::map<std::string, bool>{
+          {"FileSaveAsBinary", false}, {"FileSaveAsXML", false}, {"SaveFileAsPrefs", false}}));
   // No text field in the About window: no Edit item does anything.
   for (const auto& [name, enabled] : EnabledWhenOpened(bar, "EditMenuMenu")) {
     EXPECT_FALSE(enabled) << name;

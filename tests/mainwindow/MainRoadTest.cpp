@@ -176,7 +176,8 @@ TEST_F(MainRoad, TextsFromAFileAreShownPlainAndAsWritten) {
     text.replace(text.find(from), from.size(), to);
   };
   replace("<patientName>One Seed", "<patientName>Smith &amp; Jones");
-  replace("<plaqueModel>Test plaque", "<plaqueModel>&lt;b&gt;&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt;");
+  replace("<plaqueModel>Test plaque",
+          "<plaqueModel>&lt;b&gt;&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt;");
   QTemporaryDir folder;
   const fs::path file = fs::path(folder.path().toStdString()) / "Markup.vqa6";
   std::ofstream(file) << text;
@@ -222,8 +223,7 @@ TEST_F(MainRoad, AHugeNameIsCutToItsControlWithAnEllipsis) {
   const QString title = w.RxGroupBox()->title();
   EXPECT_TRUE(title.startsWith("Prescription (Rx) for NNN"));
   EXPECT_TRUE(title.endsWith(ellipsis));
-  EXPECT_LT(QFontMetrics(w.RxGroupBox()->font()).horizontalAdvance(title),
-            w.RxGroupBox()->width());
+  EXPECT_LT(QFontMetrics(w.RxGroupBox()->font()).horizontalAdvance(title), w.RxGroupBox()->width());
   const QString model = w.PlaqueModel()->text();
   EXPECT_TRUE(model.startsWith("MMM"));
   EXPECT_TRUE(model.endsWith(ellipsis));
@@ -237,7 +237,8 @@ TEST_F(MainRoad, AHugeNameIsCutToItsControlWithAnEllipsis) {
   // A short text is shown whole.
   Module1::gPlaque.patientName = "Doe, J\xC3\xA9r\xC3\xB4me";
   w.UpdateTab(0);
-  EXPECT_EQ(w.RxGroupBox()->title(), QString::fromUtf8("Prescription (Rx) for Doe, J\xC3\xA9r\xC3\xB4me"));
+  EXPECT_EQ(w.RxGroupBox()->title(),
+            QString::fromUtf8("Prescription (Rx) for Doe, J\xC3\xA9r\xC3\xB4me"));
 }
 
 }  // namespace

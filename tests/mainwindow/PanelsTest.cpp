@@ -741,7 +741,8 @@ TEST_F(Panels, ScreenshotsOfBothPagesInBothSchemes) {
     w->UpdateTab(0);
     Page(0);
     const QImage sources = Save(
-        *w, QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
+        *w,
+        QString("panels-sources-%1-%2.png").arg(scheme.scheme, QGuiApplication::platformName()));
     // The empty case fails the check: the verdict's fill of the scheme, beside the ratio.
     const QPoint fill = w->QARatioRoundRect()->mapTo(w, QPoint(20, 40));
     EXPECT_EQ(sources.pixelColor(fill), scheme.dark ? QColor(64, 0, 0) : QColor(255, 240, 240));
