@@ -122,7 +122,7 @@ bool App::HandToRunningProgram(const std::vector<std::filesystem::path>& documen
   for (const std::filesystem::path& item : documents) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(item, ec);
-    const std::string bytes = (ec ? item : absolute).native();
+    const std::string bytes = (ec ? item : absolute).string();
     message.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     message.append(kPathEnd);
   }

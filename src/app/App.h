@@ -7,13 +7,13 @@
 
 #include <QObject>
 
+class QLocalServer;
+
 // The application object: the start-up steps, the application's own events
 // (open, open-document, appearance change, deactivation, unhandled exception)
 // and the two application-level menu commands. One exists for the whole run;
 // the platform's application object is the QApplication that main creates
 // before it.
-class QLocalServer;
-
 class App : public QObject {
   Q_OBJECT
 
