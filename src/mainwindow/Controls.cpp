@@ -428,6 +428,21 @@ OpenGLSurface::OpenGLSurface(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+bool OpenGLSurface::HasContext() const {
+  return view_ != nullptr && view_->isValid();
+}
+
+bool OpenGLSurface::MakeCurrent() {
+  if (!HasContext()) return false;
+  view_->makeCurrent();
+  return QOpenGLContext::currentContext() == view_->context();
+}
+
+void OpenGLSurface::Refresh() {
+  if (view_) view_->update();
+  update();
+}
+
 void OpenGLSurface::Render() {
   if (view_) {
     view_->update();

@@ -161,10 +161,15 @@ class OpenGLSurface : public QWidget {
   std::function<bool()> onRender;  // false: show the frame just drawn
   std::function<void()> onResized;
 
-  bool HasContext() const { return view_ != nullptr; }
+  // Whether the view has a working OpenGL context (once it has been shown).
+  bool HasContext() const;
+  // Makes the view's context current; false when there is none.
+  bool MakeCurrent();
   QOpenGLWidget* View() const { return view_; }
   // Makes the view draw itself at once.
   void Render();
+  // Asks the view to draw itself when the window next repaints.
+  void Refresh();
   // What the view shows now.
   QImage Picture();
   // Whether OpenGL contexts can be made on this platform at all.
