@@ -52,14 +52,7 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QPalette LightPalette() {
-  QPalette light = QApplication::style()->standardPalette();
-  light.setColor(QPalette::Window, QColor(239, 239, 239));
-  light.setColor(QPalette::WindowText, Qt::black);
-  light.setColor(QPalette::Base, Qt::white);
-  light.setColor(QPalette::Text, Qt::black);
-  return light;
-}
+using tesqa::testing::LightPalette;
 
 QPalette DarkPalette() {
   QPalette dark = tesqa::testing::DarkPalette(LightPalette());

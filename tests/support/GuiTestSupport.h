@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
 
@@ -53,6 +54,16 @@ inline void ResizeContent(QMainWindow& w, QSize content, QSize minContent, QSize
   w.resize(w.size() + (content - w.centralWidget()->size()));
   WaitUntil([&] { return w.centralWidget()->size() == target; }, 3000);
   Settle();
+}
+
+// The light colour scheme the window tests start from, whatever the machine's.
+inline QPalette LightPalette() {
+  QPalette light = QApplication::style()->standardPalette();
+  light.setColor(QPalette::Window, QColor(239, 239, 239));
+  light.setColor(QPalette::WindowText, Qt::black);
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, Qt::black);
+  return light;
 }
 
 // A dark colour scheme on top of `light`, as a system in dark mode gives.

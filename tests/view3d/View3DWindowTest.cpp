@@ -40,14 +40,7 @@ bool Offscreen() {
   return QGuiApplication::platformName() == "offscreen";
 }
 
-QPalette LightPalette() {
-  QPalette light = QApplication::style()->standardPalette();
-  light.setColor(QPalette::Window, QColor(239, 239, 239));
-  light.setColor(QPalette::WindowText, Qt::black);
-  light.setColor(QPalette::Base, Qt::white);
-  light.setColor(QPalette::Text, Qt::black);
-  return light;
-}
+using tesqa::testing::LightPalette;
 
 // Where the mouse events of a surface arrive: its OpenGL view when it has one.
 QWidget* Target(OpenGLSurface* surface) {
