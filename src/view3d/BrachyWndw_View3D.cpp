@@ -39,7 +39,9 @@ void BrachyWndw::Show3DBtn_Action(QPushButton*) {
 void BrachyWndw::Update3DViews() {
   OpenGLSurface1()->Render();
   OpenGLSurface1()->Refresh();
-  UpdateWindow();
+  // No repaint of the whole window here: the controls a change touched repaint
+  // themselves, and repainting every control on each step of the check point
+  // would cost more than the frame.
   Brachy3DWndw& window = Brachy3DWndw::Instance();
   if (!window.isVisible()) return;
   window.OpenGLSurface2()->Render();
