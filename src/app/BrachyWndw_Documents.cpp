@@ -12,8 +12,10 @@
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ModuleGui.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
+#include "printing/Printing.h"
 
 // Methods of the main window for documents: opening, dropping, saving physics
 // files and the preferences. What is read and reported is decided in the core
@@ -183,8 +185,11 @@ bool BrachyWndw::SavePreferences() {
   const fs::path folder = tesqa::gui::PreferencesFolder();
   if (folder.empty()) return false;
   // The printer settings come first and do not decide the result; a failure
-  // is reported.
-  tesqa::WritePrinterSettings(folder, Module1::gPrintSettings);
+  // is reported. They are the printer setup's own, so what the print dialog
+  // changed is kept too.
+  if (Module1::ValidatePrinterSetup()) {
+    tesqa::WritePrinterSettings(folder, tesqa::gui::PrintSettingsText(*Module1::gPS));
+  }
   return tesqa::WritePreferences(folder);
 }
 
@@ -193,6 +198,10 @@ bool BrachyWndw::LoadPreferences() {
   if (folder.empty()) return false;
   if (std::optional<std::string> settings = tesqa::ReadPrinterSettings(folder)) {
     Module1::gPrintSettings = std::move(*settings);
+    // Text that is not ours, or is damaged, leaves the defaults in place.
+    if (Module1::ValidatePrinterSetup()) {
+      tesqa::gui::ApplyPrintSettingsText(*Module1::gPS, Module1::gPrintSettings);
+    }
   }
   return tesqa::RestorePreferences(folder, [this] { return SavePreferences(); });
 }

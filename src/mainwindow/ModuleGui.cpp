@@ -1,5 +1,7 @@
 #include "mainwindow/ModuleGui.h"
 
+#include <new>
+
 #include <QPrinter>
 #include <QString>
 
@@ -8,6 +10,17 @@
 namespace Module1 {
 
 std::unique_ptr<QPrinter> gPS;
+
+bool ValidatePrinterSetup() {
+  if (!gPS) {
+    try {
+      gPS = std::make_unique<QPrinter>();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  return gPS != nullptr;
+}
 
 bool RejectsKey(char32_t code, bool allowMinus) {
   if (code >= 28 && code <= 31) return false;

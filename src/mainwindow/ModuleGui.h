@@ -14,6 +14,9 @@ namespace Module1 {
 
 // The printer setup; empty until first needed (ValidatePrinterSetup).
 extern std::unique_ptr<QPrinter> gPS;
+// Makes a printer setup with the system's defaults when there is none; true
+// when gPS then holds one.
+bool ValidatePrinterSetup();
 
 // The Qt form of one of the program's colours.
 inline QColor QColorOf(const Color& c) {

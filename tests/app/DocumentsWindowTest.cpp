@@ -204,7 +204,6 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   // The physics context and the page setup come back at the next launch.
   window_->OpenFile(bundle_);
   Module1::gPassTolerance = 12.0;
-  Module1::gPrintSettings = "page=A4";
   EXPECT_TRUE(window_->SavePreferences());
   Module1::InitGlobals();
   feedback_.messages.clear();
@@ -212,7 +211,7 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
   EXPECT_EQ(Module1::gPassTolerance, 12.0);
   EXPECT_EQ(Module1::gCalcMode, 1);
-  EXPECT_EQ(Module1::gPrintSettings, "page=A4");
+  EXPECT_EQ(Module1::gPrintSettings.rfind("TesQAPrintSettings 1\n", 0), 0u);
   EXPECT_TRUE(feedback_.messages.empty());
 
   // A truncated file is reported, the defaults stay and it is not overwritten.

@@ -1,6 +1,7 @@
 // The main of every GUI test executable: one application object for all tests,
 // preferences in Qt's test folders, feedback recorded or written to stderr (never
-// a message box).
+// a message box), and page-setup and print dialogs that answer "cancel" (never a
+// dialog that waits for a user).
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
@@ -8,6 +9,7 @@
 
 #include "mainwindow/Guard.h"
 #include "model/Module1.h"
+#include "printing/Printing.h"
 
 int main(int argc, char** argv) {
   // Without a display the offscreen platform serves; it has no OpenGL.
@@ -24,5 +26,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("TesQACheckTest");
   ::testing::InitGoogleTest(&argc, argv);
   Module1::InitGlobals();
+  tesqa::gui::SetPageSetupDialog([](QPrinter&, QWidget*) { return false; });
+  tesqa::gui::SetPrintDialog([](QPrinter&, QWidget*) -> QPaintDevice* { return nullptr; });
   return RUN_ALL_TESTS();
 }
