@@ -428,12 +428,8 @@ OpenGLSurface::OpenGLSurface(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-bool OpenGLSurface::HasContext() const {
-  return view_ != nullptr && view_->isValid();
-}
-
 bool OpenGLSurface::MakeCurrent() {
-  if (!HasContext()) return false;
+  if (!view_ || !view_->isValid()) return false;
   view_->makeCurrent();
   return QOpenGLContext::currentContext() == view_->context();
 }
