@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QWindow>
@@ -21,32 +22,43 @@
 
 namespace {
 
-// The main window shown with the demo case, opened as the user opens files.
-BrachyWndw& DemoWindow() {
+App& Application() {
   static int argc = 1;
   static char name[] = "bench_view3d";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication platform(argc, argv);
-  static BrachyWndw& window = []() -> BrachyWndw& {
+  static App& app = []() -> App& {
     QStandardPaths::setTestModeEnabled(true);  // the user's preferences stay untouched
     QApplication::setQuitOnLastWindowClosed(false);
     App::InitFileTypes();
-    App& app = App::NewAppInstance();
-    app.ApplicationAddMenuHandlers();
-    app.Event_Open();
-    const std::filesystem::path samples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
-    app.Event_OpenDocument(samples / "I125-6711.vphys6");
-    app.Event_OpenDocument(samples / "Demo-COMS16.vqa6");
-    BrachyWndw& w = *BrachyWndw::Existing();
-    w.TabPanel1()->setCurrentIndex(0);
-    while (!(w.windowHandle() && w.windowHandle()->isExposed())) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    QApplication::processEvents();
-    return w;
+    App& created = App::NewAppInstance();
+    created.ApplicationAddMenuHandlers();
+    return created;
   }();
-  return window;
+  return app;
+}
+
+// The main window shown with the demo case, opened as the user opens files.
+BrachyWndw& DemoWindow() {
+  App& app = Application();
+  app.Event_Open();
+  const std::filesystem::path samples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
+  app.Event_OpenDocument(samples / "I125-6711.vphys6");
+  app.Event_OpenDocument(samples / "Demo-COMS16.vqa6");
+  BrachyWndw& w = *BrachyWndw::Existing();
+  w.TabPanel1()->setCurrentIndex(0);
+  while (!(w.windowHandle() && w.windowHandle()->isExposed())) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QApplication::processEvents();
+  return w;
+}
+
+// Closes every window, so none outlives the application object.
+void CloseWindows() {
+  QApplication::closeAllWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Counts the frames the small view draws while it lives.
@@ -58,7 +70,9 @@ class FrameCounter {
       return render_();
     };
   }
-  ~FrameCounter() { surface_->onRender = render_; }
+  ~FrameCounter() {
+    if (surface_) surface_->onRender = render_;
+  }
 
   // Runs the events until the frame asked for is drawn and finished, as the
   // window composes it; so its cost is counted.
@@ -75,7 +89,7 @@ class FrameCounter {
   int64_t frames = 0;
 
  private:
-  OpenGLSurface* surface_;
+  QPointer<OpenGLSurface> surface_;
   std::function<bool()> render_;
 };
 
@@ -105,6 +119,7 @@ void BM_CheckPointArrowStep(benchmark::State& state) {
   state.counters["frames"] =
       benchmark::Counter(double(counter.frames), benchmark::Counter::kAvgIterations);
   state.counters["opengl"] = w.OpenGLSurface1()->HasContext() ? 1 : 0;
+  CloseWindows();
 }
 BENCHMARK(BM_CheckPointArrowStep)->Unit(benchmark::kMillisecond);
 
@@ -118,6 +133,7 @@ void BM_SmallViewFrame(benchmark::State& state) {
   }
   state.counters["frames"] =
       benchmark::Counter(double(counter.frames), benchmark::Counter::kAvgIterations);
+  CloseWindows();
 }
 BENCHMARK(BM_SmallViewFrame)->Unit(benchmark::kMillisecond);
 
