@@ -25,6 +25,7 @@
 #include "support/MainWindowTestSupport.h"
 #include "support/RecordingFeedback.h"
 #include "view3d/Brachy3DWndw.h"
+#include "view3d/GLDrawing.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QSize& s, std::ostream* os) {
@@ -304,6 +305,17 @@ TEST_F(View3D, TheSurfaceKeepsItsMarginsAsTheWindowResizes) {
     // Landscape: the height sets the scale and the framing, the x axis still in place.
     EXPECT_TRUE(ColourNear(picture, Projected(picture, Module1::gPlaque.range, -1.0, 0.0), kGreen));
   }
+}
+
+TEST(View3DWithoutOpenGL, AContextWithoutOpenGLDrawsNothingAndIsLoggedOnce) {
+  tesqa::testing::RecordingFeedback feedback;
+  if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+  int drawn = 0;
+  for (int i = 0; i < 3; ++i) {
+    tesqa::view3d::DrawOnCurrentContext([&](tesqa::view3d::Drawing&) { ++drawn; });
+  }
+  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(feedback.logEntries.size(), 1u);
 }
 
 }  // namespace
