@@ -71,8 +71,8 @@ void Brachy3DWndw::CreateControls0() {
   surface->onRender = [this, surface] { return OpenGLSurface2_Render(surface); };
   surface->onResized = [this, surface] { OpenGLSurface2_Resized(surface); };
   auto& events = ControlEvents::Instance();
-  events.OnMouseDown(surface,
-                     [this, surface](int x, int y) { return OpenGLSurface2_MouseDown(surface, x, y); });
+  events.OnMouseDown(
+      surface, [this, surface](int x, int y) { return OpenGLSurface2_MouseDown(surface, x, y); });
   events.OnMouseDrag(surface,
                      [this, surface](int x, int y) { OpenGLSurface2_MouseDrag(surface, x, y); });
 }
@@ -85,9 +85,8 @@ OpenGLSurface* Brachy3DWndw::OpenGLSurface2() const {
 
 void Brachy3DWndw::OpenGLSurface2_Open(OpenGLSurface*) {
   setCursor(Qt::ArrowCursor);
-  tesqa::view3d::DrawOnCurrentContext([](tesqa::view3d::Drawing& gl) {
-    tesqa::view3d::OpenWindowView(gl);
-  });
+  tesqa::view3d::DrawOnCurrentContext(
+      [](tesqa::view3d::Drawing& gl) { tesqa::view3d::OpenWindowView(gl); });
   if (!Rotation) Rotation = std::make_unique<X3Core::X3Quaternion>();
 }
 
@@ -100,9 +99,7 @@ void Brachy3DWndw::OpenGLSurface2_Resized(OpenGLSurface* surface) {
 }
 
 bool Brachy3DWndw::OpenGLSurface2_MouseDown(OpenGLSurface*, int x, int y) {
-  MousePrevX = x;
-  MousePrevY = y;
-  return true;
+  return tesqa::view3d::PressView(*this, x, y);
 }
 
 void Brachy3DWndw::OpenGLSurface2_MouseDrag(OpenGLSurface* surface, int x, int y) {

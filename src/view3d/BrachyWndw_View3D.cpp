@@ -23,9 +23,7 @@ void BrachyWndw::OpenGLSurface1_Resized(OpenGLSurface* surface) {
 }
 
 bool BrachyWndw::OpenGLSurface1_MouseDown(OpenGLSurface*, int x, int y) {
-  MousePrevX = x;
-  MousePrevY = y;
-  return true;
+  return tesqa::view3d::PressView(*this, x, y);
 }
 
 void BrachyWndw::OpenGLSurface1_MouseDrag(OpenGLSurface* surface, int x, int y) {

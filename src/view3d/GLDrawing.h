@@ -55,6 +55,14 @@ bool RenderSurface(OpenGLSurface* surface, const X3Core::X3Quaternion* rotation,
                    const LineWidths& widths);
 void ResizeSurface(OpenGLSurface* surface);
 
+// A press over a view: the position kept; true, so the drags of the press follow.
+template <class View>
+bool PressView(View& view, int x, int y) {
+  view.MousePrevX = x;
+  view.MousePrevY = y;
+  return true;
+}
+
 // A drag over a view: the turn from the last position, the frame drawn at once,
 // then the position kept.
 template <class View>

@@ -66,8 +66,10 @@ bool DrawScene(Drawing& gl, const SceneView& view, const SceneModel& model) {
   gl.Translatef(0.0f, 0.0f, float(-(1.5 * scale * size)));
   X3Core::X3_SetRotation(view.rotation, gl);
 
-  const Module1::Color background = view.dark ? Module1::Color{0, 0, 0} : Module1::Color{255, 255, 255};
-  const Module1::Color foreground = view.dark ? Module1::Color{255, 255, 255} : Module1::Color{0, 0, 0};
+  const Module1::Color background =
+      view.dark ? Module1::Color{0, 0, 0} : Module1::Color{255, 255, 255};
+  const Module1::Color foreground =
+      view.dark ? Module1::Color{255, 255, 255} : Module1::Color{0, 0, 0};
   const Module1::Color accent = view.dark ? Module1::gTanC : Module1::Color{153, 102, 51};
   gl.ClearColor(float(background.r / 255.0), float(background.g / 255.0),
                 float(background.b / 255.0), 1.0f);

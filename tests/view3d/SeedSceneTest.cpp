@@ -214,7 +214,8 @@ TEST(SeedScene, SchemesAndViewsDifferInColoursAndWidthsOnly) {
     // The colour of the line to the check point is red for the selected slot
     // only, and set even for an empty seed, which draws no such line.
     int red = 0;
-    for (const DrawingCall& colour : colours) red += colour.args == std::vector<double>{1, 0, 0, 0.75};
+    for (const DrawingCall& colour : colours)
+      red += colour.args == std::vector<double>{1, 0, 0, 0.75};
     EXPECT_EQ(red, c.selected >= 0 ? 1 : 0);
     EXPECT_EQ(Only(calls, "Begin").size(), 2u + 1u + 2u + 3u + 1u);
   }
@@ -241,9 +242,9 @@ TEST(SeedScene, TheFarPlaneLiesBehindTheWholePlan) {
   };
   // Shorter side 146: scale = 146 / (range + 4); the eye 1.5 x 146 from the origin.
   const std::vector<Case> cases = {
-      {146, 146, 10, 1, 50 * 146 / 14.0, 219},   // 50 mm is room enough
-      {146, 146, 24, 1, 70 * 146 / 28.0, 219},   // 2.5 x size beyond that
-      {146, 146, 40, 1, 110 * 146 / 44.0, 219},  // a plan too large for 50 mm
+      {146, 146, 10, 1, 50 * 146 / 14.0, 219},            // 50 mm is room enough
+      {146, 146, 24, 1, 70 * 146 / 28.0, 219},            // 2.5 x size beyond that
+      {146, 146, 40, 1, 110 * 146 / 44.0, 219},           // a plan too large for 50 mm
       {472, 216, 10, 472 / 216.0, 50 * 216 / 14.0, 324},  // landscape: the height rules
   };
   for (const Case& c : cases) {

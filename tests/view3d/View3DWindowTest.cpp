@@ -108,7 +108,8 @@ QPoint Projected(const QImage& picture, double range, double x, double y, double
   const double depth = 1.5 * (range + 4.0) - z;
   const double ndcX = f / (w / h) * x / depth;
   const double ndcY = f * y / depth;
-  return QPoint(int(std::floor((ndcX + 1.0) * w / 2.0)), int(std::floor(h - (ndcY + 1.0) * h / 2.0)));
+  return QPoint(int(std::floor((ndcX + 1.0) * w / 2.0)),
+                int(std::floor(h - (ndcY + 1.0) * h / 2.0)));
 }
 
 const QColor kRed(255, 0, 0);
