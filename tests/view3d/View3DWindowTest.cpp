@@ -252,6 +252,25 @@ TEST_F(View3D, TheWindowIsCreatedHiddenAndItsButtonShowsIt) {
   EXPECT_EQ(tesqa::testing::OnContent(*created, surface), QRect(20, 20, 472, 472));
   EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
 
+  // Hidden, a refresh draws the small view only.
+  int hiddenFrames = 0;
+  int smallFrames = 0;
+  auto render = surface->onRender;
+  surface->onRender = [&] {
+    ++hiddenFrames;
+    return render();
+  };
+  auto renderSmall = w_->OpenGLSurface1()->onRender;
+  w_->OpenGLSurface1()->onRender = [&] {
+    ++smallFrames;
+    return renderSmall();
+  };
+  Refresh();
+  surface->onRender = render;
+  w_->OpenGLSurface1()->onRender = renderSmall;
+  EXPECT_EQ(hiddenFrames, 0);
+  if (!Offscreen()) EXPECT_GE(smallFrames, 1);
+
   Brachy3DWndw& shown = Shown3DWindow();
   EXPECT_EQ(&shown, created);
   EXPECT_TRUE(shown.isVisible());
