@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -24,12 +26,54 @@ std::string Quoted(const std::filesystem::path& path) {
   throw IOError(what + ": " + std::strerror(error));
 }
 
+// The temporary files of `target` are named "." + its name + "." + six letters
+// or digits (mkstemp's XXXXXX).
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".";
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes what saves of `target` that were interrupted (a crash, a kill) left
+// beside it. Only regular files of exactly that naming are touched.
+void RemoveLeftovers(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  const std::string prefix = TemporaryPrefix(target);
+  const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code statError;
+    if (IsTemporaryOf(name, prefix) &&
+        it->symlink_status(statError).type() == fs::file_type::regular) {
+      fs::remove(it->path(), statError);  // one that cannot go stays; the save goes on
+    }
+  }
+}
+
+// The file a chain of links ends in; a dangling link names the file to create.
+std::filesystem::path FollowLinks(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  fs::path file = target;
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(file, ec)) return file;
+    if (hops == 40) Fail("could not follow the link " + Quoted(target), ELOOP);
+    const fs::path next = fs::read_symlink(file, ec);
+    if (ec) Fail("could not follow the link " + Quoted(target), ec.value());
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+}
+
 // Owns the temporary file until it has been renamed over the target.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) Fail("could not create a file beside " + Quoted(target), errno);
     path_ = pattern;
@@ -90,13 +134,9 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::ostream&)>& write) {
-  // A link is kept and the file it points to replaced.
+  // A link is kept and the file it points to replaced (or created).
   std::error_code ec;
-  std::filesystem::path file = target;
-  if (std::filesystem::is_symlink(target, ec)) {
-    file = std::filesystem::weakly_canonical(target, ec);
-    if (ec) Fail("could not follow the link " + Quoted(target), ec.value());
-  }
+  const std::filesystem::path file = FollowLinks(target);
   if (std::filesystem::is_directory(file, ec)) {
     throw IOError("could not replace " + Quoted(file) + ": it is a folder");
   }
@@ -110,6 +150,7 @@ void WriteFileAtomically(const std::filesystem::path& target,
   write(bytes);
   if (!bytes) throw IOError("could not write " + Quoted(file));
 
+  RemoveLeftovers(file);
   TemporaryFile temporary(file);
   temporary.Write(bytes.str(), file);
   temporary.Commit(file, ModeFor(file));

@@ -9,9 +9,11 @@ namespace tesqa {
 // Replaces `target` with what `write` puts into the stream, or leaves it exactly
 // as it was. The bytes go to a temporary file beside the target, are flushed to
 // the disk and then renamed over it, so a crash or a full disk never leaves a
-// half-written file. Throws tesqa::IOError with the reason when anything fails;
-// an exception from `write` passes through, and in both cases the target and
-// its folder are as before.
+// half-written file; the temporary files that interrupted saves of the same
+// target left beside it are removed. A link (even one whose file does not exist
+// yet) stays a link, and the file it names is written. Throws tesqa::IOError
+// with the reason when anything fails; an exception from `write` passes
+// through, and in both cases the target is as before and no new file is left.
 void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::ostream&)>& write);
 

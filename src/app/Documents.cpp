@@ -1,9 +1,13 @@
 #include "app/Documents.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -64,32 +68,146 @@ bool MakeFolder(const fs::path& folder) {
   return false;
 }
 
-// A reader that stops on bad content has changed nothing; the user is told why.
+// Where in a document a read error lies, for its message: the file's name and,
+// for XML, the line.
+class Source {
+ public:
+  explicit Source(const DocumentItem& file) : name_(DocumentName(file)) {}
+  const std::string& Name() const { return name_; }
+  std::string& Bytes() { return bytes_; }
+  // " in "name"" or " in "name", line n".
+  std::string Where(std::ptrdiff_t offset) const {
+    std::string where = " in \"" + name_ + "\"";
+    if (offset >= 0 && !bytes_.empty()) {
+      const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
+      where += ", line " + std::to_string(std::count(bytes_.begin(), end, '\n') + 1);
+    }
+    return where;
+  }
+
+ private:
+  std::string name_;
+  std::string bytes_;
+};
+
+// The error again, of its own kind, with the place appended to its message.
+[[noreturn]] void RethrowWith(const Error& e, const std::string& where) {
+  const std::string what = e.what() + where;
+  switch (e.Code()) {
+    case 1: throw NilObjectError(what);
+    case 2: throw OutOfBoundsError(what);
+    case 3: throw XmlError(what);
+    case 4: throw IOError(what);
+    case 5: throw FormatError(what);
+    default: throw Error(e.Code(), what, e.Reason());
+  }
+}
+
+// A reader that stops on bad content has changed nothing; the user is told why
+// and where.
 template <typename Read>
-bool ReadReported(Read&& read) {
+bool ReadReported(const Source& source, Read&& read) {
   try {
     read();
     return true;
   } catch (const Error& e) {
-    ShowMessage(std::string("error: ") + e.what());
+    ShowMessage(std::string("error: ") + e.what() + source.Where(e.Offset()));
     return false;
   }
 }
 
+// The document in `source`, parsed; a file that cannot be read or parsed is
+// reported and gives false.
+bool LoadXml(const DocumentItem& file, Source& source, pugi::xml_document& doc) {
+  try {
+    source.Bytes() = ReadDocumentBytes(file);
+  } catch (const Error& e) {
+    ShowMessage(std::string("error: ") + e.what());
+    return false;
+  }
+  const std::string& bytes = source.Bytes();
+  const pugi::xml_parse_result result =
+      doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions);
+  if (result) return true;
+  ShowMessage(std::string("XML error: ") + result.description() + source.Where(result.offset));
+  return false;
+}
+
+// Why an item that is not a regular file is not read.
+std::string NotAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
+std::string DocumentName(const DocumentItem& file) {
+  const DocumentItem named = file.has_filename() ? file : file.parent_path();
+  const DocumentItem folder = named.parent_path();
+  if (EqualsIgnoreCase(named.filename().string(), kBundlePhysicsName) &&
+      FileTypes::IsOfType(folder, FileTypes::kVphys6Name)) {
+    return (folder.filename() / named.filename()).string();
+  }
+  return named.filename().string();
+}
+
+std::string ReadDocumentBytes(const DocumentItem& file) {
+  const std::string name = "\"" + DocumentName(file) + "\"";
+  // Non-blocking, so that a named pipe cannot hold the program in open(2).
+  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) throw IOError("could not open " + name + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    throw IOError("could not open " + name + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw IOError("could not open " + name + ": " + NotAFile(st.st_mode));
+  auto tooLarge = [&] {
+    return IOError(name + " is larger than the " + std::to_string(kMaxDocumentBytes >> 20) +
+                   " MB a document may have; it is not read");
+  };
+  if (static_cast<uintmax_t>(st.st_size) > kMaxDocumentBytes) throw tooLarge();
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IOError("could not read " + name + ": " + std::strerror(errno));
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxDocumentBytes) throw tooLarge();  // it grew while being read
+  }
+  return bytes;
+}
+
 bool LoadXmlFile(const DocumentItem& file, pugi::xml_document& doc) {
-  const pugi::xml_parse_result result = doc.load_file(file.c_str(), Module1::kXmlParseOptions);
-  if (result) return true;
-  ShowMessage(std::string("XML error: ") + result.description());
-  return false;
+  Source source(file);
+  return LoadXml(file, source, doc);
 }
 
 bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
   pugi::xml_document doc;
-  if (!LoadXmlFile(item, doc)) return false;
-  if (!ReadReported([&] { Module1::gPlaque.Read(doc); })) return false;
+  Source source(item);
+  if (!LoadXml(item, source, doc)) return false;
+  if (!ReadReported(source, [&] { Module1::gPlaque.Read(doc); })) return false;
   Module1::gQA_XMLDocument = std::move(doc);
   return true;
 }
@@ -97,18 +215,24 @@ bool ReadExportFile(const DocumentItem& item) {
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || !Exists(item)) return false;
   pugi::xml_document doc;
-  if (!LoadXmlFile(item, doc)) return false;
+  Source source(item);
+  if (!LoadXml(item, source, doc)) return false;
   bool read = false;
-  if (!ReadReported([&] { read = Module1::gPhysics.ReadXML(doc); }) || !read) return false;
+  if (!ReadReported(source, [&] { read = Module1::gPhysics.ReadXML(doc, source.Name()); }) ||
+      !read) {
+    return false;
+  }
   Module1::gPhysics_XMLDocument = std::move(doc);
   return true;
 }
 
 void LoadPhysicsFile(const DocumentItem& item) {
-  if (IsFolder(item)) throw IOError("could not open " + Quoted(item) + ": it is a folder");
-  std::ifstream in(item, std::ios::binary);
-  if (!in) throw IOError("could not open " + Quoted(item) + ": " + std::strerror(errno));
-  Module1::gPhysics.ReadBinaryFile(in);
+  std::istringstream in(ReadDocumentBytes(item));
+  try {
+    Module1::gPhysics.ReadBinaryFile(in);
+  } catch (const Error& e) {
+    RethrowWith(e, Source(item).Where(-1));
+  }
 }
 
 bool ReadBinaryPhysicsFile(const DocumentItem& item,
@@ -194,13 +318,13 @@ bool SavePhysicsFile(const fs::path& file, int64_t mode) {
 std::optional<std::string> ReadPrinterSettings(const fs::path& folder) {
   const fs::path file = folder / kPrinterSettingsFileName;
   if (!Exists(file)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) {
-    ShowMessage("error: could not read " + Quoted(file) + ": " + std::strerror(errno));
+  try {
+    return ReadDocumentBytes(file);
+  } catch (const std::exception& e) {
+    ShowMessage("error: the printer settings could not be read (" + std::string(e.what()) +
+                "); the default page setup stays in use");
     return std::nullopt;
   }
-  return text;
 }
 
 bool WritePrinterSettings(const fs::path& folder, const std::string& settings) {
@@ -222,8 +346,15 @@ PreferencesRead ReadPreferences(const fs::path& folder) {
     LoadPhysicsFile(file);
     return PreferencesRead::Loaded;
   } catch (const std::exception& e) {
-    ShowMessage("error: the preferences " + Quoted(file) + " could not be read (" + e.what() +
-                "); the default physics stays in use");
+    // The next write of the preferences would replace the user's file: keep it.
+    const fs::path aside = folder / kDamagedPreferencesFileName;
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    const std::string kept =
+        ec ? "; it could not be moved aside (" + ec.message() + ")"
+           : "; it was moved aside to \"" + std::string(kDamagedPreferencesFileName) + "\"";
+    ShowMessage("error: the preferences " + Quoted(file) + " could not be read (" + e.what() + ")" +
+                kept + " and the default physics stays in use");
     return PreferencesRead::Failed;
   }
 }

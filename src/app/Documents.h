@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,17 +25,32 @@ inline constexpr char kBundlePhysicsName[] = "Physics.xml";
 // The physics identifier that means none is loaded.
 inline constexpr char kNoPhysicsID[] = "????";
 
-// Loads an XML file into a fresh `doc` with the program's parse options. A
-// failed load shows "XML error: " + the parser's description and gives false.
+// The most a document may hold; real exports and physics files are kilobytes.
+inline constexpr uintmax_t kMaxDocumentBytes = uintmax_t{64} << 20;
+
+// The name by which messages call a file: its own name, and a bundle's
+// "Physics.xml" with the bundle's name in front.
+std::string DocumentName(const DocumentItem& file);
+
+// The whole content of a document file. Only a regular file of at most
+// kMaxDocumentBytes is read, and opening never blocks (a named pipe is refused
+// like a folder or a device). Throws tesqa::IOError naming the file otherwise.
+std::string ReadDocumentBytes(const DocumentItem& file);
+
+// Loads an XML file into a fresh `doc` with the program's parse options. A file
+// that cannot be read is reported as "error: " + reason; a failed parse shows
+// "XML error: " + the parser's description + the file's name and line. Either
+// gives false.
 bool LoadXmlFile(const DocumentItem& file, pugi::xml_document& doc);
 
 // The readers. Each reads all or nothing: on false (or an exception) the model,
-// the settings and the global XML documents are as they were.
+// the settings and the global XML documents are as they were. A content error
+// is shown as "error: " + reason + the file's name (and line, for XML).
 //
 // A QA export (type vqa6) into Module1::gPlaque and the check point; the
-// document then becomes Module1::gQA_XMLDocument. False for another type or a
-// file that does not load. A value the plan reader cannot read throws
-// tesqa::FormatError.
+// document then becomes Module1::gQA_XMLDocument. False for another type, a
+// file that does not load and a document the plan reader refuses (no
+// "properties", a value it cannot read), which is reported.
 bool ReadExportFile(const DocumentItem& item);
 // A physics XML (any type; the root element decides) into Module1::gPhysics;
 // the document then becomes Module1::gPhysics_XMLDocument. False for a missing
@@ -42,8 +58,8 @@ bool ReadExportFile(const DocumentItem& item);
 // physics reader). Content the reader cannot read throws a tesqa::Error.
 bool ReadPhysicsXmlFile(const DocumentItem& item);
 // A binary physics file (Int64 version, then the record) into Module1::gPhysics
-// and the three settings. Throws tesqa::IOError when it cannot be opened, and
-// the reader's error when the record cannot be read.
+// and the three settings. Throws tesqa::IOError when it cannot be read, and the
+// reader's error, the file's name added, when the record cannot be read.
 void LoadPhysicsFile(const DocumentItem& item);
 // `load` (LoadPhysicsFile when none is given) for an item of type tesqa: false
 // for another type; a failure is shown as "error: " + its message and gives
@@ -95,9 +111,11 @@ bool SavePhysicsFile(const std::filesystem::path& file, int64_t mode);
 
 inline constexpr char kPreferencesFileName[] = "TesQAPrefs";
 inline constexpr char kPrinterSettingsFileName[] = "TesQAPrinterSettings.txt";
+// Where preferences that could not be read are kept, replacing an older copy.
+inline constexpr char kDamagedPreferencesFileName[] = "TesQAPrefs.damaged";
 
 // The printer settings text of `folder`, whole and as stored; nullopt when the
-// file is missing or cannot be read (that is reported).
+// file is missing or cannot be read (that is reported, and never thrown).
 std::optional<std::string> ReadPrinterSettings(const std::filesystem::path& folder);
 // Writes the printer settings text as its raw bytes, atomically; a failure is
 // reported and gives false.
@@ -111,7 +129,9 @@ bool WritePreferences(const std::filesystem::path& folder);
 enum class PreferencesRead { Loaded, Missing, Failed };
 // Reads "TesQAPrefs" of `folder`, opened for reading only, into
 // Module1::gPhysics and the three settings. A file that cannot be opened or
-// read is reported and changes nothing (Failed).
+// read changes nothing (Failed): it is moved aside to
+// kDamagedPreferencesFileName, so that no later write replaces it, and the
+// message says so.
 PreferencesRead ReadPreferences(const std::filesystem::path& folder);
 
 // The launch's restore of the physics context: true when "TesQAPrefs" was read.

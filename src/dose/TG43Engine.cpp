@@ -1,5 +1,6 @@
 #include "dose/TG43Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/Module1.h"
@@ -134,7 +135,9 @@ double CalcInvSqrFactor(const Physics& physics, const Seed& seed, const Point3D&
     return q > 0.0 ? 1.0 / q : 1.0;
   }
 
-  const double s = area2 / (r1 * r2);
+  // Ends stored farther apart than the active length make no triangle: the
+  // sine may exceed 1 and must not turn the dose into NaN.
+  const double s = std::clamp(area2 / (r1 * r2), -1.0, 1.0);
   double beta = std::fabs(s - 1.0) < Module1::gCloseToZero ? Module1::gHalfPi : std::asin(s);
   if (r < len / 2.0) beta = Module1::gPi - beta;  // inside the circle over the source: obtuse
   return beta / area2;

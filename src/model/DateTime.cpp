@@ -120,6 +120,11 @@ std::string DateTime::ToText() const {
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\v\f";
+  const size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+
   Scanner s(text);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   int32_t nanos = 0;
@@ -133,9 +138,13 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
     if (s.Take(':')) {
       if (!s.Digits(2, sec)) return std::nullopt;
       if (s.Take('.')) {
-        int ms = 0;
-        if (!s.Digits(3, ms)) return std::nullopt;
-        nanos = ms * 1000000;
+        // 1 to 9 digits, as many as the writer kept.
+        int digits = 0;
+        int32_t scale = 100000000;
+        for (int digit = 0; digits < 9 && s.Digits(1, digit); ++digits, scale /= 10) {
+          nanos += digit * scale;
+        }
+        if (digits == 0 || (s.Peek() >= '0' && s.Peek() <= '9')) return std::nullopt;
       }
     }
     if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
@@ -146,9 +155,12 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
   } else if (s.Peek() == '+' || s.Peek() == '-') {
     const int sign = s.Take('-') ? -1 : (s.Take('+'), 1);
     int oh = 0, om = 0;
-    if (!s.Digits(2, oh) || !s.Take(':') || !s.Digits(2, om) || oh > 23 || om > 59) {
-      return std::nullopt;
+    if (!s.Digits(2, oh)) return std::nullopt;
+    if (!s.AtEnd()) {  // +HH:MM or +HHMM; +HH alone ends the text
+      s.Take(':');
+      if (!s.Digits(2, om)) return std::nullopt;
     }
+    if (oh > 23 || om > 59) return std::nullopt;
     offsetMinutes = sign * (oh * 60 + om);
   }
   if (!s.AtEnd()) return std::nullopt;

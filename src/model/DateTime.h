@@ -34,8 +34,9 @@ class DateTime {
   static DateTime Now();
 
   // Accepts YYYY-MM-DD, optionally followed by ' ' or 'T' and HH:MM, HH:MM:SS or
-  // HH:MM:SS.fff, optionally followed by 'Z' or +HH:MM / -HH:MM. Without a zone
-  // the text is local time. Anything else gives nothing.
+  // HH:MM:SS with a fraction of 1 to 9 digits, optionally followed by 'Z' or an
+  // offset +HH:MM, +HHMM or +HH (or '-'); whitespace around the text is ignored.
+  // Without a zone the text is local time. Anything else gives nothing.
   static std::optional<DateTime> Parse(std::string_view text);
 
   int64_t Seconds() const { return seconds_; }

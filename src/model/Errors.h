@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -13,10 +14,15 @@ class Error : public std::runtime_error {
       : std::runtime_error(message), code_(code), reason_(std::move(reason)) {}
   int Code() const { return code_; }
   const std::string& Reason() const { return reason_; }
+  // Where in the document's bytes the fault lies, -1 when unknown; the reader's
+  // caller turns it into a line number.
+  std::ptrdiff_t Offset() const { return offset_; }
+  void SetOffset(std::ptrdiff_t offset) { offset_ = offset; }
 
  private:
   int code_;
   std::string reason_;
+  std::ptrdiff_t offset_ = -1;
 };
 
 class NilObjectError : public Error {

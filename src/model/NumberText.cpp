@@ -9,6 +9,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Blank, tab and the line breaks of a pretty-printed file.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Number of fractional binary digits of a finite non-zero value: its exact
 // decimal expansion has exactly as many fractional decimal digits.
 int FractionalBits(double v) {
@@ -58,7 +63,7 @@ std::string FixedMagnitude(double magnitude, int decimals) {
 
 double ReadLeadingNumber(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   const size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;

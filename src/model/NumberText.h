@@ -7,8 +7,9 @@
 namespace tesqa {
 
 // The one number reader of the program, for every field and file: the number
-// at the start of the text (after blanks), independent of the locale. Optional
-// sign, digits, optional fraction, optional exponent. No number gives 0.
+// at the start of the text after any whitespace (line breaks too, so a
+// pretty-printed file reads as a compact one), independent of the locale.
+// Optional sign, digits, optional fraction, optional exponent. No number gives 0.
 double ReadLeadingNumber(std::string_view text);
 
 // Truncation toward zero; NaN gives 0 and values beyond the Int64 range saturate.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -67,9 +68,10 @@ class Physics {
   // Either physics XML, by its root element: the planning product's
   // ("Tesphysics") or the program's own ("TesQA"), names compared without regard
   // to case. True when the receiver was replaced. A root of another name shows
-  // the root-name message and gives false; a document without a root element
-  // gives false silently (its loader has already reported the parse error).
-  bool ReadXML(const pugi::xml_document& doc);
+  // the root-name message, followed by the file's name when one is given, and
+  // gives false; a document without a root element gives false silently (its
+  // loader has already reported the parse error).
+  bool ReadXML(const pugi::xml_document& doc, std::string_view fileName = {});
   // The planning product's physics document: the receiver is reset, then filled.
   void ReadTesPhysics(const pugi::xml_document& doc);
   // The program's own physics document: the receiver is reset, then filled, and

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "model/CurveRecord.h"
 #include "model/Errors.h"
@@ -86,12 +87,17 @@ void FillPoints(CurveRecord& curve, std::string_view list, const std::string& wh
   }
 }
 
-// The anisotropy curves under "anisoData", as many as the count already read.
+void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element);
+
+// The anisotropy curves under "anisoData", as many as the count already read,
+// found in one pass over its children.
 void ReadAnisotropy(Physics& physics, pugi::xml_node anisoData) {
-  for (int64_t i = 0; i < physics.numAnisoCurves; ++i) {
+  const std::vector<pugi::xml_node> elements =
+      Module1::FindNumberedChildren(anisoData, "curveRecord.", physics.numAnisoCurves);
+  for (const pugi::xml_node element : elements) {
     CurveRecord curve;
     curve.Init();
-    curve.Read(anisoData, i);
+    if (element) ReadCurveElement(curve, anisoData, element);
     curve.useCoeff = false;  // the anisotropy lookup never evaluates a polynomial
     physics.anisotropy.push_back(std::move(curve));
   }
@@ -126,7 +132,7 @@ void FillFromTesPhysics(Physics& physics, pugi::xml_node root) {
   ReadCurveSection(physics.gr_point, root, "pointAttenData");
   if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
     physics.numAnisoCurves = IntegerAt(anisoData, "numAnisoCurves");
-    CheckAnisoCount(physics);
+    Module1::ReadAt(FindByNodeName(anisoData, "numAnisoCurves"), [&] { CheckAnisoCount(physics); });
     ReadAnisotropy(physics, anisoData);
   }
 }
@@ -134,7 +140,7 @@ void FillFromTesPhysics(Physics& physics, pugi::xml_node root) {
 void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node root) {
   if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
     physics.numAnisoCurves = IntegerAt(hdr, "numAnisoCurves");
-    CheckAnisoCount(physics);
+    Module1::ReadAt(FindByNodeName(hdr, "numAnisoCurves"), [&] { CheckAnisoCount(physics); });
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
@@ -148,7 +154,9 @@ void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node
     physics.activity2Sk = FindValueAtNodeName(hdr, "activity2Sk");
     physics.RBE = FindValueAtNodeName(hdr, "RBE");
     settings.passTolerance = FindValueAtNodeName(hdr, "passTolerance");
-    physics.useLineSrce = BooleanFromText(Module1::RequiredText(hdr, "useLineSrce"));
+    Module1::ReadAt(hdr, [&] {
+      physics.useLineSrce = BooleanFromText(Module1::RequiredText(hdr, "useLineSrce"));
+    });
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
   }
@@ -167,25 +175,28 @@ Physics FreshPhysics() {
 
 }  // namespace
 
-void CurveRecord::Read(pugi::xml_node parent, int64_t index) {
-  if (!parent) return;
-  const pugi::xml_node element = FindByNodeName(parent, CurveElementName(index));
-  if (!element) return;
+namespace {
+
+void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element) {
   const std::string where =
       "\"" + std::string(parent.name()) + "/" + std::string(element.name()) + "\"";
-  auto text = [&](std::string_view name) {
-    const pugi::xml_node child = FindByNodeName(element, name);
-    if (!child || !child.first_child()) {
-      throw tesqa::NilObjectError("element \"" + std::string(name) + "\" is missing or empty in " +
-                                  where);
+  auto child = [&](std::string_view name) {
+    const pugi::xml_node found = FindByNodeName(element, name);
+    if (!found || !found.first_child()) {
+      throw Module1::AtNode(tesqa::NilObjectError("element \"" + std::string(name) +
+                                                  "\" is missing or empty in " + where),
+                            found ? found : element);
     }
-    return std::string_view(child.first_child().value());
+    return found;
+  };
+  auto text = [&](std::string_view name) {
+    return std::string_view(child(name).first_child().value());
   };
   auto integer = [&](std::string_view name) {
     return tesqa::ToInteger(tesqa::ReadLeadingNumber(text(name)));
   };
 
-  CurveRecord fresh = *this;
+  CurveRecord fresh = curve;
   fresh.numCPts = integer("numCPts");
   fresh.a0 = tesqa::ReadLeadingNumber(text("a0"));
   fresh.a1 = tesqa::ReadLeadingNumber(text("a1"));
@@ -196,12 +207,25 @@ void CurveRecord::Read(pugi::xml_node parent, int64_t index) {
   fresh.useCoeff = BooleanFromText(text("mode"));
   fresh.range = integer("range");
   fresh.numPoints = integer("numPoints");
-  tesqa::CheckReadCount(fresh.numPoints, kMaxPoints, "\"numPoints\" in " + where);
+  Module1::ReadAt(child("numPoints"), [&] {
+    tesqa::CheckReadCount(fresh.numPoints, CurveRecord::kMaxPoints, "\"numPoints\" in " + where);
+  });
   fresh.smooth = BooleanFromText(text("smooth"));
   fresh.valid = BooleanFromText(text("valid"));
   fresh.enable = BooleanFromText(text("enable"));
-  if (fresh.numPoints > 0) FillPoints(fresh, text("dataPts"), where);
-  *this = std::move(fresh);
+  if (fresh.numPoints > 0) {
+    const pugi::xml_node list = child("dataPts");
+    Module1::ReadAt(list, [&] { FillPoints(fresh, list.first_child().value(), where); });
+  }
+  curve = std::move(fresh);
+}
+
+}  // namespace
+
+void CurveRecord::Read(pugi::xml_node parent, int64_t index) {
+  if (!parent) return;
+  const pugi::xml_node element = FindByNodeName(parent, CurveElementName(index));
+  if (element) ReadCurveElement(*this, parent, element);
 }
 
 void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
@@ -231,7 +255,7 @@ void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
   AddXMLNodeTo(doc, node, "dataPts", list);
 }
 
-bool Physics::ReadXML(const pugi::xml_document& doc) {
+bool Physics::ReadXML(const pugi::xml_document& doc, std::string_view fileName) {
   const pugi::xml_node root = doc.document_element();
   if (!root) return false;
   if (tesqa::EqualsIgnoreCase(root.name(), "Tesphysics")) {
@@ -242,7 +266,9 @@ bool Physics::ReadXML(const pugi::xml_document& doc) {
     ReadTesQA(doc);
     return true;
   }
-  tesqa::ShowMessage("The name of the root node was not  <TesPhysics> or <TesQA> .");
+  std::string message = "The name of the root node was not  <TesPhysics> or <TesQA> .";
+  if (!fileName.empty()) message += " (\"" + std::string(fileName) + "\")";
+  tesqa::ShowMessage(message);
   return false;
 }
 

@@ -68,8 +68,9 @@ class Plaque {
   // Replaces the plan with the QA export's, and the check point
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
-  // tesqa::FormatError (a date that does not parse, more than kMaxSlots seed
-  // slots) neither the plaque nor the check point has changed.
+  // tesqa::FormatError (a document without "properties", which is no export; a
+  // date that does not parse; more than kMaxSlots seed slots) neither the
+  // plaque nor the check point has changed.
   void Read(const pugi::xml_document& doc);
   void Init();
   void Dispose();

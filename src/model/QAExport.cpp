@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -40,8 +41,41 @@ tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::stri
   const std::string text = Module1::FindStringAtNodeName(parent, name);
   if (text.empty()) return kept;
   if (const auto parsed = tesqa::DateTime::Parse(text)) return *parsed;
-  throw tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " +
-                           Quoted(text) + " is not a date (use YYYY-MM-DD HH:MM)");
+  throw Module1::AtNode(
+      tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " +
+                         Quoted(text) + " is not a date (use YYYY-MM-DD HH:MM)"),
+      Module1::FindByNodeName(parent, name));
+}
+
+std::string SeedName(int64_t number) { return "seed." + tesqa::FormatInteger(number); }
+
+// A seed from its element `e` (may be null: the Init values).
+Seed ReadSeed(pugi::xml_node e, int64_t number) {
+  Seed seed;
+  seed.Init();
+  if (!e) return seed;
+  using Module1::FindStringAtNodeName;
+  using Module1::FindValueAtNodeName;
+  seed.activeLength = FindValueAtNodeName(e, "activeLength_mm");
+  seed.center.x = FindValueAtNodeName(e, "srceCenter_X");
+  seed.center.y = FindValueAtNodeName(e, "srceCenter_Y");
+  seed.center.z = FindValueAtNodeName(e, "srceCenter_Z");
+  seed.left.x = FindValueAtNodeName(e, "srceLeft_X");
+  seed.left.y = FindValueAtNodeName(e, "srceLeft_Y");
+  seed.left.z = FindValueAtNodeName(e, "srceLeft_Z");
+  seed.right.x = FindValueAtNodeName(e, "srceRight_X");
+  seed.right.y = FindValueAtNodeName(e, "srceRight_Y");
+  seed.right.z = FindValueAtNodeName(e, "srceRight_Z");
+  seed.r = seed.r0 = FindValueAtNodeName(e, "r_mm");
+  seed.slot = tesqa::ToInteger(FindValueAtNodeName(e, "slotNum"));
+  seed.srceDose = seed.dose0 = FindValueAtNodeName(e, "srceDose_Gy");
+  seed.srceID = FindStringAtNodeName(e, "srceID");
+  seed.srceModel = FindStringAtNodeName(e, "srceModel");
+  seed.calibDate = ReadDate(e, "srceCalibDate", SeedName(number), seed.calibDate);
+  seed.calibStrength = FindValueAtNodeName(e, "calibStrength");
+  seed.dkdStrength = seed.dkdStrength0 = FindValueAtNodeName(e, "dkdStrength");
+  seed.t = seed.t0 = FindValueAtNodeName(e, "t_hrs");
+  return seed;
 }
 
 // The check point as the export gives it, or as New leaves it.
@@ -67,44 +101,26 @@ CheckPoint ReadCheckPoint(pugi::xml_node properties) {
 }  // namespace
 
 void Seed::Read(const pugi::xml_document& doc, int64_t number) {
-  Seed seed;
-  seed.Init();
   const pugi::xml_node properties = Properties(doc);
-  const std::string name = "seed." + tesqa::FormatInteger(number);
   const pugi::xml_node e =
-      properties ? Module1::FindByNodeName(properties, name) : pugi::xml_node();
-  if (e) {
-    using Module1::FindStringAtNodeName;
-    using Module1::FindValueAtNodeName;
-    seed.activeLength = FindValueAtNodeName(e, "activeLength_mm");
-    seed.center.x = FindValueAtNodeName(e, "srceCenter_X");
-    seed.center.y = FindValueAtNodeName(e, "srceCenter_Y");
-    seed.center.z = FindValueAtNodeName(e, "srceCenter_Z");
-    seed.left.x = FindValueAtNodeName(e, "srceLeft_X");
-    seed.left.y = FindValueAtNodeName(e, "srceLeft_Y");
-    seed.left.z = FindValueAtNodeName(e, "srceLeft_Z");
-    seed.right.x = FindValueAtNodeName(e, "srceRight_X");
-    seed.right.y = FindValueAtNodeName(e, "srceRight_Y");
-    seed.right.z = FindValueAtNodeName(e, "srceRight_Z");
-    seed.r = seed.r0 = FindValueAtNodeName(e, "r_mm");
-    seed.slot = tesqa::ToInteger(FindValueAtNodeName(e, "slotNum"));
-    seed.srceDose = seed.dose0 = FindValueAtNodeName(e, "srceDose_Gy");
-    seed.srceID = FindStringAtNodeName(e, "srceID");
-    seed.srceModel = FindStringAtNodeName(e, "srceModel");
-    seed.calibDate = ReadDate(e, "srceCalibDate", name, seed.calibDate);
-    seed.calibStrength = FindValueAtNodeName(e, "calibStrength");
-    seed.dkdStrength = seed.dkdStrength0 = FindValueAtNodeName(e, "dkdStrength");
-    seed.t = seed.t0 = FindValueAtNodeName(e, "t_hrs");
-  }
-  *this = std::move(seed);
+      properties ? Module1::FindByNodeName(properties, SeedName(number)) : pugi::xml_node();
+  *this = ReadSeed(e, number);
 }
 
 void Plaque::Read(const pugi::xml_document& doc) {
   Plaque plan;
   plan.Init();
   const pugi::xml_node properties = Properties(doc);
-  const pugi::xml_node header =
-      properties ? Module1::FindByNodeName(properties, "header") : pugi::xml_node();
+  if (!properties) {
+    // Another document under the export's name: reading it would wipe the case.
+    const pugi::xml_node root = doc.document_element();
+    throw Module1::AtNode(
+        tesqa::FormatError(root ? "the root element <" + std::string(root.name()) +
+                                      "> holds no \"properties\": this is no QA export"
+                                : std::string("the document is empty: this is no QA export")),
+        root);
+  }
+  const pugi::xml_node header = Module1::FindByNodeName(properties, "header");
   if (header) {
     plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
     plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
@@ -114,10 +130,12 @@ void Plaque::Read(const pugi::xml_document& doc) {
     if (!plan.model.empty()) plan.isCOMS = tesqa::ContainsIgnoreCase(plan.model, "COMS");
     const int64_t count = tesqa::ToInteger(Module1::FindValueAtNodeName(header, "numSeedSlots"));
     if (count > kMaxSlots) {
-      throw tesqa::FormatError("\"numSeedSlots\" of the header: " +
-                               Quoted(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
-                               " is more than the " + tesqa::FormatInteger(kMaxSlots) +
-                               " seed slots a plaque may hold");
+      throw Module1::AtNode(
+          tesqa::FormatError("\"numSeedSlots\" of the header: " +
+                             Quoted(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
+                             " is more than the " + tesqa::FormatInteger(kMaxSlots) +
+                             " seed slots a plaque may hold"),
+          Module1::FindByNodeName(header, "numSeedSlots"));
     }
     // A count of 0 or less holds no seeds, and says so.
     plan.numSlots = count > 0 ? count : 0;
@@ -126,10 +144,13 @@ void Plaque::Read(const pugi::xml_document& doc) {
 
   // The view extent: the farthest seed centre from the x axis, at least 5 mm.
   double extent = 5.0;
+  // One pass over the children finds every seed element.
+  const std::vector<pugi::xml_node> elements =
+      Module1::FindNumberedChildren(properties, "seed.", plan.numSlots + 1);
   plan.slots.resize(static_cast<size_t>(plan.numSlots));
   for (int64_t i = 0; i < plan.numSlots; ++i) {
     Seed& seed = plan.slots[static_cast<size_t>(i)];
-    seed.Read(doc, i + 1);
+    seed = ReadSeed(elements[static_cast<size_t>(i + 1)], i + 1);
     const double d = std::sqrt(seed.center.y * seed.center.y + seed.center.z * seed.center.z);
     if (d > extent) extent = d;
   }

@@ -37,6 +37,34 @@ std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name) {
   return found.first_child().value();
 }
 
+std::vector<pugi::xml_node> FindNumberedChildren(pugi::xml_node parent, std::string_view prefix,
+                                                 int64_t count) {
+  RequireParent(parent, prefix);
+  std::vector<pugi::xml_node> found(count > 0 ? static_cast<size_t>(count) : 0);
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    const std::string_view name = child.name();
+    if (name.size() <= prefix.size() ||
+        !tesqa::EqualsIgnoreCase(name.substr(0, prefix.size()), prefix)) {
+      continue;
+    }
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 18 || (digits.size() > 1 && digits.front() == '0')) continue;
+    int64_t number = 0;
+    bool plain = true;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        plain = false;
+        break;
+      }
+      number = number * 10 + (c - '0');
+    }
+    if (!plain || number >= count) continue;
+    pugi::xml_node& slot = found[static_cast<size_t>(number)];
+    if (!slot) slot = child;
+  }
+  return found;
+}
+
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
                   std::string_view value) {
   if (doc == nullptr || !parent) return;

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
+
+#include "model/Errors.h"
 
 namespace Module1 {
 
@@ -24,6 +27,35 @@ std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name);
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
                   std::string_view value);
 int64_t BooleanToInteger(bool value);
+
+// The children of `parent` named `prefix` + a number from 0 to count - 1 in plain
+// decimal digits (as FormatInteger writes it), found in one pass over the
+// children: entry k is the first such child for number k, or a null node. Names
+// are compared without regard to case, as FindByNodeName does, so a long list of
+// numbered elements costs no more than its own length. A null parent throws
+// tesqa::NilObjectError.
+std::vector<pugi::xml_node> FindNumberedChildren(pugi::xml_node parent, std::string_view prefix,
+                                                 int64_t count);
+
+// `error` marked with the place of `node` in its document, so that the message
+// can give the line.
+template <typename E>
+E AtNode(E error, pugi::xml_node node) {
+  if (node) error.SetOffset(node.offset_debug());
+  return error;
+}
+
+// Runs `read`; a tesqa::Error that does not know its place yet is marked with
+// the place of `node`.
+template <typename Read>
+void ReadAt(pugi::xml_node node, Read&& read) {
+  try {
+    read();
+  } catch (tesqa::Error& e) {
+    if (e.Offset() < 0 && node) e.SetOffset(node.offset_debug());
+    throw;
+  }
+}
 
 // The text of the first child node of the element, which must exist and hold one
 // (curve elements and "useLineSrce"): a missing one throws tesqa::NilObjectError.

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DocumentFixture.h"
@@ -23,7 +31,7 @@ using tesqa::testing::WriteBytes;
 constexpr char kNotRecognized[] = "message: The dropped object was not recognized";
 constexpr char kLoadPhysics[] = "message: Be sure to load a radionuclide physics file";
 constexpr char kRootName[] =
-    "message: The name of the root node was not  <TesPhysics> or <TesQA> .";
+    "message: The name of the root node was not  <TesPhysics> or <TesQA> . (\"stray.xml\")";
 
 // One log of what the road did, messages included, in the order it happened.
 class Log : public tesqa::testing::RecordingFeedback {
@@ -377,4 +385,147 @@ TEST_F(DocumentRoads, AStrayXmlNeverWipesTheLoadedPhysics) {
             OpenOutcome::Nothing);
   EXPECT_EQ(Module1::gPhysics, loaded);
   EXPECT_STREQ(Module1::gPhysics_XMLDocument.document_element().name(), "TesPhysics");
+}
+
+// With three files given, the user must see which one failed, and where.
+TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
+  std::string badDate = DemoExportXml();
+  badDate.replace(badDate.find("2026-01-12 14:30"), 16, "the twelfth");
+  const size_t dateLine = std::count(badDate.begin(), badDate.begin() + badDate.find("<inDate>"),
+                                     '\n') + 1;
+  std::string badCurve = DemoPhysicsXml();
+  const size_t dataPts = badCurve.find("<dataPts>");
+  const size_t curveLine = std::count(badCurve.begin(), badCurve.begin() + dataPts, '\n') + 1;
+  badCurve.replace(dataPts, badCurve.find("</dataPts>") + 10 - dataPts, "<dataPts/>");
+  const std::string cut = BinaryPhysicsFile().substr(0, 100);
+
+  struct Case {
+    DocumentItem item;
+    std::string message;
+  };
+  const fs::path dir = folder_.path();
+  const Case cases[] = {
+      {File(dir, "broken.vqa6", "<TesQAExport>\n  <properties>\n  </propertie>\n</TesQAExport>"),
+       "XML error: Start-end tags mismatch in \"broken.vqa6\", line 3"},
+      {File(dir, "date.vqa6", badDate),
+       "error: \"inDate\" of the header: \"the twelfth\" is not a date (use YYYY-MM-DD HH:MM) in "
+       "\"date.vqa6\", line " + std::to_string(dateLine)},
+      {File(dir, "other.vqa6", "<?xml version=\"1.0\"?>\n<TesQA>\n  <hdr/>\n</TesQA>\n"),
+       "error: the root element <TesQA> holds no \"properties\": this is no QA export in "
+       "\"other.vqa6\", line 2"},
+      {Bundle(dir, "I125.vphys6", false) / "Physics.xml", ""},
+      {File(dir, "cut.tesqa", cut), ""},
+  };
+  WriteBytes(cases[3].item, badCurve);
+  for (const Case& k : cases) {
+    tesqa::testing::RecordingFeedback feedback;
+    tesqa::DocumentTarget target;
+    const bool inBundle = k.item.filename() == "Physics.xml";
+    EXPECT_EQ(tesqa::OpenDocument(inBundle ? k.item.parent_path() : k.item, target),
+              OpenOutcome::Nothing);
+    ASSERT_EQ(feedback.messages.size(), 1u) << k.item;
+    if (!k.message.empty()) {
+      EXPECT_EQ(feedback.messages[0], k.message);
+    } else if (k.item.extension() == ".xml") {
+      EXPECT_EQ(feedback.messages[0],
+                "error: element \"dataPts\" is missing or empty in \"lineAttenData/curveRecord.0\" "
+                "in \"I125.vphys6/Physics.xml\", line " + std::to_string(curveLine));
+    } else {
+      EXPECT_EQ(feedback.messages[0].rfind("error: ", 0), 0u);
+      EXPECT_NE(feedback.messages[0].find(" in \"cut.tesqa\""), std::string::npos)
+          << feedback.messages[0];
+    }
+  }
+}
+
+// A named pipe, a device or a folder where a document is expected is refused
+// with a message; nothing blocks and nothing changes.
+TEST_F(DocumentRoads, OnlyRegularFilesAreOpened) {
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  const Physics physicsBefore = Module1::gPhysics;
+  const Plaque plaqueBefore = Module1::gPlaque;
+  const fs::path dir = folder_.path();
+  for (const char* name : {"pipe.vqa6", "pipe.xml", "pipe.tesqa"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+  }
+  fs::create_symlink("/dev/zero", dir / "zero.tesqa");
+  fs::create_directories(dir / "Folder.vphys6" / "Physics.xml");
+  fs::create_directories(dir / "folder.xml");
+
+  struct Case {
+    DocumentItem item;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "pipe.vqa6", "error: could not open \"pipe.vqa6\": it is a named pipe, not a file"},
+      {dir / "pipe.xml", "error: could not open \"pipe.xml\": it is a named pipe, not a file"},
+      {dir / "pipe.tesqa",
+       "error: could not open \"pipe.tesqa\": it is a named pipe, not a file"},
+      {dir / "zero.tesqa", "error: could not open \"zero.tesqa\": it is a device, not a file"},
+      {dir / "Folder.vphys6",
+       "error: could not open \"Folder.vphys6/Physics.xml\": it is a folder, not a file"},
+  };
+  for (const Case& k : cases) {
+    for (const Road road : {Road::Open, Road::Drop}) {
+      // A read that blocks in open(2) is let go by a writer, and the test fails.
+      std::mutex mutex;
+      std::condition_variable done;
+      bool finished = false;
+      bool hadToRelease = false;
+      std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (done.wait_for(lock, std::chrono::seconds(3), [&] { return finished; })) return;
+        hadToRelease = true;
+        const int fd = ::open(k.item.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      });
+      tesqa::testing::RecordingFeedback feedback;
+      tesqa::DocumentTarget target;
+      const OpenOutcome outcome = road == Road::Open ? tesqa::OpenDocument(k.item, target)
+                                                     : tesqa::HandleDroppedDocument(k.item, target);
+      {
+        std::lock_guard lock(mutex);
+        finished = true;
+      }
+      done.notify_one();
+      watchdog.join();
+      SCOPED_TRACE(k.item.string() + (road == Road::Open ? " opened" : " dropped"));
+      EXPECT_FALSE(hadToRelease) << "the read blocked";
+      EXPECT_EQ(outcome, OpenOutcome::Nothing);
+      ASSERT_FALSE(feedback.messages.empty());
+      EXPECT_EQ(feedback.messages[0], k.message);
+      EXPECT_EQ(Module1::gPhysics, physicsBefore);
+      EXPECT_EQ(Module1::gPlaque, plaqueBefore);
+    }
+  }
+
+  // A folder given where the physics XML is expected.
+  tesqa::testing::RecordingFeedback feedback;
+  EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(dir / "folder.xml"));
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{
+                "error: could not open \"folder.xml\": it is a folder, not a file"});
+}
+
+// Real documents are kilobytes; a huge one is refused before it is parsed.
+TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
+  const fs::path big = folder_ / "big.vqa6";
+  WriteBytes(big, DemoExportXml());
+  fs::resize_file(big, tesqa::kMaxDocumentBytes + 1);  // sparse: no disk space used
+  const fs::path atLimit = folder_ / "limit.xml";
+  WriteBytes(atLimit, "<TesPhysics>");
+  fs::resize_file(atLimit, tesqa::kMaxDocumentBytes);
+
+  const Plaque before = Module1::gPlaque;
+  tesqa::testing::RecordingFeedback feedback;
+  EXPECT_FALSE(tesqa::ReadExportFile(big));
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"error: \"big.vqa6\" is larger than the 64 MB "
+                                                        "a document may have; it is not read"});
+  EXPECT_EQ(Module1::gPlaque, before);
+
+  // At the bound the file is read, and the parser has its say.
+  feedback.messages.clear();
+  EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(atLimit));
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(feedback.messages[0].rfind("XML error: ", 0), 0u) << feedback.messages[0];
 }

@@ -214,7 +214,22 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   EXPECT_EQ(Module1::gPrintSettings.rfind("TesQAPrintSettings 1\n", 0), 0u);
   EXPECT_TRUE(feedback_.messages.empty());
 
-  // A truncated file is reported, the defaults stay and it is not overwritten.
+  // A folder where the printer settings belong is reported; the physics
+  // preferences are read all the same.
+  fs::remove(folder / "TesQAPrinterSettings.txt");
+  fs::create_directory(folder / "TesQAPrinterSettings.txt");
+  Module1::InitGlobals();
+  EXPECT_TRUE(window_->LoadPreferences());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(Module1::gPassTolerance, 12.0);
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: the printer settings could not be read", 0), 0u)
+      << feedback_.messages[0];
+  fs::remove(folder / "TesQAPrinterSettings.txt");
+
+  // A truncated file is reported, the defaults stay, and it is moved aside
+  // before the preferences are written again.
+  feedback_.messages.clear();
   const std::string cut = ReadBytes(folder / "TesQAPrefs").substr(0, 50);
   WriteBytes(folder / "TesQAPrefs", cut);
   Module1::InitGlobals();
@@ -222,7 +237,10 @@ TEST_F(DocumentsWindow, PreferencesInTheConfigurationFolder) {
   EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
   ASSERT_EQ(feedback_.messages.size(), 1u);
   EXPECT_EQ(feedback_.messages[0].rfind("error: the preferences ", 0), 0u);
-  EXPECT_EQ(ReadBytes(folder / "TesQAPrefs"), cut);
+  EXPECT_NE(feedback_.messages[0].find("TesQAPrefs.damaged"), std::string::npos);
+  EXPECT_TRUE(window_->SavePreferences());
+  EXPECT_EQ(ReadBytes(folder / "TesQAPrefs.damaged"), cut);
+  EXPECT_EQ(ReadBytes(folder / "TesQAPrefs").size(), 539u);
 }
 
 TEST_F(DocumentsWindow, TheOpenDialogTakesFilesAndBundleFolders) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -182,7 +183,81 @@ TEST_F(Saving, DamagedPreferencesAreReportedAndTheDefaultsStay) {
     ASSERT_EQ(feedback_.messages.size(), 1u);
     EXPECT_EQ(feedback_.messages[0].rfind("error: the preferences ", 0), 0u)
         << feedback_.messages[0];
+    EXPECT_NE(feedback_.messages[0].find("moved aside to \"TesQAPrefs.damaged\""),
+              std::string::npos)
+        << feedback_.messages[0];
+    // The user's file is kept, the older copy replaced, before anything is written.
+    EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs.damaged"), damaged);
+    EXPECT_FALSE(fs::exists(folder_ / "TesQAPrefs"));
+    ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+    EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs.damaged"), damaged);
   }
+}
+
+// The two preference files are read each on its own: a failure of one is
+// reported and never keeps the other from being read.
+TEST_F(Saving, ThePreferenceFilesAreReadIndependently) {
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  const Physics saved = Module1::gPhysics;
+  fs::create_directory(folder_ / "TesQAPrinterSettings.txt");
+
+  Module1::InitGlobals();
+  EXPECT_EQ(tesqa::ReadPrinterSettings(folder_.path()), std::nullopt);
+  EXPECT_EQ(tesqa::ReadPreferences(folder_.path()), tesqa::PreferencesRead::Loaded);
+  EXPECT_EQ(Module1::gPhysics, saved);
+  EXPECT_EQ(feedback_.messages,
+            std::vector<std::string>{"error: the printer settings could not be read (could not "
+                                     "open \"TesQAPrinterSettings.txt\": it is a folder, not a "
+                                     "file); the default page setup stays in use"});
+}
+
+TEST_F(Saving, ASaveRemovesWhatInterruptedSavesOfItsTargetLeft) {
+  const std::vector<std::string> leftovers = {".TesQAPrefs.a1B2c3", ".TesQAPrefs.000000"};
+  const std::vector<std::string> others = {
+      ".TesQAPrefs.abc",       // not mkstemp's six characters
+      ".TesQAPrefs.abcdefg",   // seven
+      ".TesQAPrefs.ab-def",    // not a letter or digit
+      ".Physics.xml.a1B2c3",   // another target's
+      "TesQAPrefs.a1B2c3",     // no leading dot
+  };
+  for (const std::string& name : leftovers) WriteBytes(folder_ / name, "");
+  WriteBytes(folder_ / ".TesQAPrefs.q1w2e3", "half a record");
+  for (const std::string& name : others) WriteBytes(folder_ / name, "x");
+  fs::create_directory(folder_ / ".TesQAPrefs.folder");  // six letters, but a folder
+  fs::create_directory_symlink(folder_.path(), folder_ / ".TesQAPrefs.zzzzzz");
+
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  std::vector<std::string> expected = others;
+  expected.push_back(".TesQAPrefs.folder");
+  expected.push_back(".TesQAPrefs.zzzzzz");
+  expected.push_back("TesQAPrefs");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(folder_.path()), expected);
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
+TEST_F(Saving, ADanglingLinkIsKeptAndTheFileItNamesWritten) {
+  fs::create_directory(folder_ / "real");
+  fs::create_symlink("real/physics.xml", folder_ / "link.xml");  // relative, and dangling
+  fs::create_symlink(folder_ / "link.xml", folder_ / "link2.xml");  // a chain of two
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  ASSERT_TRUE(tesqa::SavePhysicsFile(folder_ / "link2.xml", tesqa::kSaveXml));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.xml"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link2.xml"));
+  EXPECT_EQ(fs::read_symlink(folder_ / "link.xml"), "real/physics.xml");
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / "real" / "physics.xml")));
+  EXPECT_NE(ReadBytes(folder_ / "real" / "physics.xml").find("<uniqueID>6711 &lt;"),
+            std::string::npos);
+
+  // A loop of links is an error, and nothing is written.
+  fs::create_symlink("loop-b", folder_ / "loop-a");
+  fs::create_symlink("loop-a", folder_ / "loop-b");
+  EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "loop-a", tesqa::kSaveXml));
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: could not follow the link ", 0), 0u)
+      << feedback_.messages[0];
+  EXPECT_TRUE(fs::is_symlink(folder_ / "loop-a"));
 }
 
 TEST_F(Saving, PreferencesAreOpenedForReadingOnly) {

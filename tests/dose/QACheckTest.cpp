@@ -16,6 +16,14 @@ using tesqa::Verdict;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Worked by hand for the 6711 model (half-life 59.4 d, mean life 2057.1408 h):
+// 10 U calibrated 31 days (744 h) before the implant: 10 exp(-744 / 2057.1408) U.
+constexpr double kDecayed31Days = 6.96514248744753;
+// tau (1 - exp(-100 h / tau)): the decay integral of a 100 h implant, hours.
+constexpr double kDk100Hours = 97.60835208412854;
+// On the transverse axis at 1 cm, G / G(1,90), g(r) and F(r,90) are all 1, so
+// the dose is S_K * Dk * Lambda (0.965), in cGy: / 100 for Gy.
+constexpr double DoseAt1cm(double strength) { return strength * kDk100Hours * 0.965 / 100; }
 
 Seed EmptySeed(const char* id, double storedStrength, double storedDose) {
   Seed s = SeedAt({0, 0, 5});
@@ -79,10 +87,8 @@ TEST(SlotUpdate, WritesWorkingValuesAndNeverTheValuesAsRead) {
   const Seed& loaded = plan.slots[0];
   EXPECT_EQ(loaded.r, 10.0);
   EXPECT_EQ(loaded.angle, 90.0);
-  EXPECT_EQ(loaded.dkdStrength, tesqa::CalibToInDateTime(p, plan, 10.0, loaded.calibDate));
-  EXPECT_LT(loaded.dkdStrength, 10.0);
-  EXPECT_EQ(loaded.srceDose, tesqa::CalcTG43Dose(p, plan, point, 0));
-  EXPECT_GT(loaded.srceDose, 0.0);
+  EXPECT_NEAR(loaded.dkdStrength, kDecayed31Days, 1e-13);
+  EXPECT_NEAR(loaded.srceDose, DoseAt1cm(kDecayed31Days), 1e-12);
 
   // Empty slots: distance and angle follow the point, strength and dose stay.
   EXPECT_EQ(plan.slots[1].r, std::sqrt(125.0));
@@ -117,8 +123,8 @@ TEST(SlotUpdate, RecomputesG190BeforeTheDoses) {
   Plaque plan = PlaqueOf({SeedAt({0, 0, 0})});
   plan.slots[0].calibDate = plan.inDate;
   tesqa::UpdateAllSlots(p, plan, {0, 10, 0});
-  EXPECT_EQ(p.G190, tesqa::CalcGFactor(p, 0, 1));
-  EXPECT_NEAR(plan.slots[0].srceDose / tesqa::DecayIntegral(p, plan), 10 * 0.965 / 100, 1e-15);
+  EXPECT_NEAR(p.G190, 2 * std::atan(0.15) / 0.3, 1e-15);
+  EXPECT_NEAR(plan.slots[0].srceDose, DoseAt1cm(10.0), 1e-12);
 
   p.G190 = 0.5;
   p.length = 0.0;
@@ -153,12 +159,15 @@ TEST(SlotBuild, StoresEveryDoseAndRepairsTheStrengthFactor) {
   }
   tesqa::BuildAllSlots(p, plan, {0, 10, 0});
   EXPECT_EQ(p.activity2Sk, 1.27);
-  EXPECT_LT(plan.slots[1].dkdStrength, 10.0);
-  EXPECT_EQ(plan.slots[1].srceDose, tesqa::CalcTG43Dose(p, plan, {0, 10, 0}, 1));
+  EXPECT_NEAR(plan.slots[1].dkdStrength, kDecayed31Days, 1e-13);
+  EXPECT_NEAR(plan.slots[1].srceDose, DoseAt1cm(kDecayed31Days), 1e-12);
   // The empty slot: dose from its stored strength, strength unchanged.
   EXPECT_EQ(plan.slots[0].dkdStrength, 4.0);
-  EXPECT_NE(plan.slots[0].srceDose, 99.0);
-  EXPECT_EQ(plan.slots[0].srceDose, tesqa::CalcTG43Dose(p, plan, {0, 10, 0}, 0));
+  // It lies at (0, 0, 5): the point is on its bisector at sqrt(125) mm, where the
+  // line factor is 2 atan(1.5 / r) / (L r); g(r) and F take r and angle as set.
+  const double r = std::sqrt(125.0);
+  const double geometry = (2 * std::atan(1.5 / r) / (3 * r)) / (2 * std::atan(0.15) / 0.3);
+  EXPECT_NEAR(plan.slots[0].srceDose, 4.0 * kDk100Hours * 0.965 * geometry, 1e-12);
 
   Physics onlyEmpty = Model6711();
   onlyEmpty.activity2Sk = -2.0;
@@ -292,7 +301,11 @@ TEST(FormulaLine, Decision) {
       {4, 6, "Bad selection", nullptr},
       {0, 4, "S1: Source placeholder is empty", nullptr},
       {1, 4, "S2: Source placeholder is empty", nullptr},
-      {2, 4, nullptr, "S3: "},
+      // 10 U * 97.608 h * 0.965 * 0.009926 mm^-2 / 0.9926 cm^-2 = 9.419 Gy.
+      {2, 4,
+       "S3: 9.419[Gy] = (dkd_strength [10.000 U] * dk_fact.[97.608] * dose-rate_const.[0.965] * "
+       "inv.Sqr.[0.010] * g(r)[1.000] * F(r,a)[1.000] * tissue_fact.[1.00]) / G(1,90)[0.9926]",
+       nullptr},
       {3, 4, nullptr, "S4: 0.000[Gy] = (dkd_strength [0.000 U]"},
   };
   for (const Case& k : cases) {
@@ -300,6 +313,7 @@ TEST(FormulaLine, Decision) {
     const std::string text = tesqa::FormulaLineText(p, plan, point, k.row, k.rowCount, &formula);
     if (k.text != nullptr) {
       EXPECT_EQ(text, k.text) << k.row;
+      if (k.row == 2) EXPECT_EQ(text, "S3: " + formula);
       continue;
     }
     EXPECT_EQ(text.rfind(k.prefix, 0), 0u) << text;

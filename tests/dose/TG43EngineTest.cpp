@@ -234,6 +234,31 @@ TEST(TG43Geometry, OnTheAxisWithoutPositiveDistanceGivesOne) {
   EXPECT_EQ(tesqa::CalcInvSqrFactor(p, s, {1.5, 0, 0}), 1.0);
 }
 
+// Stored ends 10 mm apart, physics length 3 mm: beside one end the three lengths
+// make no triangle and the sine would exceed 1. The angle is then 90 degrees.
+TEST(TG43Geometry, EndsFartherApartThanTheLengthGiveADoseNotNaN) {
+  Physics p = Model6711();
+  tesqa::RefreshG190(p);
+  Seed s = SeedAt({0, 0, 0}, {1, 0, 0}, 2.5);
+  s.left = {-5, 0, 0};
+  s.right = {5, 0, 0};
+  const Point3D point{4, 1, 0};
+  // Heron's area of sides r1 = sqrt(82), r2 = sqrt(2), L = 3, taken as |.|.
+  const double r1 = std::sqrt(82.0);
+  const double r2 = std::sqrt(2.0);
+  const double u = (r1 + r2 + 3.0) / 2;
+  const double area2 = 2 * std::sqrt(std::fabs(u * (u - r1) * (u - r2) * (u - 3.0)));
+  ASSERT_GT(area2 / (r1 * r2), 1.0) << "the case must reach beyond the arcsine's domain";
+  EXPECT_NEAR(tesqa::CalcInvSqrFactor(p, s, point), (Module1::gPi / 2) / area2, 1e-15);
+
+  s.r = std::sqrt(17.0);
+  s.angle = 76.0;
+  Plaque plan = PlaqueOf({s});
+  const double dose = tesqa::CalcTG43Dose(p, plan, point, 0);
+  EXPECT_TRUE(std::isfinite(dose));
+  EXPECT_GT(dose, 0.0);
+}
+
 TEST(TG43Geometry, NearTheAxisApproachesTheAxisValue) {
   Physics p = Model6711();
   const double onAxis = tesqa::CalcInvSqrFactor(p, SeedAt({0, 0, 0}), {10, 0, 0});

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "model/DateTime.h"
 
@@ -66,18 +67,36 @@ TEST_F(ZoneTest, Parse) {
       {"2026-01-10T08:30:15+02:00", DateTime::FromUtc(2026, 1, 10, 6, 30, 15)},
       {"2026-01-10T08:30-05:30", DateTime::FromUtc(2026, 1, 10, 14, 0)},
       {"2024-02-29", DateTime::FromLocal(2024, 2, 29)},
+      // Other writers' forms: surrounding whitespace, compact and hour-only offsets.
+      {"  2026-01-10 08:30\n", DateTime::FromLocal(2026, 1, 10, 8, 30)},
+      {"\n\t2026-01-10T08:30:15Z  ", DateTime::FromUtc(2026, 1, 10, 8, 30, 15)},
+      {"2026-01-10T08:30:15+0100", DateTime::FromUtc(2026, 1, 10, 7, 30, 15)},
+      {"2026-01-10T08:30:15+01", DateTime::FromUtc(2026, 1, 10, 7, 30, 15)},
+      {"2026-01-10 08:30-0330", DateTime::FromUtc(2026, 1, 10, 12, 0)},
+      {"2026-01-10T08:30:15.5-01", DateTime::FromUtc(2026, 1, 10, 9, 30, 15)},
   };
   for (const Case& k : good) {
     const auto parsed = DateTime::Parse(k.text);
     ASSERT_TRUE(parsed) << k.text;
     EXPECT_EQ(parsed->Seconds(), k.expected.Seconds()) << k.text;
   }
-  EXPECT_EQ(DateTime::Parse("2026-01-10 08:30:15.250")->Nanoseconds(), 250000000);
+  const std::pair<const char*, int32_t> fractions[] = {
+      {"2026-01-10 08:30:15.250", 250000000}, {"2026-01-10 08:30:15.5", 500000000},
+      {"2026-01-10 08:30:15.123456789", 123456789}, {"2026-01-10T08:30:15.000001Z", 1000},
+  };
+  for (const auto& [text, nanos] : fractions) {
+    const auto parsed = DateTime::Parse(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->Nanoseconds(), nanos) << text;
+  }
 
   for (const char* bad : {"", "2026-1-10", "2026-01-32", "2023-02-29", "2026-13-01",
                           "2026-01-10 24:00", "2026-01-10 08:30:61", "2026/01/10",
-                          "10.01.2026", "2026-01-10 08:30 ", "2026-01-10x", "yesterday",
-                          "2026-01-10T08:30+2", "0000-01-01"}) {
+                          "10.01.2026", "2026-01-10  08:30", "2026-01-10x", "yesterday",
+                          "2026-01-10T08:30+2", "0000-01-01", "  ", "2026-01-10 08:30:15.",
+                          "2026-01-10 08:30:15.1234567890", "2026-01-10 08:30+012",
+                          "2026-01-10 08:30+01:", "2026-01-10 08:30+2400", "2026-01-10 08:30+0160",
+                          "2026-01-10 08:30Z+01", "2026-01-10 08:30:15,5"}) {
     EXPECT_FALSE(DateTime::Parse(bad)) << '"' << bad << '"';
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "model/Module1.h"
 
 TEST(Module1, InitGlobalsGivesTheDefaults) {
@@ -43,14 +45,37 @@ TEST(Module1, Constants) {
   EXPECT_EQ(Module1::gR2D, 180.0 / Module1::gPi);
 }
 
+// Every colour with the value the program's look is specified by.
 TEST(Module1, Colours) {
   Module1::InitGlobals();
   using C = Module1::Color;
-  EXPECT_EQ(Module1::gPaleGreenC, (C{240, 255, 240}));
-  EXPECT_EQ(Module1::gPaleYellowC, (C{255, 255, 240}));
-  EXPECT_EQ(Module1::gPalePinkC, (C{255, 240, 240}));
-  EXPECT_EQ(Module1::gDarkGreenC, (C{0, 64, 0}));
-  EXPECT_EQ(Module1::gTanC, (C{224, 224, 128}));
-  EXPECT_EQ(Module1::gHilitedHeaderDarkC, (C{64, 96, 128}));
-  EXPECT_EQ(Module1::gVeryDarkGrayC, (C{32, 32, 32}));
+  struct Case {
+    const char* name;
+    const C& colour;
+    C expected;
+  };
+  const Case cases[] = {
+      {"VeryDarkGray", Module1::gVeryDarkGrayC, {32, 32, 32}},
+      {"DarkGray", Module1::gDarkGrayC, {64, 64, 64}},
+      {"MediumGray", Module1::gMediumGrayC, {128, 128, 128}},
+      {"LightGray", Module1::gLightGrayC, {192, 192, 192}},
+      {"PaleGray", Module1::gPaleGrayC, {244, 244, 244}},
+      {"Red", Module1::gRedC, {128, 0, 0}},
+      {"Green", Module1::gGreenC, {0, 128, 0}},
+      {"PalePink", Module1::gPalePinkC, {255, 240, 240}},
+      {"DarkPink", Module1::gDarkPinkC, {64, 0, 0}},
+      {"PaleGreen", Module1::gPaleGreenC, {240, 255, 240}},
+      {"DarkGreen", Module1::gDarkGreenC, {0, 64, 0}},
+      {"PaleYellow", Module1::gPaleYellowC, {255, 255, 240}},
+      {"DarkYellow", Module1::gDarkYellowC, {64, 64, 0}},
+      {"Tan", Module1::gTanC, {224, 224, 128}},
+      {"NormalHeader", Module1::gNormalHeaderC, {200, 200, 200}},
+      {"HilitedHeaderLight", Module1::gHilitedHeaderLightC, {128, 192, 255}},
+      {"HilitedHeaderDark", Module1::gHilitedHeaderDarkC, {64, 96, 128}},
+  };
+  static_assert(std::size(cases) == 17);
+  for (const Case& k : cases) {
+    EXPECT_EQ(k.colour, k.expected) << k.name << " is (" << int{k.colour.r} << ", "
+                                    << int{k.colour.g} << ", " << int{k.colour.b} << ")";
+  }
 }

@@ -22,6 +22,8 @@ TEST(NumberText, ReadLeadingNumber) {
       {"", 0.0},        {"-", 0.0},         {".", 0.0},       {"1,5", 1.0},
       {"0x10", 0.0},    {"nan", 0.0},       {"inf", 0.0},     {"-0", -0.0},
       {"59.4", 59.4},   {"0.965", 0.965},   {"1e999", INFINITY}, {"1e-999", 0.0},
+      // Values of a pretty-printed file stand on lines of their own.
+      {"\n    59.4\n  ", 59.4}, {"\r\n\t-0.5", -0.5}, {"\v\f3", 3.0}, {"\n\n", 0.0},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ReadLeadingNumber(k.text), k.value) << '"' << k.text << '"';

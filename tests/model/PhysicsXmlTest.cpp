@@ -448,3 +448,60 @@ TEST_F(PhysicsXml, DemoBundleReads) {
   EXPECT_EQ(physics_.anisotropy[0].dataPts[0].y, 0.333);
   EXPECT_EQ(physics_.anisotropy[5].dataPts[3], (Point2D{20.0, 0.760}));
 }
+
+// Another writer indents, puts every value on lines of its own and wraps the
+// point lists after each comma: the same physics.
+TEST_F(PhysicsXml, APrettyPrintedDocumentReadsAsTheCompactOne) {
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path file =
+      std::filesystem::path(source) / "samples" / "I125-6711.vphys6" / "Physics.xml";
+  pugi::xml_document compact;
+  ASSERT_TRUE(compact.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  ASSERT_TRUE(physics_.ReadXML(compact));
+  const Physics expected = physics_;
+
+  pugi::xml_document pretty;
+  pretty.reset(compact);
+  struct Rewrap : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      // Numbers only: a text ("uniqueID") is read as written, blanks included.
+      const std::string value = node.value();
+      if (node.type() != pugi::node_pcdata || std::string(node.parent().name()) == "uniqueID" ||
+          value.find_first_not_of("0123456789.,-") != std::string::npos) {
+        return true;
+      }
+      std::string text = "\n\t  ";
+      for (const char c : value) text += c == ',' ? std::string(",\r\n   ") : std::string(1, c);
+      node.set_value((text + "\n  ").c_str());
+      return true;
+    }
+  } rewrap;
+  pretty.traverse(rewrap);
+  std::ostringstream text;
+  pretty.save(text, "  ");
+  ASSERT_NE(text.str().find("<halfLife>\n\t  59.4\n  </halfLife>"), std::string::npos);
+
+  physics_.Init();
+  ASSERT_TRUE(physics_.ReadXML(Parse(text.str())));
+  EXPECT_EQ(physics_, expected);
+}
+
+// The anisotropy curves are found in one pass, whatever stands around them.
+TEST_F(PhysicsXml, CurvesAmongManySiblings) {
+  std::string aniso = "<numAnisoCurves>3</numAnisoCurves>";
+  for (int i = 0; i < 100; ++i) aniso += "<other." + std::to_string(i) + "/>";
+  std::string second = CurveXml(1, "0", "");
+  for (const char* name : {"<curveRecord.1>", "</curveRecord.1>"}) {
+    second.replace(second.find(name), std::string(name).size(),
+                   name[1] == '/' ? "</CURVERECORD.1>" : "<CURVERECORD.1>");
+  }
+  aniso += CurveXml(2, "1", "2,20") + "<curveRecord.00/>" + CurveXml(0, "1", "0,1") +
+           CurveXml(0, "1", "9,9") + second + CurveXml(3, "1", "3,30");
+  ASSERT_TRUE(physics_.ReadXML(Parse(TesPhysicsXml(kFullHdr, CurveXml(0, "1", "1,2"), aniso))));
+  ASSERT_EQ(physics_.anisotropy.size(), 3u);
+  EXPECT_EQ(physics_.anisotropy[0].dataPts, (std::vector<Point2D>{{0, 1}}));
+  EXPECT_TRUE(physics_.anisotropy[1].dataPts.empty());
+  EXPECT_EQ(physics_.anisotropy[1].numCPts, 2);
+  EXPECT_EQ(physics_.anisotropy[2].dataPts, (std::vector<Point2D>{{2, 20}}));
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ std::string SeedAt(int number, double x, double y, double z,
   return "<" + name + ">" + Element("srceCenter_X", n(x)) + Element("srceCenter_Y", n(y)) +
          Element("srceCenter_Z", n(z)) + Element("srceID", "6711") +
          Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
+}
+
+// The demo case shipped in samples/; an empty document when it is not found.
+pugi::xml_document DemoExportDocument() {
+  pugi::xml_document doc;
+  const char* source = std::getenv("TESQA_SOURCE_DIR");
+  EXPECT_NE(source, nullptr);
+  if (source == nullptr) return doc;
+  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
+  EXPECT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  return doc;
 }
 
 std::string Export(const std::string& properties) {
@@ -236,25 +248,130 @@ TEST_F(QAExportRead, EmptyOrMissingDatesKeepTheirInitValues) {
 }
 
 TEST_F(QAExportRead, AnExportWithoutCheckPointClearsIt) {
-  const std::string exports[] = {
-      Export(Header("1") + "<seed.1><srceID>6711</srceID></seed.1>"),
-      "<TesQAExport><header><numSeedSlots>1</numSeedSlots></header></TesQAExport>",
-      "<TesQAExport/>",
-      "",
+  Module1::gPlaque.Read(Parse(Export(Header("1") + "<seed.1><srceID>6711</srceID></seed.1>")));
+  ExpectCheckPointCleared();
+  EXPECT_EQ(Module1::gPlaque.numSlots, 1);
+}
+
+// Any other document under the export's name would otherwise empty the case.
+TEST_F(QAExportRead, ADocumentWithoutPropertiesIsRefusedAndTheCaseStays) {
+  struct Case {
+    std::string text;
+    std::string message;
   };
-  for (const std::string& text : exports) {
+  const Case cases[] = {
+      {"<TesQAExport><header><numSeedSlots>1</numSeedSlots></header></TesQAExport>",
+       "the root element <TesQAExport> holds no \"properties\": this is no QA export"},
+      {"<TesQAExport/>",
+       "the root element <TesQAExport> holds no \"properties\": this is no QA export"},
+      {"<TesQA><hdr><uniqueID>6711</uniqueID></hdr></TesQA>",
+       "the root element <TesQA> holds no \"properties\": this is no QA export"},
+      {"<x><y><properties/></y></x>",
+       "the root element <x> holds no \"properties\": this is no QA export"},
+      {"", "the document is empty: this is no QA export"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
     LoadPreviousCase();
-    SCOPED_TRACE(text);
+    const Plaque before = Module1::gPlaque;
     pugi::xml_document doc;
-    doc.load_string(text.c_str(), Module1::kXmlParseOptions);
-    Module1::gPlaque.Read(doc);
-    ExpectCheckPointCleared();
+    doc.load_string(k.text.c_str(), Module1::kXmlParseOptions);
+    try {
+      Module1::gPlaque.Read(doc);
+      ADD_FAILURE() << "read without an error";
+    } catch (const tesqa::FormatError& e) {
+      EXPECT_EQ(e.what(), k.message);
+    }
+    EXPECT_EQ(Module1::gPlaque, before);
+    EXPECT_EQ(Module1::gTesCalcPoint, (Point3D{1.5, -2, 3}));
+    EXPECT_EQ(Module1::gCalcPoint, (Point3D{4, 5, 6}));
+    EXPECT_EQ(Module1::gCalcPointTesDose, 85.25);
   }
-  // Without "properties" the plan is empty as well.
-  EXPECT_EQ(Module1::gPlaque.numSlots, 0);
-  EXPECT_TRUE(Module1::gPlaque.slots.empty());
-  EXPECT_EQ(Module1::gPlaque.range, 10.0);
-  EXPECT_EQ(Module1::gPlaque.inDate, now_);
+}
+
+// Another writer indents, puts values on lines of their own and wraps long lines.
+TEST_F(QAExportRead, APrettyPrintedExportReadsAsTheCompactOne) {
+  const std::string pretty = R"(<?xml version="1.0"?>
+<TesQAExport>
+  <properties>
+    <header>
+      <patientName>Test Patient</patientName>
+      <inDate>
+        2026-01-12T14:30:00.5+0100
+      </inDate>
+      <implantHours>
+        100
+      </implantHours>
+      <numSeedSlots>
+        2
+      </numSeedSlots>
+    </header>
+    <QACheckPoint>
+      <qaCoord_X>
+        1.5
+      </qaCoord_X>
+      <qaCoord_Y>	-2</qaCoord_Y>
+      <qaCoord_Z>
+3</qaCoord_Z>
+      <tesDose_Gy>
+        85.25
+      </tesDose_Gy>
+    </QACheckPoint>
+    <seed.1>
+      <srceCenter_Y>
+        9
+      </srceCenter_Y>
+      <srceID>6711</srceID>
+      <dkdStrength>
+        2.5
+      </dkdStrength>
+    </seed.1>
+    <seed.2>
+      <srceCenter_Z>
+        -6.5
+      </srceCenter_Z>
+      <srceCalibDate> 2026-01-08 09:00 </srceCalibDate>
+      <slotNum>
+        2
+      </slotNum>
+    </seed.2>
+  </properties>
+</TesQAExport>
+)";
+  Module1::gPlaque.Read(Parse(pretty));
+  const Plaque& p = Module1::gPlaque;
+  ASSERT_EQ(p.numSlots, 2);
+  EXPECT_EQ(p.inDate.Seconds(), DateTime::FromUtc(2026, 1, 12, 13, 30).Seconds());
+  EXPECT_EQ(p.inDate.Nanoseconds(), 500000000);
+  EXPECT_EQ(p.duration, 100.0);
+  EXPECT_EQ(Module1::gTesCalcPoint, (Point3D{1.5, -2, 3}));
+  EXPECT_EQ(Module1::gCalcPointTesDose, 85.25);
+  EXPECT_EQ(p.slots[0].center, (Point3D{0, 9, 0}));
+  EXPECT_EQ(p.slots[0].dkdStrength, 2.5);
+  EXPECT_EQ(p.slots[1].center, (Point3D{0, 0, -6.5}));
+  EXPECT_EQ(p.slots[1].slot, 2);
+  EXPECT_EQ(p.slots[1].calibDate, DateTime::FromLocal(2026, 1, 8, 9, 0));
+  EXPECT_EQ(p.range, 18.0);
+}
+
+// The seed elements are found in one pass: far-off siblings, other names that
+// only begin like a seed's, and a later duplicate change nothing.
+TEST_F(QAExportRead, SeedElementsAmongManyOthers) {
+  std::string properties = Header("3");
+  for (int i = 0; i < 50; ++i) properties += "<note." + std::to_string(i) + "/>";
+  properties += "<seed.01><srceID>leading zero</srceID></seed.01>";
+  properties += "<seed.3x><srceID>suffix</srceID></seed.3x><seed.-3/>";
+  properties += "<seed.><srceID>no number</srceID></seed.>";
+  properties += "<SEED.3><srceID>third</srceID></SEED.3>";
+  properties += "<seed.1><srceID>first</srceID></seed.1>";
+  properties += "<seed.3><srceID>later duplicate</srceID></seed.3>";
+  properties += "<seed.99999999999999999999/><seed.4><srceID>beyond</srceID></seed.4>";
+  Module1::gPlaque.Read(Parse(Export(properties)));
+  const Plaque& p = Module1::gPlaque;
+  ASSERT_EQ(p.slots.size(), 3u);
+  EXPECT_EQ(p.slots[0].srceID, "first");
+  EXPECT_EQ(p.slots[1].srceID, "");
+  EXPECT_EQ(p.slots[2].srceID, "third");
 }
 
 TEST_F(QAExportRead, AnExportWithoutHeaderStillGivesItsCheckPoint) {
@@ -345,11 +462,8 @@ TEST_F(QAExportRead, SeedReadFillsOnlyItsOwnElement) {
 // The demo case shipped in samples/ is a fixture too: a plausible plan that the
 // other parts of the program are shown with.
 TEST_F(QAExportRead, DemoExport) {
-  const char* source = std::getenv("TESQA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path file = std::filesystem::path(source) / "samples" / "Demo-COMS16.vqa6";
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  const pugi::xml_document doc = DemoExportDocument();
+  ASSERT_TRUE(doc.document_element());
   Module1::gPlaque.Read(doc);
 
   const Plaque& p = Module1::gPlaque;
@@ -391,4 +505,41 @@ TEST_F(QAExportRead, DemoExport) {
   }
   EXPECT_DOUBLE_EQ(p.range, 2.0 * farthest);
   EXPECT_NEAR(p.range, 12.718, 1e-3);
+}
+
+// The demo export as another writer would indent it: every number and date on
+// lines of its own. It must read as the compact one, not as an empty plan.
+TEST_F(QAExportRead, DemoExportPrettyPrinted) {
+  const pugi::xml_document compact = DemoExportDocument();
+  ASSERT_TRUE(compact.document_element());
+  Module1::gPlaque.Read(compact);
+  const Plaque expected = Module1::gPlaque;
+  const Point3D point = Module1::gTesCalcPoint;
+  const double dose = Module1::gCalcPointTesDose;
+  ASSERT_EQ(expected.numSlots, 13);
+
+  struct Rewrap : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      const std::string value = node.value();
+      const std::string parent = node.parent().name();
+      if (node.type() == pugi::node_pcdata && parent != "srceID" &&
+          value.find_first_not_of("0123456789.-+: ") == std::string::npos) {
+        node.set_value(("\n        " + value + "\n      ").c_str());
+      }
+      return true;
+    }
+  } rewrap;
+  pugi::xml_document pretty;
+  pretty.reset(compact);
+  pretty.traverse(rewrap);
+  std::ostringstream text;
+  pretty.save(text, "  ");
+  ASSERT_NE(text.str().find("<numSeedSlots>\n        13\n      </numSeedSlots>"),
+            std::string::npos);
+
+  LoadPreviousCase();
+  Module1::gPlaque.Read(Parse(text.str()));
+  EXPECT_EQ(Module1::gPlaque, expected);
+  EXPECT_EQ(Module1::gTesCalcPoint, point);
+  EXPECT_EQ(Module1::gCalcPointTesDose, dose);
 }
