@@ -269,7 +269,9 @@ TEST_F(View3D, TheWindowIsCreatedHiddenAndItsButtonShowsIt) {
   surface->onRender = render;
   w_->OpenGLSurface1()->onRender = renderSmall;
   EXPECT_EQ(hiddenFrames, 0);
-  if (!Offscreen()) EXPECT_GE(smallFrames, 1);
+  if (!Offscreen()) {
+    EXPECT_GE(smallFrames, 1);
+  }
 
   Brachy3DWndw& shown = Shown3DWindow();
   EXPECT_EQ(&shown, created);
