@@ -4,46 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <stdexcept>
 
-#include <pugixml.hpp>
-
-#include <QApplication>
-#include <QStandardPaths>
-
+#include "GuiBench.h"
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
-#include "model/XmlHelpers.h"
 
 namespace {
 
-const std::filesystem::path kSamples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_sources";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() != nullptr) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");   // no display and no OpenGL context
-  new QApplication(argc, argv);              // lives as long as the process
-  QStandardPaths::setTestModeEnabled(true);  // the user's preferences stay untouched
-  Module1::InitGlobals();
-}
-
-void LoadDemo() {
-  pugi::xml_document physics;
-  if (!physics.load_file((kSamples / "I125-6711.vphys6" / "Physics.xml").c_str(),
-                         Module1::kXmlParseOptions) ||
-      !Module1::gPhysics.ReadXML(physics)) {
-    throw std::runtime_error("demo physics");
-  }
-  pugi::xml_document qa;
-  if (!qa.load_file((kSamples / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions)) {
-    throw std::runtime_error("demo export");
-  }
-  Module1::gPlaque.Read(qa);
-}
+using tesqa::bench::EnsureApplication;
+using tesqa::bench::LoadDemo;
 
 // The demo's seeds with copies of its first eleven turned 15 degrees about the
 // x axis: 24 loaded slots.
@@ -68,7 +37,7 @@ void WidenTo24() {
 }
 
 void ArrowStep(benchmark::State& state, bool widen) {
-  EnsureApplication();
+  EnsureApplication("bench_sources");
   // The window first: its Open event restores the preferences' physics.
   BrachyWndw& w = BrachyWndw::Instance();
   if (!w.ControlByName("CalcPointList") || !w.ControlByName("CalcPointX")) {

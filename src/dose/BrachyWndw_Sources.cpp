@@ -562,8 +562,8 @@ double BrachyWndw::CalcInvSqrFactor(const Seed& seed, const Point3D& point) {
   return tesqa::CalcInvSqrFactor(Module1::gPhysics, seed, point);
 }
 
-double BrachyWndw::CalcGFactor(double r, double angle) {
-  return tesqa::CalcGFactor(Module1::gPhysics, r, angle);
+double BrachyWndw::CalcGFactor(double x, double y) {
+  return tesqa::CalcGFactor(Module1::gPhysics, x, y);
 }
 
 double BrachyWndw::CalcRadialDose(const CurveRecord& curve, double r) {

@@ -404,7 +404,7 @@ class BrachyWndw : public QMainWindow {
   void UpdateSourcesTab();
   double CalibToInDateTime(double strength, const tesqa::DateTime& calibDate);
   double CalcRadialDose(const CurveRecord& curve, double r);
-  double CalcGFactor(double r, double angle);
+  double CalcGFactor(double x, double y);  // cm, in the source's frame
   bool SavePhysicsAs(int64_t mode);
   bool OpenTesQAFile(const FolderItem& item);
   bool LoadPhysicsFile(const FolderItem& item);

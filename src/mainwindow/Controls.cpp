@@ -201,6 +201,18 @@ class ListDelegate : public QStyledItemDelegate {
     if (editor && editor->property("row").isValid()) {
       const int row = editor->property("row").toInt();
       const int column = editor->property("column").toInt();
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (event->type() == QEvent::KeyPress &&
+          (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+          !(key->modifiers() & Qt::ControlModifier)) {
+        // Tab leaves the table, as elsewhere in the window: the edit ends and
+        // the focus moves on instead of to the next cell.
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
+        QApplication::sendEvent(list_, &tab);
+        return true;
+      }
       if (event->type() == QEvent::KeyPress && list_->onCellKeyDown) {
         const auto key = tesqa::gui::KeyText(*static_cast<QKeyEvent*>(event));
         if (key) {
@@ -287,6 +299,13 @@ Listbox::Listbox(QWidget* parent) : QTableWidget(parent) {
   // A click on a cell reports the cell, and where in it, after the list's own MouseDown.
   connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
     if (!onCellClick) return;
+    // A handler of the press may have rebuilt the rows; the cell under the
+    // press still counts while its row exists.
+    if (row < 0 && pressRow_ >= 0 && pressRow_ < rowCount() && pressColumn_ < columnCount()) {
+      row = pressRow_;
+      column = pressColumn_;
+    }
+    if (row < 0 || column < 0) return;
     const QPoint at = pressAt_ - visualRect(model()->index(row, column)).topLeft();
     onCellClick(row, column, at.x(), at.y());
   });
@@ -342,6 +361,9 @@ void Listbox::changeEvent(QEvent* event) {
 
 void Listbox::mousePressEvent(QMouseEvent* event) {
   pressAt_ = event->position().toPoint();
+  const QModelIndex at = indexAt(pressAt_);
+  pressRow_ = at.row();
+  pressColumn_ = at.column();
   QTableWidget::mousePressEvent(event);
 }
 

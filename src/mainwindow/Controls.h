@@ -148,6 +148,8 @@ class Listbox : public QTableWidget {
   void ApplyColumnWidths();
   QString columnWidths_;
   QPoint pressAt_;  // in the viewport
+  int pressRow_ = -1;
+  int pressColumn_ = -1;
 };
 
 // Holder of an OpenGL view. Without a usable OpenGL context it shows a plain

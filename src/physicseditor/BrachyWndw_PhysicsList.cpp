@@ -1,38 +1,210 @@
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QSignalBlocker>
+
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/DarkMode.h"
+#include "mainwindow/ModuleGui.h"
+#include "model/Module1.h"
+#include "model/NumberText.h"
+#include "physicseditor/PhysicsEditor.h"
 
-// Methods of the main window for editing the Physics table.
-// Empty until their subsystem fills them in.
+// Editing the Physics table: cell clicks and editors, keys, the write-back of an
+// edited cell into its curve, headings, focus and painting.
 
-bool BrachyWndw::PhysicsList_CellClick(Listbox*, int, int, int, int) {
-  return false;
+using tesqa::physicseditor::FirstCode;
+using tesqa::physicseditor::IsCommitKey;
+
+namespace {
+
+constexpr char32_t kUpArrow = 30;
+constexpr char32_t kDownArrow = 31;
+
+// The text a cell showed when its editor opened: only text that differs from it
+// is written back, so navigating never stores a rounded display value.
+constexpr int kOpenedTextRole = Qt::UserRole + 1;
+
+int SelectedIndex(const Listbox* list) {
+  const QModelIndexList rows = list->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
 }
-bool BrachyWndw::PhysicsList_KeyDown(Listbox*, const QString&) {
-  return false;
+
+void SetPlottedPair(int column) {
+  const int even = column - column % 2;
+  Module1::gPlotColumn0 = even;
+  Module1::gPlotColumn1 = even + 1;
 }
+
+// Opens the one editor on (row, column): the current cell moves first, which
+// closes (and commits) an editor that is still open.
+void OpenCellEditor(Listbox* list, int row, int column) {
+  QTableWidgetItem* item = list->item(row, column);
+  if (item == nullptr) return;
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setData(kOpenedTextRole, item->text());
+  list->setCurrentCell(row, column);
+  list->editItem(item);
+}
+
+}  // namespace
+
 bool BrachyWndw::PhysicsList_MouseDown(Listbox*, int, int) {
+  physicsListDirty = true;
   return false;
 }
-bool BrachyWndw::PhysicsList_CellKeyDown(Listbox*, int, int, const QString&) {
+
+bool BrachyWndw::PhysicsList_CellClick(Listbox* list, int row, int column, int, int) {
+  SetPlottedPair(column);
+  OpenCellEditor(list, row, column);
+  list->viewport()->update();
+  list->horizontalHeader()->viewport()->update();
+  Module1::gPlotRow = row;
+  UpdatePlotCanvas();
   return false;
 }
-void BrachyWndw::PhysicsList_CellAction(Listbox*, int, int) {}
-void BrachyWndw::PhysicsList_Change(Listbox*) {}
-void BrachyWndw::PhysicsList_Open(Listbox*) {}
-bool BrachyWndw::PhysicsList_CellBackgroundPaint(Listbox*, Graphics&, int, int) {
+
+bool BrachyWndw::PhysicsList_CellKeyDown(Listbox* list, int row, int column, const QString& key) {
+  if (IsCommitKey(key)) {
+    HandlePhysicsListEdited(row, column);
+    physicsListDirty = false;
+    return true;
+  }
+  const char32_t code = FirstCode(key);
+  if (code == kUpArrow || code == kDownArrow) {
+    const int n = list->rowCount();
+    int target = code == kUpArrow ? row - 1 : row + 1;
+    if (target < 0) target = n - 1;
+    if (target >= n) target = 0;
+    OpenCellEditor(list, target, column);
+    Module1::gPlotRow = target;
+    list->viewport()->update();
+    HandlePhysicsListEdited(row, column);
+    return true;
+  }
+  return Module1::AllNumeric(key);
+}
+
+void BrachyWndw::PhysicsList_CellAction(Listbox*, int row, int column) {
+  if (physicsListDirty) {
+    physicsListDirty = false;
+    HandlePhysicsListEdited(row, column);
+    return;
+  }
+  // An edit that ends by a press elsewhere keeps what the user typed.
+  const QTableWidgetItem* item = PhysicsList()->item(row, column);
+  if (item != nullptr && item->data(kOpenedTextRole).isValid() &&
+      item->data(kOpenedTextRole).toString() != item->text()) {
+    HandlePhysicsListEdited(row, column);
+  }
+}
+
+void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
+  Listbox* list = PhysicsList();
+  CurveRecord* curve = tesqa::physicseditor::CurveOfColumn(Module1::gTG43ListMode, column);
+  QTableWidgetItem* item = list->item(static_cast<int>(row), static_cast<int>(column));
+  if (curve != nullptr && item != nullptr && row >= 0 && row < curve->HeldPoints()) {
+    const QVariant opened = item->data(kOpenedTextRole);
+    if (!opened.isValid() || opened.toString() != item->text()) {
+      const double v = tesqa::ReadLeadingNumber(item->text().toStdString());
+      Point2D& p = curve->dataPts[static_cast<size_t>(row)];
+      (column % 2 == 1 ? p.y : p.x) = v;
+      item->setData(kOpenedTextRole, item->text());
+    }
+  }
+  UpdatePhysicsTab();
+}
+
+bool BrachyWndw::PhysicsList_KeyDown(Listbox* list, const QString& key) {
+  const char32_t code = FirstCode(key);
+  const int n = list->rowCount();
+  if ((code != kUpArrow && code != kDownArrow) || n < 1) return false;
+  const int selected = SelectedIndex(list);
+  int target = code == kUpArrow ? selected - 1 : selected + 1;
+  if (target < 0) target = n - 1;
+  if (target >= n) target = 0;
+  // One key is one selection change.
+  tesqa::physicseditor::SelectRowKeepingCurrent(list, target);
+  list->viewport()->update();
+  PhysicsList_Change(list);
+  return true;
+}
+
+void BrachyWndw::PhysicsList_Change(Listbox* list) {
+  Module1::gSelectedPhysicsRow = SelectedIndex(list);
+  if (Module1::gSelectedPhysicsRow < 0 || Module1::gSelectedPhysicsRow >= list->rowCount()) {
+    Module1::gSelectedPhysicsRow = -1;
+    tesqa::physicseditor::SelectRowKeepingCurrent(list, -1);
+    Module1::gPlotRow = -1;
+  }
+  UpdatePhysicsTab();
+  UpdateWindow();
+}
+
+void BrachyWndw::PhysicsList_Open(Listbox* list) {
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSortingEnabled(false);
+  list->horizontalHeader()->setSortIndicatorShown(false);
+  list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+bool BrachyWndw::PhysicsList_HeaderPressed(Listbox* list, int column) {
+  SetPlottedPair(column);
+  Module1::gPlotRow = -1;
+  list->setFocus(Qt::MouseFocusReason);
+  list->viewport()->update();
+  list->horizontalHeader()->viewport()->update();
+  UpdatePlotCanvas();
+  return true;
+}
+
+void BrachyWndw::PhysicsList_CellLostFocus(Listbox*, int, int) {
+  Module1::gPlotRow = -1;
+  Canvas2()->update();
+}
+
+void BrachyWndw::PhysicsList_LostFocus(Listbox*) {
+  // No selection and no marked point; a cell holding typed text shows its
+  // curve's value again after the rebuild at the next refresh.
+  ClearPhysicsListSelection();
+}
+
+// --- Painting -------------------------------------------------------------------------------
+
+bool BrachyWndw::PhysicsList_CellBackgroundPaint(Listbox* list, Graphics& g, int row, int) {
+  const bool dark = tesqa::gui::IsDarkMode();
+  QColor color = dark ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  if (row >= 0 && row < list->rowCount()) {
+    if (list->selectionModel()->isRowSelected(row, QModelIndex())) {
+      color = list->palette().color(QPalette::Active, QPalette::Highlight);
+    } else if (row & 1) {
+      color = Module1::QColorOf(dark ? Module1::gVeryDarkGrayC : Module1::gPaleGrayC);
+    }
+  }
+  g.FillRect(color);
+  return true;
+}
+
+bool BrachyWndw::PhysicsList_CellTextPaint(Listbox*, Graphics& g, int, int, int, int) {
+  g.bold = false;
   return false;
 }
-bool BrachyWndw::PhysicsList_CellTextPaint(Listbox*, Graphics&, int, int, int, int) {
+
+bool BrachyWndw::PhysicsList_HeaderBackgroundPaint(Listbox*, Graphics& g, int column) {
+  const bool dark = tesqa::gui::IsDarkMode();
+  const bool plotted = column == Module1::gPlotColumn0 || column == Module1::gPlotColumn1;
+  if (plotted) {
+    g.FillRect(
+        Module1::QColorOf(dark ? Module1::gHilitedHeaderDarkC : Module1::gHilitedHeaderLightC));
+  } else {
+    g.FillRect(Module1::QColorOf(dark ? Module1::gDarkGrayC : Module1::gNormalHeaderC));
+  }
+  return true;
+}
+
+bool BrachyWndw::PhysicsList_HeaderContentPaint(Listbox*, Graphics& g, int) {
+  g.bold = true;
   return false;
 }
-bool BrachyWndw::PhysicsList_HeaderPressed(Listbox*, int) {
-  return false;
-}
-bool BrachyWndw::PhysicsList_HeaderBackgroundPaint(Listbox*, Graphics&, int) {
-  return false;
-}
-void BrachyWndw::PhysicsList_CellLostFocus(Listbox*, int, int) {}
-bool BrachyWndw::PhysicsList_HeaderContentPaint(Listbox*, Graphics&, int) {
-  return false;
-}
-void BrachyWndw::PhysicsList_LostFocus(Listbox*) {}
-void BrachyWndw::HandlePhysicsListEdited(int64_t, int64_t) {}

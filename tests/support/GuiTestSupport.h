@@ -56,7 +56,7 @@ inline void ResizeContent(QMainWindow& w, QSize content, QSize minContent, QSize
   Settle();
 }
 
-// The light colour scheme the window tests start from, whatever the machine's.
+// A light colour scheme that does not depend on the machine's style.
 inline QPalette LightPalette() {
   QPalette light = QApplication::style()->standardPalette();
   light.setColor(QPalette::Window, QColor(239, 239, 239));

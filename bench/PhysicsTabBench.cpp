@@ -1,0 +1,107 @@
+// The Physics tab of the shown main window (offscreen platform) on the demo
+// physics and plan. Each step ends with the changed controls painted
+// (budget <= 16 ms each).
+#include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "GuiBench.h"
+#include "mainwindow/BrachyWndw.h"
+#include "model/Module1.h"
+
+namespace {
+
+// The window on its Physics tab with the demo case loaded; null when the tab is
+// not laid out.
+BrachyWndw* DemoOnPhysicsTab() {
+  tesqa::bench::EnsureApplication("bench_physics_tab");
+  BrachyWndw& w = BrachyWndw::Instance();
+  if (!w.ControlByName("PhysicsList") || !w.ControlByName("Canvas2")) return nullptr;
+  tesqa::bench::LoadDemo();
+  w.show();
+  Module1::gCalcMode = 1;
+  w.TabPanel1()->setCurrentIndex(1);
+  w.plaqueDirty = true;
+  w.grListDirty = true;
+  w.UpdateTab(1);
+  QApplication::processEvents();
+  return &w;
+}
+
+// A user's click on the other list-mode button: the table rebuilt in that mode,
+// the tab refreshed and the window repainted.
+void BM_SwitchListMode(benchmark::State& state) {
+  BrachyWndw* w = DemoOnPhysicsTab();
+  if (!w) {
+    state.SkipWithError("the Physics tab is not laid out");
+    return;
+  }
+  for (auto _ : state) {
+    if (Module1::gTG43ListMode == 0) {
+      w->frtBtnDirty = true;
+      w->PhysicsFrtBtn_Action(w->PhysicsFrtBtn());
+    } else {
+      w->grBtnDirty = true;
+      w->PhysicsGrBtn_Action(w->PhysicsGrBtn());
+    }
+  }
+  if (w->PhysicsList()->rowCount() != 16 && w->PhysicsList()->rowCount() != 11) {
+    state.SkipWithError("not the demo physics tables");
+  }
+}
+
+// Return in the half-life field with a changed value: every dose recomputed, the
+// tab refreshed, the verdict and the tab painted.
+void BM_HalfLifeCommit(benchmark::State& state) {
+  BrachyWndw* w = DemoOnPhysicsTab();
+  if (!w) {
+    state.SkipWithError("the Physics tab is not laid out");
+    return;
+  }
+  QLineEdit* field = w->PhysicsHalfLifeField();
+  bool longer = true;
+  for (auto _ : state) {
+    field->setText(longer ? "60.5" : "59.4");
+    field->setModified(true);
+    longer = !longer;
+    w->PhysicsHalfLifeField_KeyDown(field, QString(QChar(13)));
+    w->QARatioRoundRect()->repaint();
+    w->QADoseField()->repaint();
+    w->TabPanel1()->currentWidget()->repaint();
+  }
+  if (Module1::gPhysics.halfLife != 59.4 && Module1::gPhysics.halfLife != 60.5) {
+    state.SkipWithError("the commit did not reach the physics");
+  }
+}
+
+// Return in an open cell of the g(r) table with a changed value: the point
+// written, the tab refreshed, the table and the plot painted.
+void BM_CellCommit(benchmark::State& state) {
+  BrachyWndw* w = DemoOnPhysicsTab();
+  if (!w) {
+    state.SkipWithError("the Physics tab is not laid out");
+    return;
+  }
+  Listbox* list = w->PhysicsList();
+  list->setCurrentCell(0, 0);  // closes the editor an earlier run left open
+  w->PhysicsList_CellClick(list, 3, 1, 5, 5);
+  QTableWidgetItem* item = list->item(3, 1);
+  bool higher = true;
+  for (auto _ : state) {
+    item->setText(higher ? "1.2" : "1.071");  // what the editor commits before the key
+    higher = !higher;
+    w->PhysicsList_CellKeyDown(list, 3, 1, QString(QChar(13)));
+    list->viewport()->repaint();
+    w->Canvas2()->repaint();
+  }
+  const double y = Module1::gPhysics.gr_line.dataPts[3].y;
+  if (y != 1.2 && y != 1.071) state.SkipWithError("the commit did not reach the curve");
+}
+
+BENCHMARK(BM_SwitchListMode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalfLifeCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellCommit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

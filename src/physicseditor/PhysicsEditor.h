@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QList>
+#include <QString>
+
+class CurveRecord;
+class Listbox;
+class QLineEdit;
+
+// Helpers shared by the Physics tab's methods (parameters, table, coefficients).
+namespace tesqa::physicseditor {
+
+inline constexpr char32_t kReturn = 13;
+inline constexpr char32_t kEnter = 3;
+
+inline QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+inline char32_t FirstCode(const QString& key) {
+  const QList<uint> codes = key.toUcs4();
+  return codes.isEmpty() ? 0 : codes.front();
+}
+
+inline bool IsCommitKey(const QString& key) {
+  const char32_t code = FirstCode(key);
+  return code == kReturn || code == kEnter;
+}
+
+// The number the user typed into `field`, written into `target` only when the
+// text was changed since the program last wrote it: a rounded display value
+// never replaces the stored one. True when written.
+bool CommitTypedNumber(const QLineEdit* field, double& target);
+
+// The curve whose pair of table columns starts at `column` in list mode `mode`,
+// as the table shows it; null when the mode or the column holds none.
+CurveRecord* CurveOfColumn(int64_t mode, int64_t column);
+
+// Selects `row` of the table alone (nothing when out of range) with its signals
+// blocked and without moving the current cell, so an open cell editor stays.
+void SelectRowKeepingCurrent(Listbox* list, int64_t row);
+
+}  // namespace tesqa::physicseditor

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "dose/QACheck.h"
+#include "mainwindow/BrachyWndw.h"
+#include "model/Module1.h"
+#include "model/NumberText.h"
+#include "physicseditor/PhysicsTabFixture.h"
+
+namespace {
+
+using tesqa::testing::CountPixels;
+using tesqa::testing::Curve;
+using tesqa::testing::Is;
+using tesqa::testing::PhysicsBytes;
+using tesqa::testing::Ramp;
+using tesqa::testing::Samples;
+using tesqa::testing::Settle;
+
+class PhysicsEditing : public tesqa::testing::PhysicsTabTest {
+ protected:
+  // A press and release on a cell, as the user clicks it.
+  void ClickCell(int row, int column) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, column));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
+    Settle();
+  }
+  void ClickHeading(int column) {
+    QHeaderView* header = List()->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    Settle();
+  }
+  // The open cell editor, or null.
+  QLineEdit* Editor() const {
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return editor && List()->isAncestorOf(editor) ? editor : nullptr;
+  }
+  int EditorRow() const { return Editor() ? Editor()->property("row").toInt() : -1; }
+  // Types over the open editor's text, then presses `key` (none: no key).
+  void TypeInCell(const QString& text, Qt::Key key = Qt::Key_unknown) {
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    if (key != Qt::Key_unknown) QTest::keyClick(Editor(), key);
+    Settle();
+  }
+  void ClickField(QWidget* field) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+    Settle();
+  }
+  QColor HeadingColour(int column) const {
+    QHeaderView* header = List()->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int x = header->sectionViewportPosition(column) + 3;
+    return image.pixelColor(x, 3);
+  }
+};
+
+// --- Navigation writes nothing ------------------------------------------------------------------
+
+TEST_F(PhysicsEditing, NavigatingCellsAndFieldsLeavesThePhysicsByteIdentical) {
+  LoadDemo();
+  Physics& p = Module1::gPhysics;
+  p.gr_line = Curve({{1.0, 1.0554}, {2.5, 1.0827}, {5.0, 1.07149}, {7.25, 1.0421}});
+  p.gr_line.a0 = 0.1234567;
+  p.gr_point.a3 = -2.71828182;
+  Reload();
+  const std::string before = PhysicsBytes();
+  ClickCell(0, 1);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->text(), "1.055");
+  for (int i = 0; i < List()->rowCount() + 1; ++i) {
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    Settle();
+  }
+  QTest::keyClick(Editor(), Qt::Key_Up);
+  Settle();
+  QTest::keyClick(Editor(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_FALSE(List()->hasFocus());
+  EXPECT_EQ(PhysicsBytes(), before);
+  for (QLineEdit* field :
+       {w_->a0LineField(), w_->a1LineField(), w_->a2LineField(), w_->a3LineField(),
+        w_->a4LineField(), w_->a5LineField(), w_->a0PointField(), w_->a1PointField(),
+        w_->a2PointField(), w_->a3PointField(), w_->a4PointField(), w_->a5PointField()}) {
+    ClickField(field);
+    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+  }
+  PressReturn(w_->a5PointField());
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  EXPECT_EQ(PhysicsBytes(), before);
+  EXPECT_EQ(w_->a0LineField()->text(), "0.123457");
+  EXPECT_TRUE(feedback_.logEntries.empty());
+}
+
+// --- Edits --------------------------------------------------------------------------------------
+
+TEST_F(PhysicsEditing, CellEditsWriteTheirCurveOnly) {
+  struct Case {
+    const char* name;
+    int64_t mode;
+    int row, column;
+    QString typed;
+    Qt::Key key;
+    std::function<double()> stored;  // the point coordinate the edit reaches
+    double expected;
+    int beeps;
+  };
+  const std::vector<Case> cases = {
+      {"line x, Return", 0, 2, 0, "1.5", Qt::Key_Return,
+       [] { return Module1::gPhysics.gr_line.dataPts[2].x; }, 1.5, 0},
+      {"point y, Enter", 0, 3, 3, "0.5", Qt::Key_Enter,
+       [] { return Module1::gPhysics.gr_point.dataPts[3].y; }, 0.5, 0},
+      {"third anisotropy curve, y", 1, 1, 5, "0.77", Qt::Key_Return,
+       [] { return Module1::gPhysics.anisotropy[2].dataPts[1].y; }, 0.77, 0},
+      {"third anisotropy curve, x", 1, 4, 4, "33", Qt::Key_Return,
+       [] { return Module1::gPhysics.anisotropy[2].dataPts[4].x; }, 33.0, 0},
+      {"a letter is refused with one beep", 0, 0, 1, "2a", Qt::Key_Return,
+       [] { return Module1::gPhysics.gr_line.dataPts[0].y; }, 2.0, 1},
+      {"minus and point are taken", 0, 1, 2, "-.5", Qt::Key_Return,
+       [] { return Module1::gPhysics.gr_point.dataPts[1].x; }, -0.5, 0},
+      {"out of order, not sorted", 0, 5, 0, "0.25", Qt::Key_Return,
+       [] { return Module1::gPhysics.gr_line.dataPts[5].x; }, 0.25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Module1::InitGlobals();
+    Module1::gCalcMode = 1;
+    LoadDemo();
+    Module1::gTG43ListMode = c.mode;
+    Reload();
+    const QString dose = w_->QADoseField()->text();
+    const Physics other = Module1::gPhysics;
+    feedback_.beeps = 0;
+    ClickCell(c.row, c.column);
+    ASSERT_NO_FATAL_FAILURE(TypeInCell(c.typed, c.key));
+    EXPECT_EQ(c.stored(), c.expected);
+    EXPECT_EQ(feedback_.beeps, c.beeps);
+    // The cell keeps the text as typed; the doses wait for the next full refresh.
+    EXPECT_EQ(Cell(c.row, c.column), QString(c.typed).remove('a'));
+    EXPECT_EQ(w_->QADoseField()->text(), dose);
+    EXPECT_EQ(Module1::gPlotRow, c.row);
+    EXPECT_EQ(Module1::gPlotColumn0, c.column - c.column % 2);
+    // Nothing else of the physics changed.
+    const Physics& after = Module1::gPhysics;
+    int changed = int(after.gr_line != other.gr_line) + int(after.gr_point != other.gr_point);
+    for (size_t k = 0; k < after.anisotropy.size(); ++k) {
+      changed += int(after.anisotropy[k] != other.anisotropy[k]);
+    }
+    EXPECT_EQ(changed, 1);
+  }
+}
+
+TEST_F(PhysicsEditing, ACommitPastACurvesEndWritesNothing) {
+  Module1::gPhysics.gr_line = Ramp(3);
+  Module1::gPhysics.gr_point = Ramp(5);
+  Reload();
+  const CurveRecord line = Module1::gPhysics.gr_line;
+  ClickCell(4, 1);
+  ASSERT_EQ(Cell(4, 1), "---");
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("2", Qt::Key_Return));
+  EXPECT_EQ(Module1::gPhysics.gr_line, line);
+  EXPECT_EQ(Cell(4, 1), "2");
+  // Leaving the table rebuilds it at the next refresh: the curve's text again.
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  w_->UpdatePhysicsTab();
+  EXPECT_EQ(Cell(4, 1), "---");
+}
+
+TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
+  LoadDemo();
+  const int last = List()->rowCount() - 1;
+  ClickCell(0, 3);
+  ASSERT_EQ(EditorRow(), 0);
+  QTest::keyClick(Editor(), Qt::Key_Up);
+  Settle();
+  EXPECT_EQ(EditorRow(), last);
+  EXPECT_EQ(List()->currentRow(), last);
+  EXPECT_EQ(Module1::gPlotRow, last);
+  QTest::keyClick(Editor(), Qt::Key_Down);
+  Settle();
+  EXPECT_EQ(EditorRow(), 0);
+  EXPECT_EQ(Module1::gPlotRow, 0);
+
+  // On the table itself the arrows move only the selection.
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  Settle();
+  List()->setFocus();
+  Module1::gSelectedPhysicsRow = -1;
+  w_->InitTG43grList();
+  QTest::keyClick(List(), Qt::Key_Up);
+  Settle();
+  EXPECT_EQ(Module1::gSelectedPhysicsRow, last);
+  QTest::keyClick(List(), Qt::Key_Down);
+  Settle();
+  EXPECT_EQ(Module1::gSelectedPhysicsRow, 0);
+}
+
+TEST_F(PhysicsEditing, AClickRightAfterTheTableLostTheFocusOpensThatCell) {
+  LoadDemo();
+  ClickCell(2, 1);
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  ASSERT_TRUE(w_->grListDirty);
+  ClickCell(5, 2);
+  EXPECT_EQ(EditorRow(), 5);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->property("column").toInt(), 2);
+  EXPECT_EQ(Module1::gPlotRow, 5);
+  EXPECT_EQ(Module1::gSelectedPhysicsRow, 5);
+  EXPECT_TRUE(feedback_.logEntries.empty());
+}
+
+TEST_F(PhysicsEditing, APressElsewhereKeepsTypedTextAfterAnEarlierReturn) {
+  LoadDemo();
+  ClickCell(1, 1);
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("2", Qt::Key_Return));
+  ASSERT_EQ(Module1::gPhysics.gr_line.dataPts[1].y, 2.0);
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("3"));
+  Click(w_->PhysicsFrtBtn());
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[1].y, 3.0);
+  EXPECT_EQ(Module1::gTG43ListMode, 1);
+}
+
+TEST_F(PhysicsEditing, TabCommitsAChangedCellAndLeavesTheTable) {
+  LoadDemo();
+  ClickCell(2, 1);
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("0.9"));
+  QTest::keyClick(Editor(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[2].y, 0.9);
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_FALSE(List()->hasFocus());
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(SelectedRows().empty());
+  EXPECT_EQ(Module1::gPlotRow, -1);
+}
+
+TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
+  LoadDemo();
+  Module1::gPlotRow = 4;
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QApplication::setPalette(dark ? tesqa::testing::DarkPalette(tesqa::testing::LightPalette())
+                                  : tesqa::testing::LightPalette());
+    Module1::gTG43ListMode = 0;
+    Reload();
+    const QStringList firstRow = Row(0);
+    ClickHeading(3);
+    EXPECT_EQ(Module1::gPlotColumn0, 2);
+    EXPECT_EQ(Module1::gPlotColumn1, 3);
+    EXPECT_EQ(Module1::gPlotRow, -1);
+    EXPECT_TRUE(List()->hasFocus());
+    EXPECT_EQ(Row(0), firstRow);
+    const QColor hilite = dark ? QColor(64, 96, 128) : QColor(128, 192, 255);
+    const QColor normal = dark ? QColor(64, 64, 64) : QColor(200, 200, 200);
+    EXPECT_EQ(HeadingColour(2), hilite);
+    EXPECT_EQ(HeadingColour(3), hilite);
+    EXPECT_EQ(HeadingColour(0), normal);
+    const QImage plot = Plot();
+    EXPECT_EQ(CountPixels(plot, plot.rect(), Is(QColor(128, 0, 0))), 0);
+    // Rows: white or black, odd ones pale or very dark grey.
+    const QImage rows = List()->viewport()->grab().toImage();
+    const QRect r0 = List()->visualRect(List()->model()->index(0, 0));
+    const QRect r1 = List()->visualRect(List()->model()->index(1, 0));
+    EXPECT_EQ(rows.pixelColor(r0.left() + 2, r0.center().y()),
+              dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    EXPECT_EQ(rows.pixelColor(r1.left() + 2, r1.center().y()),
+              dark ? QColor(32, 32, 32) : QColor(244, 244, 244));
+  }
+  // Below the last row the table shows the base colour of the scheme.
+  Module1::gPhysics.gr_line = Ramp(2);
+  Module1::gPhysics.gr_point = Ramp(2);
+  for (bool dark : {false, true}) {
+    QApplication::setPalette(dark ? tesqa::testing::DarkPalette(tesqa::testing::LightPalette())
+                                  : tesqa::testing::LightPalette());
+    Reload();
+    const QImage rows = List()->viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixelColor(20, rows.height() - 5),
+              dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
+  }
+  // In F(r,theta) the heading of column 3 plots the second curve.
+  Module1::gTG43ListMode = 1;
+  Reload();
+  ClickHeading(3);
+  EXPECT_EQ(Module1::gPlotColumn0, 2);
+}
+
+// --- Coefficients -------------------------------------------------------------------------------
+
+TEST_F(PhysicsEditing, CoefficientsCommitByReturnAndByAPressElsewhere) {
+  LoadDemo();
+  const QString dose = w_->QADoseField()->text();
+  Type(w_->a0LineField(), "0.5", Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.gr_line.a0, 0.5);
+  EXPECT_EQ(w_->a0LineField()->text(), "0.500000");
+  EXPECT_TRUE(w_->a0LineField()->hasFocus());
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+
+  feedback_.beeps = 0;
+  Type(w_->a1PointField(), "-1.2x5");
+  EXPECT_EQ(feedback_.beeps, 1);
+  EXPECT_EQ(Module1::gPhysics.gr_point.a1, 0.0);
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.gr_point.a1, -1.25);
+  EXPECT_EQ(w_->a1PointField()->text(), "-1.250000");
+
+  // A press on a group box commits the field and always rebuilds in g(r) mode.
+  Type(w_->a3LineField(), "7");
+  QGroupBox* group = w_->LinearCoeffGroup();
+  QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() - 5, group->height() - 5));
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.gr_line.a3, 7.0);
+  EXPECT_EQ(Module1::gPlotColumn0, 0);
+}
+
+TEST_F(PhysicsEditing, APressInAPointFieldShowsThePointCurve) {
+  LoadDemo();
+  Module1::gTG43ListMode = 1;
+  Reload();
+  ClickField(w_->a4PointField());
+  EXPECT_EQ(Module1::gTG43ListMode, 0);
+  EXPECT_EQ(List()->columnCount(), 4);
+  EXPECT_EQ(Module1::gPlotColumn0, 2);
+  EXPECT_EQ(Module1::gPlotColumn1, 3);
+  ClickField(w_->a1LineField());
+  EXPECT_EQ(Module1::gPlotColumn0, 0);
+}
+
+TEST_F(PhysicsEditing, UseCoefficientsBoxRecomputesTheDosesOnAUserClickOnly) {
+  LoadDemo();
+  Physics& p = Module1::gPhysics;
+  p.gr_line.a0 = 0.5;
+  p.gr_point.a0 = 0.5;
+  Reload();
+  const QString dose = w_->QADoseField()->text();
+  QCheckBox* box = p.useLineSrce ? w_->TG43UseCoeffLinear() : w_->TG43UseCoeffPoint();
+  const bool& useCoeff = p.useLineSrce ? p.gr_line.useCoeff : p.gr_point.useCoeff;
+  box->setChecked(true);  // a program write
+  Settle();
+  EXPECT_FALSE(useCoeff);
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+  box->setChecked(false);
+  Click(box);
+  EXPECT_TRUE(useCoeff);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_NE(w_->QADoseField()->text(), dose);
+  Physics physics = p;
+  Plaque plaque = Module1::gPlaque;
+  const tesqa::QAResult qa = tesqa::RecomputeAll(physics, plaque, Module1::gCalcPoint,
+                                                 Module1::gCalcPointTesDose,
+                                                 Module1::gPassTolerance);
+  EXPECT_EQ(w_->QADoseField()->text(),
+            QString::fromStdString(tesqa::FormatPattern(qa.sum, "####.0000")));
+  Click(box);
+  EXPECT_FALSE(useCoeff);
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+}
+
+TEST_F(PhysicsEditing, DropsOnTheTableTakeTheWindowsRoad) {
+  ASSERT_TRUE(List()->onDropObject);
+  List()->onDropObject(DragItem{}, 0);
+  EXPECT_EQ(feedback_.messages,
+            std::vector<std::string>{"The dropped object was not a file or folder"});
+  List()->onDropObject(DragItem{{Samples() / "I125-6711.vphys6"}}, 0);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  EXPECT_EQ(List()->rowCount(), 16);
+}
+
+TEST_F(PhysicsEditing, ScreenshotsWithAnOpenEditorAndAHighlightedPair) {
+  LoadDemo();
+  for (bool dark : {false, true}) {
+    QApplication::setPalette(dark ? tesqa::testing::DarkPalette(tesqa::testing::LightPalette())
+                                  : tesqa::testing::LightPalette());
+    Reload();
+    ClickCell(3, 3);
+    ASSERT_NE(Editor(), nullptr);
+    tesqa::testing::SaveScreenshot(*w_, dark ? "physics-edit-dark.png" : "physics-edit-light.png");
+    EXPECT_EQ(HeadingColour(3), dark ? QColor(64, 96, 128) : QColor(128, 192, 255));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    Settle();
+  }
+}
+
+}  // namespace
