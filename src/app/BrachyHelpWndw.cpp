@@ -50,14 +50,7 @@ void BrachyHelpWndw::Layout() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  centralWidget()->setMinimumSize(kMinimumSize);
-  centralWidget()->setMaximumSize(kMaximumSize);
-  centralWidget()->resize(kDesignSize);
-  // The limits are the content area's; a menu bar comes on top of them.
-  const QSize bar(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
-  setMinimumSize(kMinimumSize + bar);
-  setMaximumSize(kMaximumSize + bar);
-  resize(kDesignSize + bar);
+  tesqa::gui::SizeContent(*this, kDesignSize, kMinimumSize, kMaximumSize);
 }
 
 void BrachyHelpWndw::CreateControls() {

@@ -16,6 +16,7 @@
 #include "model/Feedback.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
+#include "view3d/Brachy3DWndw.h"
 
 // Methods of the main window for the application shell: window events, menu
 // commands, New and Clear, and the refresh hub.
@@ -190,6 +191,7 @@ void BrachyWndw::DoDefault() {
     UpdateTab(Module1::gCalcMode);
   }
   UpdateWindow();
+  Brachy3DWndw::Instance().OpenGLSurface2()->Refresh();
 }
 
 // --- Command buttons -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "mainwindow/Guard.h"
@@ -26,6 +28,20 @@ W& LiveOrNewWindow(QPointer<W>& live, Create create, bool visible) {
     Guarded([made] { made->Event_Open(); });
   }
   return *live;
+}
+
+// Gives a window's content area its size and its limits; the menu bar comes on
+// top of them.
+inline void SizeContent(QMainWindow& window, QSize design, QSize minimum, QSize maximum) {
+  QWidget* content = window.centralWidget();
+  content->setMinimumSize(minimum);
+  content->setMaximumSize(maximum);
+  content->resize(design);
+  QWidget* menu = window.menuWidget();
+  const QSize bar(0, menu ? menu->sizeHint().height() : 0);
+  window.setMinimumSize(minimum + bar);
+  window.setMaximumSize(maximum + bar);
+  window.resize(design + bar);
 }
 
 }  // namespace tesqa::gui

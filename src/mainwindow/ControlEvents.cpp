@@ -190,11 +190,16 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(event);
-      return MousePress(control, hooks, me->globalPosition().toPoint(), false);
+      const bool taken = MousePress(control, hooks, me->globalPosition().toPoint(), false);
+      // Only the left button drags.
+      if (me->button() != Qt::LeftButton) {
+        if (auto again = hooks_.find(control); again != hooks_.end()) again->pressTaken = false;
+      }
+      return taken;
     }
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(event);
-      if (hooks.pressTaken && hooks.mouseDrag && me->buttons() != Qt::NoButton) {
+      if (hooks.pressTaken && hooks.mouseDrag && (me->buttons() & Qt::LeftButton)) {
         const QPoint at = control->mapFromGlobal(me->globalPosition().toPoint());
         auto handler = hooks.mouseDrag;
         Guarded([&] { handler(at.x(), at.y()); });

@@ -474,6 +474,17 @@ OpenGLSurface::OpenGLSurface(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+bool OpenGLSurface::MakeCurrent() {
+  if (!view_ || !view_->isValid()) return false;
+  view_->makeCurrent();
+  return QOpenGLContext::currentContext() == view_->context();
+}
+
+void OpenGLSurface::Refresh() {
+  if (view_) view_->update();
+  update();
+}
+
 void OpenGLSurface::Render() {
   if (view_) {
     view_->update();

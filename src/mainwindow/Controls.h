@@ -174,10 +174,16 @@ class OpenGLSurface : public QWidget {
   std::function<bool()> onRender;  // false: show the frame just drawn
   std::function<void()> onResized;
 
+  // Whether the surface draws with OpenGL; its context is made when first shown.
   bool HasContext() const { return view_ != nullptr; }
+  // Makes the view's context current; false while it has no working one.
+  bool MakeCurrent();
   QOpenGLWidget* View() const { return view_; }
-  // Makes the view draw itself at once.
+  // Makes the view draw itself now; a window that the system composes shows
+  // the frame at its next composition.
   void Render();
+  // Asks the view to draw itself when the window next repaints.
+  void Refresh();
   // What the view shows now.
   QImage Picture();
   // Whether OpenGL contexts can be made on this platform at all.

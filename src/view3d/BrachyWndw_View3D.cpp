@@ -1,16 +1,48 @@
 #include "mainwindow/BrachyWndw.h"
 
-// Methods of the main window for the 3D view of the main window.
-// Empty until their subsystem fills them in.
+#include "view3d/Brachy3DWndw.h"
+#include "view3d/GLDrawing.h"
 
-void BrachyWndw::OpenGLSurface1_Open(OpenGLSurface*) {}
-bool BrachyWndw::OpenGLSurface1_Render(OpenGLSurface*) {
-  return false;
+// Methods of the main window for its small 3D view and the 3D window.
+
+void BrachyWndw::OpenGLSurface1_Open(OpenGLSurface* surface) {
+  setCursor(Qt::ArrowCursor);
+  const QSize pixels = tesqa::view3d::DevicePixels(surface);
+  tesqa::view3d::DrawOnCurrentContext([&](tesqa::view3d::Drawing& gl) {
+    tesqa::view3d::OpenMainView(gl, pixels.width(), pixels.height());
+  });
+  if (!Rotation) Rotation = std::make_unique<X3Core::X3Quaternion>();
 }
-void BrachyWndw::OpenGLSurface1_Resized(OpenGLSurface*) {}
-bool BrachyWndw::OpenGLSurface1_MouseDown(OpenGLSurface*, int, int) {
-  return false;
+
+bool BrachyWndw::OpenGLSurface1_Render(OpenGLSurface* surface) {
+  return tesqa::view3d::RenderSurface(surface, Rotation.get(), tesqa::view3d::kMainViewWidths);
 }
-void BrachyWndw::OpenGLSurface1_MouseDrag(OpenGLSurface*, int, int) {}
-void BrachyWndw::Show3DBtn_Action(QPushButton*) {}
-void BrachyWndw::Update3DViews() {}
+
+void BrachyWndw::OpenGLSurface1_Resized(OpenGLSurface* surface) {
+  tesqa::view3d::ResizeSurface(surface);
+}
+
+bool BrachyWndw::OpenGLSurface1_MouseDown(OpenGLSurface*, int x, int y) {
+  return tesqa::view3d::PressView(*this, x, y);
+}
+
+void BrachyWndw::OpenGLSurface1_MouseDrag(OpenGLSurface* surface, int x, int y) {
+  tesqa::view3d::DragView(*this, surface, x, y);
+}
+
+void BrachyWndw::Show3DBtn_Action(QPushButton*) {
+  Brachy3DWndw::Instance().Show();
+}
+
+void BrachyWndw::Update3DViews() {
+  OpenGLSurface1()->Render();
+  OpenGLSurface1()->Refresh();
+  // No repaint of the whole window here: the controls a change touched repaint
+  // themselves, and repainting every control on each step of the check point
+  // would cost more than the frame.
+  Brachy3DWndw& window = Brachy3DWndw::Instance();
+  if (!window.isVisible()) return;
+  window.OpenGLSurface2()->Render();
+  window.OpenGLSurface2()->Refresh();
+  window.UpdateWindow();
+}

@@ -1,0 +1,35 @@
+// The plaque scene's frame for the demo case without OpenGL: what the scene
+// itself costs per frame, apart from the driver.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <pugixml.hpp>
+
+#include "model/Module1.h"
+#include "model/XmlHelpers.h"
+#include "view3d/RecordingDrawing.h"
+#include "view3d/SeedScene.h"
+
+namespace {
+
+void BM_DemoSceneRecorded(benchmark::State& state) {
+  Module1::InitGlobals();
+  pugi::xml_document doc;
+  const auto file = std::filesystem::path(TESQA_SOURCE_DIR) / "samples" / "Demo-COMS16.vqa6";
+  if (!doc.load_file(file.c_str(), Module1::kXmlParseOptions)) throw std::runtime_error("export");
+  Module1::gPlaque.Read(doc);
+  const X3Core::X3Quaternion rotation;
+  const tesqa::view3d::SceneView view{146, 146, &rotation};
+  const tesqa::view3d::SceneModel model{Module1::gPlaque, Module1::gCalcPoint, 0};
+  for (auto _ : state) {
+    tesqa::view3d::RecordingDrawing gl;
+    gl.calls.reserve(256);
+    tesqa::view3d::DrawScene(gl, view, model);
+    benchmark::DoNotOptimize(gl.calls.data());
+  }
+}
+BENCHMARK(BM_DemoSceneRecorded);
+
+}  // namespace

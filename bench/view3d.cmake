@@ -1,0 +1,7 @@
+# The 3D views: a check-point arrow step with the small view's render (budget
+# <= 16 ms), the small view's frame alone, and the scene recorded without GL.
+tesqa_add_bench(bench_view3d_scene ${CMAKE_CURRENT_LIST_DIR}/SeedSceneBench.cpp)
+if(TARGET tesqa_gui)
+  tesqa_add_bench(bench_view3d ${CMAKE_CURRENT_LIST_DIR}/View3DBench.cpp)
+  target_link_libraries(bench_view3d PRIVATE tesqa_gui)
+endif()
