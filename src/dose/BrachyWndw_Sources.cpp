@@ -430,12 +430,7 @@ void BrachyWndw::UpdateFormula() {
 // --- Sources table events -------------------------------------------------------------------
 
 void BrachyWndw::CalcPointList_Open(Listbox* list) {
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSortingEnabled(false);
-  list->horizontalHeader()->setSortIndicatorShown(false);
-  list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  list->UseSingleRowSelection();
 }
 
 bool BrachyWndw::CalcPointList_MouseDown(Listbox*, int, int) {

@@ -328,6 +328,15 @@ void Listbox::FitRowsToFont() {
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
 }
 
+void Listbox::UseSingleRowSelection() {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  horizontalHeader()->setSortIndicatorShown(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
 void Listbox::SetColumnWidths(const QString& widths) {
   columnWidths_ = widths;
   ApplyColumnWidths();

@@ -140,6 +140,9 @@ class Listbox : public QTableWidget {
   void SetColumnWidths(const QString& widths);
   const QString& ColumnWidths() const { return columnWidths_; }
 
+  // One row selected at a time, cells edited only by the program, never sorted.
+  void UseSingleRowSelection();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

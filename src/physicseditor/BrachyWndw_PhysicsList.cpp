@@ -142,12 +142,7 @@ void BrachyWndw::PhysicsList_Change(Listbox* list) {
 }
 
 void BrachyWndw::PhysicsList_Open(Listbox* list) {
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSortingEnabled(false);
-  list->horizontalHeader()->setSortIndicatorShown(false);
-  list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  list->UseSingleRowSelection();
 }
 
 bool BrachyWndw::PhysicsList_HeaderPressed(Listbox* list, int column) {

@@ -54,6 +54,7 @@ QString Q(const std::string& s) {
 }
 
 using tesqa::testing::LightPalette;
+using tesqa::testing::LightSchemeTest;
 
 QPalette DarkPalette() {
   QPalette dark = tesqa::testing::DarkPalette(LightPalette());
@@ -75,16 +76,10 @@ Seed SeedAt(int64_t slot, double cx, const std::string& id, double strengthU) {
   return s;
 }
 
-class SourcesTab : public ::testing::Test {
+class SourcesTab : public LightSchemeTest {
  protected:
-  static void SetUpTestSuite() { original_ = new QPalette(QApplication::palette()); }
-  static void TearDownTestSuite() {
-    QApplication::setPalette(*original_);
-    delete original_;
-  }
-
   void SetUp() override {
-    QApplication::setPalette(LightPalette());
+    LightSchemeTest::SetUp();
     Module1::InitGlobals();
     w_ = &BrachyWndw::Instance();
     for (const char* name : {"CalcPointList", "FormulaField", "QARatioField", "CalcPointX"}) {
@@ -185,13 +180,11 @@ class SourcesTab : public ::testing::Test {
     return List()->visualRect(List()->model()->index(row, column));
   }
 
-  static QPalette* original_;
   tesqa::testing::RecordingFeedback feedback_;
   BrachyWndw* w_ = nullptr;
   bool laidOut_ = false;
 };
 
-QPalette* SourcesTab::original_ = nullptr;
 
 // Pixels of a cell that pass a test, counted.
 int CountPixels(const QImage& image, const QRect& cell, const std::function<bool(QColor)>& test) {

@@ -53,16 +53,10 @@ inline std::string PhysicsBytes() {
 }
 
 // The main window on its Physics tab with the state of a fresh start.
-class PhysicsTabTest : public ::testing::Test {
+class PhysicsTabTest : public LightSchemeTest {
  protected:
-  static void SetUpTestSuite() { original_ = new QPalette(QApplication::palette()); }
-  static void TearDownTestSuite() {
-    QApplication::setPalette(*original_);
-    delete original_;
-  }
-
   void SetUp() override {
-    QApplication::setPalette(LightPalette());
+    LightSchemeTest::SetUp();
     Module1::InitGlobals();
     w_ = &BrachyWndw::Instance();
     if (!w_->isVisible()) w_->show();
@@ -144,12 +138,10 @@ class PhysicsTabTest : public ::testing::Test {
   // The plot as painted at its current size.
   QImage Plot() const { return w_->Canvas2()->grab().toImage(); }
 
-  static QPalette* original_;
   RecordingFeedback feedback_;
   BrachyWndw* w_ = nullptr;
 };
 
-inline QPalette* PhysicsTabTest::original_ = nullptr;
 
 inline int CountPixels(const QImage& image, const QRect& area,
                        const std::function<bool(QColor)>& test) {

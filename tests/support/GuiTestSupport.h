@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace tesqa::testing {
 
@@ -71,6 +72,22 @@ inline QPalette LightPalette() {
   light.setColor(QPalette::Text, Qt::black);
   return light;
 }
+
+// A test whose windows start in the light scheme; the application's own palette comes
+// back after the suite, so the scheme of one suite never leaks into the next.
+class LightSchemeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { original_ = new QPalette(QApplication::palette()); }
+  static void TearDownTestSuite() {
+    QApplication::setPalette(*original_);
+    delete original_;
+    original_ = nullptr;
+  }
+  void SetUp() override { QApplication::setPalette(LightPalette()); }
+
+ private:
+  static inline QPalette* original_ = nullptr;
+};
 
 // A dark colour scheme on top of `light`, as a system in dark mode gives.
 inline QPalette DarkPalette(const QPalette& light) {

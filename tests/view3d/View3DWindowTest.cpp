@@ -42,6 +42,7 @@ bool Offscreen() {
 }
 
 using tesqa::testing::LightPalette;
+using tesqa::testing::LightSchemeTest;
 
 // Where the mouse events of a surface arrive: its OpenGL view when it has one.
 QWidget* Target(OpenGLSurface* surface) {
@@ -116,16 +117,10 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kCyan(0, 255, 255);
 
-class View3D : public ::testing::Test {
+class View3D : public LightSchemeTest {
  protected:
-  static void SetUpTestSuite() { original_ = new QPalette(QApplication::palette()); }
-  static void TearDownTestSuite() {
-    QApplication::setPalette(*original_);
-    delete original_;
-  }
-
   void SetUp() override {
-    QApplication::setPalette(LightPalette());
+    LightSchemeTest::SetUp();
     tesqa::testing::CloseLiveWindow<Brachy3DWndw>();
     Module1::InitGlobals();
     w_ = &tesqa::testing::ShownWindow();
@@ -178,7 +173,6 @@ class View3D : public ::testing::Test {
 
   BrachyWndw* w_ = nullptr;
   tesqa::testing::RecordingFeedback feedback;
-  static inline QPalette* original_ = nullptr;
 };
 
 TEST_F(View3D, BothViewsDrawTheCheckPointAndTheAxesInBothSchemes) {
