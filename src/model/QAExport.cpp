@@ -25,15 +25,17 @@ pugi::xml_node Properties(const pugi::xml_document& doc) {
   return Module1::FindByNodeName(root, "properties");
 }
 
-// A text from the file quoted in a message: long texts are cut (at a UTF-8
+// A text from the file as a message shows it: long texts are cut (at a UTF-8
 // boundary) so that a damaged file cannot flood the message box.
-std::string Quoted(std::string_view text) {
+std::string Shown(std::string_view text) {
   constexpr size_t kShown = 60;
-  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+  if (text.size() <= kShown) return std::string(text);
   size_t cut = kShown;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+  return std::string(text.substr(0, cut)) + "...";
 }
+
+std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
 
 // The date in element `name` of `parent`; an empty or missing one keeps `kept`.
 tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,
@@ -115,7 +117,7 @@ void Plaque::Read(const pugi::xml_document& doc) {
     // Another document under the export's name: reading it would wipe the case.
     const pugi::xml_node root = doc.document_element();
     throw Module1::AtNode(
-        tesqa::FormatError(root ? "the root element <" + std::string(root.name()) +
+        tesqa::FormatError(root ? "the root element <" + Shown(root.name()) +
                                       "> holds no \"properties\": this is no QA export"
                                 : std::string("the document is empty: this is no QA export")),
         root);

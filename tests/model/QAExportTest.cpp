@@ -269,9 +269,13 @@ TEST_F(QAExportRead, ADocumentWithoutPropertiesIsRefusedAndTheCaseStays) {
       {"<x><y><properties/></y></x>",
        "the root element <x> holds no \"properties\": this is no QA export"},
       {"", "the document is empty: this is no QA export"},
+      // A name of megabytes would freeze the message box that shows it.
+      {"<" + std::string(100000, 'r') + "/>",
+       "the root element <" + std::string(60, 'r') +
+           "...> holds no \"properties\": this is no QA export"},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
+    SCOPED_TRACE(k.text.substr(0, 80));
     LoadPreviousCase();
     const Plaque before = Module1::gPlaque;
     pugi::xml_document doc;
