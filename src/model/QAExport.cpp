@@ -35,7 +35,9 @@ std::string Shown(std::string_view text) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  return "\"" + Shown(text) + "\"";
+}
 
 // The date in element `name` of `parent`; an empty or missing one keeps `kept`.
 tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,
@@ -49,7 +51,9 @@ tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::stri
       Module1::FindByNodeName(parent, name));
 }
 
-std::string SeedName(int64_t number) { return "seed." + tesqa::FormatInteger(number); }
+std::string SeedName(int64_t number) {
+  return "seed." + tesqa::FormatInteger(number);
+}
 
 // A seed from its element `e` (may be null: the Init values).
 Seed ReadSeed(pugi::xml_node e, int64_t number) {
