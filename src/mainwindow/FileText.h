@@ -11,8 +11,9 @@ class QFont;
 // and never lays out more than a screenful of it.
 namespace tesqa::gui {
 
-// At most a screenful of `text` (UTF-8), cut at a character boundary; "…" ends
-// a text that was cut.
+// At most a screenful of `text` (UTF-8) as one line: blanks, tabs and line
+// breaks around and between its words shown as one blank; cut at a character
+// boundary, and "…" ends a text that was cut.
 QString FileTextShort(const std::string& text);
 
 // `prefix` and `text` as one line cut with "…" at its end to `width` pixels of

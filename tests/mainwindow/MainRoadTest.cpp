@@ -206,6 +206,27 @@ TEST_F(MainRoad, TextsFromAFileAreShownPlainAndAsWritten) {
   }
 }
 
+// Another writer puts each value on a line of its own, indented with tabs and
+// ended with CR LF: the window shows the words, not a blank line.
+TEST_F(MainRoad, TextsOfAPrettyPrintedExportShowTheirWords) {
+  BrachyWndw& w = *window_;
+  std::string text = kOneSeedExport;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  replace("<patientName>One Seed<", "<patientName>\r\n\t\tOne\r\n\t\tSeed\r\n\t<");
+  replace("<plaqueModel>Test plaque<", "<plaqueModel>\r\n\t\tTest plaque\r\n\t<");
+  replace("<srceID>6711<", "<srceID>\r\n\t\t6711\r\n\t<");
+  QTemporaryDir folder;
+  const fs::path file = fs::path(folder.path().toStdString()) / "Pretty.vqa6";
+  std::ofstream(file, std::ios::binary) << text;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {file}));
+  ASSERT_EQ(w.CalcPointList()->rowCount(), 1);
+  EXPECT_EQ(w.RxGroupBox()->title(), "Prescription (Rx) for One Seed");
+  EXPECT_EQ(w.PlaqueModel()->text(), "Test plaque");
+  EXPECT_EQ(w.CalcPointList()->item(0, 10)->text(), "6711");
+}
+
 TEST_F(MainRoad, AHugeNameIsCutToItsControlWithAnEllipsis) {
   BrachyWndw& w = *window_;
   Module1::gPlaque.patientName = std::string(20'000'000, 'N');
