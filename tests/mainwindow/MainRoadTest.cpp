@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -129,6 +130,16 @@ constexpr char kOneSeedExport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </TesQAExport>
 )";
 
+// The one-seed export with some of its text replaced, written into `folder`.
+fs::path OneSeedExportWith(const QTemporaryDir& folder, const std::string& name,
+                           std::initializer_list<std::pair<std::string, std::string>> edits) {
+  std::string text = kOneSeedExport;
+  for (const auto& [from, to] : edits) text.replace(text.find(from), from.size(), to);
+  const fs::path file = fs::path(folder.path().toStdString()) / name;
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
+}
+
 TEST_F(MainRoad, AOneSeedCaseGivesTheDoseComputedByHand) {
   BrachyWndw& w = *window_;
   QTemporaryDir folder;
@@ -171,16 +182,12 @@ TEST_F(MainRoad, FilesDroppedOnAnyControlGoToTheWindow) {
 // shortcut marks), and cut with "…" where they do not fit.
 TEST_F(MainRoad, TextsFromAFileAreShownPlainAndAsWritten) {
   BrachyWndw& w = *window_;
-  std::string text = kOneSeedExport;
-  auto replace = [&](const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-  };
-  replace("<patientName>One Seed", "<patientName>Smith &amp; Jones");
-  replace("<plaqueModel>Test plaque",
-          "<plaqueModel>&lt;b&gt;&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt;");
   QTemporaryDir folder;
-  const fs::path file = fs::path(folder.path().toStdString()) / "Markup.vqa6";
-  std::ofstream(file) << text;
+  const fs::path file =
+      OneSeedExportWith(folder, "Markup.vqa6",
+                        {{"<patientName>One Seed", "<patientName>Smith &amp; Jones"},
+                         {"<plaqueModel>Test plaque",
+                          "<plaqueModel>&lt;b&gt;&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt;"}});
   ASSERT_TRUE(DropFiles(w.RxGroupBox(), {file}));
   ASSERT_EQ(Module1::gPlaque.patientName, "Smith & Jones");
 
@@ -210,16 +217,12 @@ TEST_F(MainRoad, TextsFromAFileAreShownPlainAndAsWritten) {
 // ended with CR LF: the window shows the words, not a blank line.
 TEST_F(MainRoad, TextsOfAPrettyPrintedExportShowTheirWords) {
   BrachyWndw& w = *window_;
-  std::string text = kOneSeedExport;
-  auto replace = [&](const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-  };
-  replace("<patientName>One Seed<", "<patientName>\r\n\t\tOne\r\n\t\tSeed\r\n\t<");
-  replace("<plaqueModel>Test plaque<", "<plaqueModel>\r\n\t\tTest plaque\r\n\t<");
-  replace("<srceID>6711<", "<srceID>\r\n\t\t6711\r\n\t<");
   QTemporaryDir folder;
-  const fs::path file = fs::path(folder.path().toStdString()) / "Pretty.vqa6";
-  std::ofstream(file, std::ios::binary) << text;
+  const fs::path file =
+      OneSeedExportWith(folder, "Pretty.vqa6",
+                        {{"<patientName>One Seed<", "<patientName>\r\n\t\tOne\r\n\t\tSeed\r\n\t<"},
+                         {"<plaqueModel>Test plaque<", "<plaqueModel>\r\n\t\tTest plaque\r\n\t<"},
+                         {"<srceID>6711<", "<srceID>\r\n\t\t6711\r\n\t<"}});
   ASSERT_TRUE(DropFiles(w.RxGroupBox(), {file}));
   ASSERT_EQ(w.CalcPointList()->rowCount(), 1);
   EXPECT_EQ(w.RxGroupBox()->title(), "Prescription (Rx) for One Seed");
