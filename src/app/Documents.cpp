@@ -80,7 +80,12 @@ class Source {
     std::string where = " in \"" + name_ + "\"";
     if (offset >= 0 && !bytes_.empty()) {
       const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
-      where += ", line " + std::to_string(std::count(bytes_.begin(), end, '\n') + 1);
+      // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
+      size_t line = 1;
+      for (auto c = bytes_.begin(); c != end; ++c) {
+        line += *c == '\n' || (*c == '\r' && (c + 1 == bytes_.end() || c[1] != '\n'));
+      }
+      where += ", line " + std::to_string(line);
     }
     return where;
   }

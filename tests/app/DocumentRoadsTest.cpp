@@ -391,8 +391,8 @@ TEST_F(DocumentRoads, AStrayXmlNeverWipesTheLoadedPhysics) {
 TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
   std::string badDate = DemoExportXml();
   badDate.replace(badDate.find("2026-01-12 14:30"), 16, "the twelfth");
-  const size_t dateLine = std::count(badDate.begin(), badDate.begin() + badDate.find("<inDate>"),
-                                     '\n') + 1;
+  const size_t dateLine =
+      std::count(badDate.begin(), badDate.begin() + badDate.find("<inDate>"), '\n') + 1;
   std::string badCurve = DemoPhysicsXml();
   const size_t dataPts = badCurve.find("<dataPts>");
   const size_t curveLine = std::count(badCurve.begin(), badCurve.begin() + dataPts, '\n') + 1;
@@ -407,16 +407,23 @@ TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
   const Case cases[] = {
       {File(dir, "broken.vqa6", "<TesQAExport>\n  <properties>\n  </propertie>\n</TesQAExport>"),
        "XML error: Start-end tags mismatch in \"broken.vqa6\", line 3"},
+      // Lines ended as other systems end them count alike.
+      {File(dir, "crlf.vqa6",
+            "<TesQAExport>\r\n  <properties>\r\n  </propertie>\r\n</TesQAExport>"),
+       "XML error: Start-end tags mismatch in \"crlf.vqa6\", line 3"},
+      {File(dir, "cr.vqa6", "<TesQAExport>\r  <properties>\r  </propertie>\r</TesQAExport>"),
+       "XML error: Start-end tags mismatch in \"cr.vqa6\", line 3"},
       {File(dir, "date.vqa6", badDate),
        "error: \"inDate\" of the header: \"the twelfth\" is not a date (use YYYY-MM-DD HH:MM) in "
-       "\"date.vqa6\", line " + std::to_string(dateLine)},
+       "\"date.vqa6\", line " +
+           std::to_string(dateLine)},
       {File(dir, "other.vqa6", "<?xml version=\"1.0\"?>\n<TesQA>\n  <hdr/>\n</TesQA>\n"),
        "error: the root element <TesQA> holds no \"properties\": this is no QA export in "
        "\"other.vqa6\", line 2"},
       {Bundle(dir, "I125.vphys6", false) / "Physics.xml", ""},
       {File(dir, "cut.tesqa", cut), ""},
   };
-  WriteBytes(cases[3].item, badCurve);
+  WriteBytes(cases[5].item, badCurve);
   for (const Case& k : cases) {
     tesqa::testing::RecordingFeedback feedback;
     tesqa::DocumentTarget target;
@@ -429,7 +436,8 @@ TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
     } else if (k.item.extension() == ".xml") {
       EXPECT_EQ(feedback.messages[0],
                 "error: element \"dataPts\" is missing or empty in \"lineAttenData/curveRecord.0\" "
-                "in \"I125.vphys6/Physics.xml\", line " + std::to_string(curveLine));
+                "in \"I125.vphys6/Physics.xml\", line " +
+                    std::to_string(curveLine));
     } else {
       EXPECT_EQ(feedback.messages[0].rfind("error: ", 0), 0u);
       EXPECT_NE(feedback.messages[0].find(" in \"cut.tesqa\""), std::string::npos)
@@ -459,8 +467,7 @@ TEST_F(DocumentRoads, OnlyRegularFilesAreOpened) {
   const Case cases[] = {
       {dir / "pipe.vqa6", "error: could not open \"pipe.vqa6\": it is a named pipe, not a file"},
       {dir / "pipe.xml", "error: could not open \"pipe.xml\": it is a named pipe, not a file"},
-      {dir / "pipe.tesqa",
-       "error: could not open \"pipe.tesqa\": it is a named pipe, not a file"},
+      {dir / "pipe.tesqa", "error: could not open \"pipe.tesqa\": it is a named pipe, not a file"},
       {dir / "zero.tesqa", "error: could not open \"zero.tesqa\": it is a device, not a file"},
       {dir / "Folder.vphys6",
        "error: could not open \"Folder.vphys6/Physics.xml\": it is a folder, not a file"},
@@ -502,9 +509,9 @@ TEST_F(DocumentRoads, OnlyRegularFilesAreOpened) {
   // A folder given where the physics XML is expected.
   tesqa::testing::RecordingFeedback feedback;
   EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(dir / "folder.xml"));
-  EXPECT_EQ(feedback.messages,
-            std::vector<std::string>{
-                "error: could not open \"folder.xml\": it is a folder, not a file"});
+  EXPECT_EQ(
+      feedback.messages,
+      std::vector<std::string>{"error: could not open \"folder.xml\": it is a folder, not a file"});
 }
 
 // Real documents are kilobytes; a huge one is refused before it is parsed.
@@ -519,8 +526,9 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
   const Plaque before = Module1::gPlaque;
   tesqa::testing::RecordingFeedback feedback;
   EXPECT_FALSE(tesqa::ReadExportFile(big));
-  EXPECT_EQ(feedback.messages, std::vector<std::string>{"error: \"big.vqa6\" is larger than the 64 MB "
-                                                        "a document may have; it is not read"});
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"error: \"big.vqa6\" is larger than the 64 MB "
+                                     "a document may have; it is not read"});
   EXPECT_EQ(Module1::gPlaque, before);
 
   // At the bound the file is read, and the parser has its say.
