@@ -147,6 +147,22 @@ std::string NotAFile(mode_t mode) {
   return "it is not a regular file";
 }
 
+// A preferences file that could neither be read nor moved aside: no write of
+// the preferences may replace it.
+std::optional<fs::path>& UnreadPreferences() {
+  static std::optional<fs::path> file;
+  return file;
+}
+
+// Moves preferences that could not be read to kDamagedPreferencesFileName,
+// replacing an older copy; the reason when that fails.
+std::optional<std::string> MoveAside(const fs::path& file) {
+  std::error_code ec;
+  fs::rename(file, file.parent_path() / kDamagedPreferencesFileName, ec);
+  if (!ec) return std::nullopt;
+  return ec.message();
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -339,25 +355,37 @@ bool WritePrinterSettings(const fs::path& folder, const std::string& settings) {
 }
 
 bool WritePreferences(const fs::path& folder) {
+  const fs::path file = folder / kPreferencesFileName;
+  if (UnreadPreferences() == file) {
+    if (Exists(file)) {
+      if (const std::optional<std::string> failure = MoveAside(file)) {
+        ShowMessage("error: the preferences were not saved: " + Quoted(file) +
+                    " could not be read and could not be moved aside (" + *failure +
+                    "), so it is kept");
+        return false;
+      }
+    }
+    UnreadPreferences().reset();
+  }
   if (!MakeFolder(folder)) return false;
-  return SaveFileAtomically(folder / kPreferencesFileName,
+  return SaveFileAtomically(file,
                             [](std::ostream& out) { Module1::gPhysics.WriteBinaryFile(out); });
 }
 
 PreferencesRead ReadPreferences(const fs::path& folder) {
   const fs::path file = folder / kPreferencesFileName;
+  if (UnreadPreferences() == file) UnreadPreferences().reset();
   if (!Exists(file)) return PreferencesRead::Missing;
   try {
     LoadPhysicsFile(file);
     return PreferencesRead::Loaded;
   } catch (const std::exception& e) {
     // The next write of the preferences would replace the user's file: keep it.
-    const fs::path aside = folder / kDamagedPreferencesFileName;
-    std::error_code ec;
-    fs::rename(file, aside, ec);
+    const std::optional<std::string> failure = MoveAside(file);
+    if (failure) UnreadPreferences() = file;
     const std::string kept =
-        ec ? "; it could not be moved aside (" + ec.message() + ")"
-           : "; it was moved aside to \"" + std::string(kDamagedPreferencesFileName) + "\"";
+        failure ? "; it could not be moved aside (" + *failure + "), so it is not written over"
+                : "; it was moved aside to \"" + std::string(kDamagedPreferencesFileName) + "\"";
     ShowMessage("error: the preferences " + Quoted(file) + " could not be read (" + e.what() + ")" +
                 kept + " and the default physics stays in use");
     return PreferencesRead::Failed;

@@ -194,6 +194,31 @@ TEST_F(Saving, DamagedPreferencesAreReportedAndTheDefaultsStay) {
   }
 }
 
+// Where the damaged file cannot be moved aside (something else holds the name),
+// no write of the preferences replaces it; once it can go, the write goes on.
+TEST_F(Saving, DamagedPreferencesThatCannotBeMovedAsideAreNeverWrittenOver) {
+  const std::string damaged = "damaged";
+  WriteBytes(folder_ / "TesQAPrefs", damaged);
+  fs::create_directory(folder_ / "TesQAPrefs.damaged");
+  WriteBytes(folder_ / "TesQAPrefs.damaged" / "kept", "x");
+  EXPECT_EQ(tesqa::ReadPreferences(folder_.path()), tesqa::PreferencesRead::Failed);
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_NE(feedback_.messages[0].find("could not be moved aside"), std::string::npos)
+      << feedback_.messages[0];
+
+  feedback_.messages.clear();
+  EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
+  EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs"), damaged);
+  ASSERT_EQ(feedback_.messages.size(), 1u);
+  EXPECT_EQ(feedback_.messages[0].rfind("error: ", 0), 0u) << feedback_.messages[0];
+  EXPECT_NE(feedback_.messages[0].find("TesQAPrefs"), std::string::npos) << feedback_.messages[0];
+
+  fs::remove_all(folder_ / "TesQAPrefs.damaged");
+  EXPECT_TRUE(tesqa::WritePreferences(folder_.path()));
+  EXPECT_EQ(ReadBytes(folder_ / "TesQAPrefs.damaged"), damaged);
+  EXPECT_EQ(tesqa::ReadPreferences(folder_.path()), tesqa::PreferencesRead::Loaded);
+}
+
 // The two preference files are read each on its own: a failure of one is
 // reported and never keeps the other from being read.
 TEST_F(Saving, ThePreferenceFilesAreReadIndependently) {
@@ -215,11 +240,11 @@ TEST_F(Saving, ThePreferenceFilesAreReadIndependently) {
 TEST_F(Saving, ASaveRemovesWhatInterruptedSavesOfItsTargetLeft) {
   const std::vector<std::string> leftovers = {".TesQAPrefs.a1B2c3", ".TesQAPrefs.000000"};
   const std::vector<std::string> others = {
-      ".TesQAPrefs.abc",       // not mkstemp's six characters
-      ".TesQAPrefs.abcdefg",   // seven
-      ".TesQAPrefs.ab-def",    // not a letter or digit
-      ".Physics.xml.a1B2c3",   // another target's
-      "TesQAPrefs.a1B2c3",     // no leading dot
+      ".TesQAPrefs.abc",      // not mkstemp's six characters
+      ".TesQAPrefs.abcdefg",  // seven
+      ".TesQAPrefs.ab-def",   // not a letter or digit
+      ".Physics.xml.a1B2c3",  // another target's
+      "TesQAPrefs.a1B2c3",    // no leading dot
   };
   for (const std::string& name : leftovers) WriteBytes(folder_ / name, "");
   WriteBytes(folder_ / ".TesQAPrefs.q1w2e3", "half a record");
@@ -239,7 +264,7 @@ TEST_F(Saving, ASaveRemovesWhatInterruptedSavesOfItsTargetLeft) {
 
 TEST_F(Saving, ADanglingLinkIsKeptAndTheFileItNamesWritten) {
   fs::create_directory(folder_ / "real");
-  fs::create_symlink("real/physics.xml", folder_ / "link.xml");  // relative, and dangling
+  fs::create_symlink("real/physics.xml", folder_ / "link.xml");     // relative, and dangling
   fs::create_symlink(folder_ / "link.xml", folder_ / "link2.xml");  // a chain of two
   Module1::gPhysics = tesqa::testing::SamplePhysics();
   ASSERT_TRUE(tesqa::SavePhysicsFile(folder_ / "link2.xml", tesqa::kSaveXml));
