@@ -332,6 +332,9 @@ void BrachyWndw::InitTG43grList() {
     } else if (Module1::gTG43ListMode == 1) {
       BuildAnisotropyTable(list);
     }
+    // Headings that keep their texts are not repainted by the build, yet their
+    // colours show the plotted pair, which the callers of a rebuild change.
+    list->horizontalHeader()->viewport()->update();
   }
   tesqa::physicseditor::SelectRowKeepingCurrent(list, Module1::gSelectedPhysicsRow);
 }
