@@ -332,6 +332,27 @@ TEST_F(PhysicsEditing, CoefficientsCommitByReturnAndByAPressElsewhere) {
   EXPECT_EQ(Module1::gPlotColumn0, 0);
 }
 
+TEST_F(PhysicsEditing, TabIntoTheNextFieldAndTypeReplacesItsValue) {
+  LoadDemo();
+  for (QLineEdit* from : {w_->a0LineField(), w_->a1PointField()}) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    ClickField(from);
+    ASSERT_TRUE(from->hasFocus());
+    QTest::keyClick(from, Qt::Key_Tab);
+    Settle();
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, from);
+    ASSERT_TRUE(next->objectName().startsWith('a')) << next->objectName().toStdString();
+    // Tab selects the whole value, so typing replaces it.
+    EXPECT_EQ(next->selectedText().toStdString(), next->text().toStdString());
+    QTest::keyClicks(next, "5");
+    QTest::keyClick(next, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(next->text().toStdString(), "5.000000");
+  }
+}
+
 TEST_F(PhysicsEditing, APressInAPointFieldShowsThePointCurve) {
   LoadDemo();
   Module1::gTG43ListMode = 1;
