@@ -213,6 +213,33 @@ TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
   EXPECT_EQ(Module1::gSelectedPhysicsRow, 0);
 }
 
+TEST_F(PhysicsEditing, ArrowsOnALongTableKeepTheSelectedRowInView) {
+  Module1::gPhysics.gr_line = Ramp(60);
+  Reload();
+  List()->setFocus();
+  Settle();
+  auto shown = [&](int row) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, 0));
+    return List()->viewport()->rect().contains(cell);
+  };
+  ASSERT_FALSE(shown(59));
+  QTest::keyClick(List(), Qt::Key_Up);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 59);
+  EXPECT_TRUE(shown(59));
+  // Also when the refresh that follows rebuilds the table.
+  w_->grListDirty = true;
+  QTest::keyClick(List(), Qt::Key_Up);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 58);
+  EXPECT_TRUE(shown(58));
+  QTest::keyClick(List(), Qt::Key_Down);
+  QTest::keyClick(List(), Qt::Key_Down);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 0);
+  EXPECT_TRUE(shown(0));
+}
+
 TEST_F(PhysicsEditing, AClickRightAfterTheTableLostTheFocusOpensThatCell) {
   LoadDemo();
   ClickCell(2, 1);
