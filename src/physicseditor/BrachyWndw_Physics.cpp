@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Module1.h"
@@ -64,6 +65,23 @@ void SelectRowKeepingCurrent(Listbox* list, int64_t row) {
   const QItemSelection whole(list->model()->index(r, 0),
                              list->model()->index(r, list->columnCount() - 1));
   selection->select(whole, QItemSelectionModel::ClearAndSelect);
+}
+
+void CommitParameterFieldsWhenLeft(BrachyWndw& w) {
+  using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
+  const std::pair<QLineEdit*, KeyHandler> fields[] = {
+      {w.PhysicsHalfLifeField(), &BrachyWndw::PhysicsHalfLifeField_KeyDown},
+      {w.PhysicsLengthField(), &BrachyWndw::PhysicsLengthField_KeyDown},
+      {w.TG43SkFactorField(), &BrachyWndw::TG43SkFactorField_KeyDown},
+      {w.TG43DoseRateField(), &BrachyWndw::TG43DoseRateField_KeyDown},
+      {w.PhysicsID(), &BrachyWndw::PhysicsID_KeyDown},
+      {w.PhysicsName(), &BrachyWndw::PhysicsName_KeyDown}};
+  for (auto [field, key] : fields) {
+    if (!field) continue;
+    tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [&w, field, key] {
+      if (field->isModified()) (w.*key)(field, QString(QChar(kReturn)));
+    });
+  }
 }
 
 }  // namespace tesqa::physicseditor

@@ -148,6 +148,8 @@ void BrachyWndw::PhysicsList_Change(Listbox* list) {
 
 void BrachyWndw::PhysicsList_Open(Listbox* list) {
   list->UseSingleRowSelection();
+  // The tab's fields exist by now; the table opens once per window.
+  tesqa::physicseditor::CommitParameterFieldsWhenLeft(*this);
 }
 
 bool BrachyWndw::PhysicsList_HeaderPressed(Listbox* list, int column) {
