@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Module1.h"
@@ -64,6 +65,23 @@ void SelectRowKeepingCurrent(Listbox* list, int64_t row) {
   const QItemSelection whole(list->model()->index(r, 0),
                              list->model()->index(r, list->columnCount() - 1));
   selection->select(whole, QItemSelectionModel::ClearAndSelect);
+}
+
+void CommitParameterFieldsWhenLeft(BrachyWndw& w) {
+  using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
+  const std::pair<QLineEdit*, KeyHandler> fields[] = {
+      {w.PhysicsHalfLifeField(), &BrachyWndw::PhysicsHalfLifeField_KeyDown},
+      {w.PhysicsLengthField(), &BrachyWndw::PhysicsLengthField_KeyDown},
+      {w.TG43SkFactorField(), &BrachyWndw::TG43SkFactorField_KeyDown},
+      {w.TG43DoseRateField(), &BrachyWndw::TG43DoseRateField_KeyDown},
+      {w.PhysicsID(), &BrachyWndw::PhysicsID_KeyDown},
+      {w.PhysicsName(), &BrachyWndw::PhysicsName_KeyDown}};
+  for (auto [field, key] : fields) {
+    if (!field) continue;
+    tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [&w, field, key] {
+      if (field->isModified()) (w.*key)(field, QString(QChar(kReturn)));
+    });
+  }
 }
 
 }  // namespace tesqa::physicseditor
@@ -157,10 +175,21 @@ void SetChecked(QAbstractButton* button, bool checked) {
   if (button->isChecked() != checked) button->setChecked(checked);
 }
 
+// Shows `text` in a field as the program's own, replacing what was typed. A text
+// that is already shown is left in place: the field the focus has just entered
+// keeps its selection, so what the user types next replaces the value.
+// True when the text was written.
+bool ShowText(QLineEdit* field, const QString& text) {
+  field->setModified(false);
+  if (field->text() == text) return false;
+  field->setText(text);
+  return true;
+}
+
 void ShowCoefficients(const CurveRecord& curve, QCheckBox* use, QLineEdit* const (&fields)[6]) {
   SetChecked(use, curve.useCoeff);
   const double values[6] = {curve.a0, curve.a1, curve.a2, curve.a3, curve.a4, curve.a5};
-  for (int i = 0; i < 6; ++i) fields[i]->setText(Q(FormatPattern(values[i], "-##.000000")));
+  for (int i = 0; i < 6; ++i) ShowText(fields[i], Q(FormatPattern(values[i], "-##.000000")));
 }
 
 // The curve the plot shows, or null (list mode, plotted pair, curves held).
@@ -219,15 +248,14 @@ void BrachyWndw::UpdatePhysicsTab() {
   QLineEdit* const point[6] = {a0PointField(), a1PointField(), a2PointField(),
                                a3PointField(), a4PointField(), a5PointField()};
   ShowCoefficients(physics.gr_point, TG43UseCoeffPoint(), point);
-  for (auto [field, text] : {std::pair{PhysicsID(), &physics.uniqueID},
-                             std::pair{PhysicsName(), &physics.menuName}}) {
-    field->setText(Q(*text));
-    field->setCursorPosition(0);  // a long name shows its beginning
+  for (auto [field, text] :
+       {std::pair{PhysicsID(), &physics.uniqueID}, std::pair{PhysicsName(), &physics.menuName}}) {
+    if (ShowText(field, Q(*text))) field->setCursorPosition(0);  // a long name shows its beginning
   }
-  PhysicsHalfLifeField()->setText(Q(FormatPattern(physics.halfLife, "###.00")));
-  TG43DoseRateField()->setText(Q(FormatPattern(physics.doseRateConstant, "#.0000")));
-  TG43SkFactorField()->setText(Q(FormatPattern(physics.activity2Sk, "#.0000")));
-  PhysicsLengthField()->setText(Q(FormatPattern(physics.length, "#.000")));
+  ShowText(PhysicsHalfLifeField(), Q(FormatPattern(physics.halfLife, "###.00")));
+  ShowText(TG43DoseRateField(), Q(FormatPattern(physics.doseRateConstant, "#.0000")));
+  ShowText(TG43SkFactorField(), Q(FormatPattern(physics.activity2Sk, "#.0000")));
+  ShowText(PhysicsLengthField(), Q(FormatPattern(physics.length, "#.000")));
   UpdatePhysicsG190();
   InitTG43grList();
   UpdatePlotCanvas();
@@ -332,6 +360,9 @@ void BrachyWndw::InitTG43grList() {
     } else if (Module1::gTG43ListMode == 1) {
       BuildAnisotropyTable(list);
     }
+    // Headings that keep their texts are not repainted by the build, yet their
+    // colours show the plotted pair, which the callers of a rebuild change.
+    list->horizontalHeader()->viewport()->update();
   }
   tesqa::physicseditor::SelectRowKeepingCurrent(list, Module1::gSelectedPhysicsRow);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
@@ -127,6 +129,9 @@ bool BrachyWndw::PhysicsList_KeyDown(Listbox* list, const QString& key) {
   tesqa::physicseditor::SelectRowKeepingCurrent(list, target);
   list->viewport()->update();
   PhysicsList_Change(list);
+  // The selection moves without the current cell: keep the row in view, in the
+  // columns shown.
+  list->scrollTo(list->model()->index(target, std::max(0, list->columnAt(0))));
   return true;
 }
 
@@ -143,6 +148,8 @@ void BrachyWndw::PhysicsList_Change(Listbox* list) {
 
 void BrachyWndw::PhysicsList_Open(Listbox* list) {
   list->UseSingleRowSelection();
+  // The tab's fields exist by now; the table opens once per window.
+  tesqa::physicseditor::CommitParameterFieldsWhenLeft(*this);
 }
 
 bool BrachyWndw::PhysicsList_HeaderPressed(Listbox* list, int column) {

@@ -122,6 +122,8 @@ void Brachy3DWndw::UpdateWindow() {
 }
 
 void Brachy3DWndw::Show() {
+  // A minimised window is not brought to the front by raising it alone.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include "dose/QACheck.h"
@@ -59,11 +60,13 @@ class PhysicsEditing : public tesqa::testing::PhysicsTabTest {
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
     Settle();
   }
+  // The colour a heading shows on the screen now: a fresh grab would repaint it and
+  // so hide a heading that was never repainted.
   QColor HeadingColour(int column) const {
     QHeaderView* header = List()->horizontalHeader();
-    const QImage image = header->grab().toImage();
-    const int x = header->sectionViewportPosition(column) + 3;
-    return image.pixelColor(x, 3);
+    const QPoint at =
+        header->viewport()->mapTo(w_, QPoint(header->sectionViewportPosition(column) + 3, 3));
+    return w_->screen()->grabWindow(w_->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   }
 };
 
@@ -210,6 +213,33 @@ TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
   EXPECT_EQ(Module1::gSelectedPhysicsRow, 0);
 }
 
+TEST_F(PhysicsEditing, ArrowsOnALongTableKeepTheSelectedRowInView) {
+  Module1::gPhysics.gr_line = Ramp(60);
+  Reload();
+  List()->setFocus();
+  Settle();
+  auto shown = [&](int row) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, 0));
+    return List()->viewport()->rect().contains(cell);
+  };
+  ASSERT_FALSE(shown(59));
+  QTest::keyClick(List(), Qt::Key_Up);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 59);
+  EXPECT_TRUE(shown(59));
+  // Also when the refresh that follows rebuilds the table.
+  w_->grListDirty = true;
+  QTest::keyClick(List(), Qt::Key_Up);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 58);
+  EXPECT_TRUE(shown(58));
+  QTest::keyClick(List(), Qt::Key_Down);
+  QTest::keyClick(List(), Qt::Key_Down);
+  Settle();
+  ASSERT_EQ(Module1::gSelectedPhysicsRow, 0);
+  EXPECT_TRUE(shown(0));
+}
+
 TEST_F(PhysicsEditing, AClickRightAfterTheTableLostTheFocusOpensThatCell) {
   LoadDemo();
   ClickCell(2, 1);
@@ -329,6 +359,27 @@ TEST_F(PhysicsEditing, CoefficientsCommitByReturnAndByAPressElsewhere) {
   EXPECT_EQ(Module1::gPlotColumn0, 0);
 }
 
+TEST_F(PhysicsEditing, TabIntoTheNextFieldAndTypeReplacesItsValue) {
+  LoadDemo();
+  for (QLineEdit* from : {w_->a0LineField(), w_->a1PointField()}) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    ClickField(from);
+    ASSERT_TRUE(from->hasFocus());
+    QTest::keyClick(from, Qt::Key_Tab);
+    Settle();
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, from);
+    ASSERT_TRUE(next->objectName().startsWith('a')) << next->objectName().toStdString();
+    // Tab selects the whole value, so typing replaces it.
+    EXPECT_EQ(next->selectedText().toStdString(), next->text().toStdString());
+    QTest::keyClicks(next, "5");
+    QTest::keyClick(next, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(next->text().toStdString(), "5.000000");
+  }
+}
+
 TEST_F(PhysicsEditing, APressInAPointFieldShowsThePointCurve) {
   LoadDemo();
   Module1::gTG43ListMode = 1;
@@ -340,6 +391,31 @@ TEST_F(PhysicsEditing, APressInAPointFieldShowsThePointCurve) {
   EXPECT_EQ(Module1::gPlotColumn1, 3);
   ClickField(w_->a1LineField());
   EXPECT_EQ(Module1::gPlotColumn0, 0);
+}
+
+TEST_F(PhysicsEditing, TheHeadingsShownFollowThePlottedPair) {
+  LoadDemo();
+  const QColor hilite(128, 192, 255);
+  const QColor normal(200, 200, 200);
+  ClickHeading(3);
+  ASSERT_EQ(HeadingColour(3), hilite);
+  // The table keeps its headings' texts: only the pair changes.
+  ClickField(w_->a1LineField());
+  ASSERT_EQ(Module1::gPlotColumn0, 0);
+  EXPECT_EQ(HeadingColour(0), hilite);
+  EXPECT_EQ(HeadingColour(1), hilite);
+  EXPECT_EQ(HeadingColour(2), normal);
+  EXPECT_EQ(HeadingColour(3), normal);
+  QGroupBox* group = w_->PointCoeffGroup();
+  QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() - 5, group->height() - 5));
+  Settle();
+  EXPECT_EQ(HeadingColour(0), normal);
+  EXPECT_EQ(HeadingColour(3), hilite);
+  // A mode button clears the pair.
+  Module1::gTG43ListMode = 7;
+  Reload();
+  Click(w_->PhysicsGrBtn());
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(HeadingColour(c), normal) << c;
 }
 
 TEST_F(PhysicsEditing, UseCoefficientsBoxRecomputesTheDosesOnAUserClickOnly) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <QGroupBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -452,6 +454,52 @@ TEST_F(PhysicsTab, HalfLifeCommitsOnReturnOrEnterAndTheDosesFollow) {
   EXPECT_EQ(w_->QADoseField()->text(), "0.0000");
 }
 
+// Typed text is never thrown away by a press elsewhere: leaving the field commits it as
+// Return would, and the doses follow.
+TEST_F(PhysicsTab, APressElsewhereCommitsTheTypedParameter) {
+  struct Case {
+    const char* road;
+    std::function<void(BrachyWndw*)> press;
+  };
+  const Case cases[] = {
+      {"plot", [](BrachyWndw* w) {
+         QTest::mouseClick(w->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+       }},
+      {"coefficient group", [](BrachyWndw* w) {
+         QGroupBox* group = w->LinearCoeffGroup();
+         QTest::mouseClick(group, Qt::LeftButton, {},
+                           QPoint(group->width() - 5, group->height() - 5));
+       }},
+      {"another field", [](BrachyWndw* w) {
+         QTest::mouseClick(w->PhysicsLengthField(), Qt::LeftButton, {}, QPoint(5, 5));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    LoadDemo();
+    const QString before = w_->QADoseField()->text();
+    Type(w_->PhysicsHalfLifeField(), "30");
+    ASSERT_EQ(Module1::gPhysics.halfLife, 59.4);
+    c.press(w_);
+    Settle();
+    EXPECT_EQ(Module1::gPhysics.halfLife, 30.0);
+    EXPECT_EQ(w_->PhysicsHalfLifeField()->text(), "30.00");
+    EXPECT_EQ(w_->QADoseField()->text(), CoreQADose());
+    EXPECT_NE(w_->QADoseField()->text(), before);
+  }
+
+  // Leaving a field the user did not change writes nothing.
+  LoadDemo();
+  Module1::gPhysics.halfLife = 59.408;
+  Reload();
+  const std::string bytes = PhysicsBytes();
+  w_->PhysicsHalfLifeField()->setFocus();
+  Settle();
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  EXPECT_EQ(PhysicsBytes(), bytes);
+}
+
 TEST_F(PhysicsTab, ReturnInUntouchedFieldsWritesNothingButRefreshes) {
   LoadDemo();
   Physics& p = Module1::gPhysics;
@@ -472,11 +520,6 @@ TEST_F(PhysicsTab, ReturnInUntouchedFieldsWritesNothingButRefreshes) {
     EXPECT_EQ(PhysicsBytes(), before);
   }
   EXPECT_EQ(w_->PhysicsHalfLifeField()->text(), "59.41");
-  // Leaving a field the user typed into writes nothing either.
-  Type(w_->PhysicsLengthField(), "9");
-  QTest::mouseClick(w_->TG43DoseRateField(), Qt::LeftButton);
-  Settle();
-  EXPECT_EQ(PhysicsBytes(), before);
 }
 
 TEST_F(PhysicsTab, IdentifierAndNameTakeAnyTextOnReturn) {
@@ -666,7 +709,7 @@ TEST_F(PhysicsTab, APressOnThePlotTakesTheFocusFromAField) {
   QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(150, 100));
   Settle();
   EXPECT_FALSE(w_->PhysicsHalfLifeField()->hasFocus());
-  EXPECT_EQ(Module1::gPhysics.halfLife, 59.4);
+  EXPECT_EQ(Module1::gPhysics.halfLife, 12.0);  // the typed text went in on the way out
 }
 
 TEST_F(PhysicsTab, ScreenshotsOfBothModesInBothSchemes) {

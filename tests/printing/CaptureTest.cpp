@@ -13,6 +13,7 @@
 
 namespace {
 
+using tesqa::testing::DrawsWithOpenGL;
 using tesqa::testing::RecordingFeedback;
 using tesqa::testing::WaitUntil;
 
@@ -60,7 +61,7 @@ std::string QuadrantMismatch(const QImage& picture, int width, int height) {
 }
 
 TEST(Capture, ReadsWhatTheSurfaceHoldsUprightUnshearedAndInItsColours) {
-  if (!OpenGLSurface::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
   RecordingFeedback feedback;
   QuadrantSurface q;
   ASSERT_TRUE(q.ShowAndRender());
@@ -81,7 +82,7 @@ TEST(Capture, ReadsWhatTheSurfaceHoldsUprightUnshearedAndInItsColours) {
 }
 
 TEST(Capture, OfASurfaceWithoutAFrameFailsWithOneLogLine) {
-  if (!OpenGLSurface::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
   RecordingFeedback feedback;
   OpenGLSurface neverShown;  // its context is made when it is first shown
   neverShown.resize(146, 146);

@@ -102,7 +102,7 @@ TEST_F(Printing, OnePageScaledToFitBothWidthAndHeight) {
 }
 
 TEST_F(Printing, ThePrintedPageShowsTheWindowWithItsThreeDView) {
-  if (!OpenGLSurface::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
   ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
   BrachyWndw& w = OpenWindow();
 
@@ -136,7 +136,7 @@ TEST_F(Printing, ThePrintedPageShowsTheWindowWithItsThreeDView) {
 
 TEST_F(Printing, TheCanvasStandsInForTheViewOnlyWhilePrinting) {
   enum class End { Accept, Cancel, Throw, FailedCapture };
-  const bool gl = OpenGLSurface::OpenGLAvailable();
+  const bool gl = DrawsWithOpenGL();
   for (End end : {End::Accept, End::Cancel, End::Throw, End::FailedCapture}) {
     for (Road road : {Road::Button, Road::Menu}) {
       if (end == End::FailedCapture && !gl) continue;

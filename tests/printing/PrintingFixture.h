@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <utility>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -35,6 +38,15 @@ inline std::function<bool()> RedQuadrantRender(OpenGLSurface* surface, int* rend
     gl->glDisable(GL_SCISSOR_TEST);
     return false;
   };
+}
+
+// Whether the surfaces here draw with OpenGL. Only the offscreen platform may
+// lack it: with a display, a broken driver fails the test instead of skipping it.
+inline bool DrawsWithOpenGL() {
+  if (QGuiApplication::platformName() == "offscreen") return false;
+  EXPECT_TRUE(OpenGLSurface::OpenGLAvailable())
+      << "no OpenGL on " << QGuiApplication::platformName().toStdString();
+  return OpenGLSurface::OpenGLAvailable();
 }
 
 // A dialog of the tests' own for the lifetime of this object; then the one before.

@@ -272,11 +272,22 @@ TEST_F(View3D, TheWindowIsCreatedHiddenAndItsButtonShowsIt) {
   EXPECT_TRUE(shown.isVisible());
   Drag(shown.OpenGLSurface2(), QPoint(100, 100), QPoint(130, 100));
   const X3Core::X3Quaternion turned = *shown.Rotation;
-  // A second press brings it to the front as it is.
-  Shown3DWindow();
-  EXPECT_EQ(Brachy3DWndw::Existing(), created);
-  EXPECT_EQ(tesqa::testing::WindowCount<Brachy3DWndw>(), 1);
-  ExpectRotation(created->Rotation.get(), turned.X, turned.Y, turned.Z, turned.W);
+  // A second press brings it to the front as it is, minimised or not.
+  for (bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised" : "shown");
+    if (minimised) {
+      created->showMinimized();
+      Settle();
+      ASSERT_TRUE(created->isMinimized());
+    }
+    QTest::mouseClick(w_->Show3DBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Brachy3DWndw::Existing(), created);
+    EXPECT_TRUE(created->isVisible());
+    EXPECT_FALSE(created->isMinimized());
+    EXPECT_EQ(tesqa::testing::WindowCount<Brachy3DWndw>(), 1);
+    ExpectRotation(created->Rotation.get(), turned.X, turned.Y, turned.Z, turned.W);
+  }
 }
 
 TEST_F(View3D, DragsTurnOnlyTheirOwnViewAndOnlyWithTheLeftButton) {
