@@ -18,6 +18,7 @@
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
@@ -250,7 +251,11 @@ void BrachyWndw::UpdatePhysicsTab() {
   ShowCoefficients(physics.gr_point, TG43UseCoeffPoint(), point);
   for (auto [field, text] :
        {std::pair{PhysicsID(), &physics.uniqueID}, std::pair{PhysicsName(), &physics.menuName}}) {
-    if (ShowText(field, Q(*text))) field->setCursorPosition(0);  // a long name shows its beginning
+    // Shown as stored, except that a pretty-printed file's line breaks and indentation
+    // would leave the one-line field blank: such a text is shown on one line.
+    const bool multiline = text->find_first_of("\r\n\t") != std::string::npos;
+    const QString shown = multiline ? tesqa::gui::FileTextShort(*text) : Q(*text);
+    if (ShowText(field, shown)) field->setCursorPosition(0);  // from its beginning
   }
   ShowText(PhysicsHalfLifeField(), Q(FormatPattern(physics.halfLife, "###.00")));
   ShowText(TG43DoseRateField(), Q(FormatPattern(physics.doseRateConstant, "#.0000")));

@@ -534,6 +534,20 @@ TEST_F(PhysicsTab, IdentifierAndNameTakeAnyTextOnReturn) {
   EXPECT_EQ(Module1::gPhysics.menuName, "");
 }
 
+// A pretty-printed physics file puts line breaks around its texts: the fields show them
+// on one line from their start, and an untouched Return keeps what the file held.
+TEST_F(PhysicsTab, IdentifierAndNameFromAPrettyPrintedFileShowOnOneLine) {
+  LoadDemo();
+  Module1::gPhysics.uniqueID = "\n      6711\n    ";
+  Module1::gPhysics.menuName = "\n      I-125 model 6711\n      (consensus)\n    ";
+  Reload();
+  EXPECT_EQ(w_->PhysicsID()->text(), "6711");
+  EXPECT_EQ(w_->PhysicsName()->text(), "I-125 model 6711 (consensus)");
+  EXPECT_EQ(w_->PhysicsName()->cursorPosition(), 0);
+  PressReturn(w_->PhysicsID());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "\n      6711\n    ");
+}
+
 TEST_F(PhysicsTab, LengthDecidesTheGeometryButtonsAndTheModelIsKept) {
   LoadDemo();
   Module1::gPhysics.useLineSrce = true;
