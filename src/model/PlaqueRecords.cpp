@@ -1,6 +1,7 @@
 #include "model/PlaqueRecords.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "model/TextCompare.h"
 
@@ -23,8 +24,12 @@ void Seed::Dispose() {
 }
 
 bool Seed::IsEmpty() const {
-  if (srceID.empty()) return true;
-  if (tesqa::EqualsIgnoreCase(srceID, "empty")) return true;
+  // A pretty-printed export puts line breaks and indentation around the identifier.
+  const auto first = srceID.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return true;
+  const auto last = srceID.find_last_not_of(" \t\r\n\v\f");
+  const std::string_view id = std::string_view(srceID).substr(first, last - first + 1);
+  if (tesqa::EqualsIgnoreCase(id, "empty")) return true;
   return !(dkdStrength > 0.0);
 }
 
