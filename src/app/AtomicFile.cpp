@@ -137,8 +137,14 @@ void WriteFileAtomically(const std::filesystem::path& target,
   // A link is kept and the file it points to replaced (or created).
   std::error_code ec;
   const std::filesystem::path file = FollowLinks(target);
-  if (std::filesystem::is_directory(file, ec)) {
+  // Only a regular file is ever replaced: a rename over a folder fails, and one over a
+  // pipe or a device (a preferences file linked to /dev/null) would destroy it.
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::directory) {
     throw IOError("could not replace " + Quoted(file) + ": it is a folder");
+  }
+  if (std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular) {
+    throw IOError("could not replace " + Quoted(file) + ": it is not a regular file");
   }
 
   // A file the user may not write stays, as it would for a write in place.

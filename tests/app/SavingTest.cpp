@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,6 +284,21 @@ TEST_F(Saving, ADanglingLinkIsKeptAndTheFileItNamesWritten) {
   EXPECT_EQ(feedback_.messages[0].rfind("error: could not follow the link ", 0), 0u)
       << feedback_.messages[0];
   EXPECT_TRUE(fs::is_symlink(folder_ / "loop-a"));
+}
+
+TEST_F(Saving, OnlyARegularFileIsEverReplaced) {
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.xml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", folder_ / "TesQAPrefs");  // preferences switched off
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  EXPECT_FALSE(tesqa::SavePhysicsFile(folder_ / "pipe.xml", tesqa::kSaveXml));
+  EXPECT_FALSE(tesqa::WritePreferences(folder_.path()));
+  ASSERT_EQ(feedback_.messages.size(), 2u);
+  for (const std::string& message : feedback_.messages) {
+    EXPECT_NE(message.find("it is not a regular file"), std::string::npos) << message;
+  }
+  EXPECT_EQ(fs::symlink_status(folder_ / "pipe.xml").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "TesQAPrefs"));
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }
 
 TEST_F(Saving, PreferencesAreOpenedForReadingOnly) {
