@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "dose/QACheck.h"
 #include "dose/TG43Engine.h"
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/FileText.h"
 #include "mainwindow/ModuleGui.h"
@@ -431,6 +433,20 @@ void BrachyWndw::UpdateFormula() {
 
 void BrachyWndw::CalcPointList_Open(Listbox* list) {
   list->UseSingleRowSelection();
+  // The check-point fields exist by now: a coordinate the user typed is committed when
+  // the focus leaves its field, as Return would, so a press elsewhere (an arrow, a
+  // date, a unit) never computes at one point while the field shows another.
+  using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
+  const std::pair<QLineEdit*, KeyHandler> fields[] = {
+      {CalcPointX(), &BrachyWndw::CalcPointX_KeyDown},
+      {CalcPointY(), &BrachyWndw::CalcPointY_KeyDown},
+      {CalcPointZ(), &BrachyWndw::CalcPointZ_KeyDown}};
+  for (auto [field, key] : fields) {
+    if (!field) continue;
+    tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [this, field, key] {
+      if (field->isModified()) (this->*key)(field, QString(QChar(kReturn)));
+    });
+  }
 }
 
 bool BrachyWndw::CalcPointList_MouseDown(Listbox*, int, int) {

@@ -37,6 +37,11 @@ UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) {
     b->setAutoRaise(false);
   }
   setFocusPolicy(Qt::StrongFocus);
+  // A press takes the focus, as on the platform's own arrows, so the field being
+  // edited is left (and commits) before the step.
+  for (QToolButton* b : {up_, down_}) {
+    connect(b, &QToolButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
+  }
   connect(up_, &QToolButton::clicked, this, &UpDownArrows::Up);
   connect(down_, &QToolButton::clicked, this, &UpDownArrows::Down);
 }

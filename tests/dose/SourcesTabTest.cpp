@@ -185,7 +185,6 @@ class SourcesTab : public LightSchemeTest {
   bool laidOut_ = false;
 };
 
-
 // Pixels of a cell that pass a test, counted.
 int CountPixels(const QImage& image, const QRect& cell, const std::function<bool(QColor)>& test) {
   const QRect rect = cell.intersected(image.rect());
@@ -505,16 +504,62 @@ TEST_F(SourcesTab, ArrowsStepTheCheckPointByATenthOfAMillimetre) {
   EXPECT_EQ(w_->CalcPointZ()->text(), "-0.10");
 }
 
-TEST_F(SourcesTab, GroupBoxClickLeavesTypedTextUnapplied) {
+// A coordinate typed and not yet committed is committed by a press elsewhere, so the
+// field never shows one point while the doses are computed at another.
+TEST_F(SourcesTab, APressElsewhereCommitsTheTypedCoordinate) {
+  const auto upOf = [](UpDownArrows* arrows) {
+    for (QToolButton* b : arrows->findChildren<QToolButton*>()) {
+      if (b->arrowType() == Qt::UpArrow) return b;
+    }
+    return static_cast<QToolButton*>(nullptr);
+  };
+  struct Case {
+    const char* road;
+    std::function<void(BrachyWndw*)> press;
+    double y;
+  };
+  const Case cases[] = {
+      {"another coordinate's arrow",
+       [&](BrachyWndw* w) { QTest::mouseClick(upOf(w->CalcPointYArrows()), Qt::LeftButton); }, 0.1},
+      {"the group box",
+       [](BrachyWndw* w) {
+         QGroupBox* box = w->GroupBox3();
+         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() - 4));
+       },
+       0.0},
+      {"the strength unit",
+       [](BrachyWndw* w) { QTest::mouseClick(w->PhysicsmCiBtn(0), Qt::LeftButton); }, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    LoadDemo();
+    w_->CalcPointX()->setFocus();
+    Settle();
+    w_->CalcPointX()->selectAll();
+    QTest::keyClicks(w_->CalcPointX(), "8");
+    ASSERT_EQ(Module1::gCalcPoint.x, 7.0);
+    c.press(w_);
+    Settle();
+    EXPECT_FALSE(w_->CalcPointX()->hasFocus());
+    EXPECT_EQ(Module1::gCalcPoint.x, 8.0);
+    EXPECT_NEAR(Module1::gCalcPoint.y, c.y, 1e-12);
+    EXPECT_EQ(w_->CalcPointX()->text(), "8.00");
+    EXPECT_EQ(w_->QADoseAtLabel()->text(),
+              QString("at (8.000,%1,0.000)").arg(c.y > 0 ? "0.100" : "0.000"));
+    const tesqa::QAResult qa = tesqa::EvaluateQA(Module1::gPlaque, 86.028, 10);
+    EXPECT_EQ(w_->QADoseField()->text(), Q(FormatPattern(qa.sum, "####.0000")));
+  }
+
+  // Leaving a field the user did not change writes nothing.
   LoadDemo();
+  Module1::gCalcPoint.x = 7.004;
+  w_->UpdateCalcPoint();
   w_->CalcPointX()->setFocus();
-  w_->CalcPointX()->setText("3");
-  const QPoint free(w_->GroupBox3()->width() - 4, w_->GroupBox3()->height() - 4);
-  ASSERT_EQ(w_->GroupBox3()->childAt(free), nullptr);
-  QTest::mouseClick(w_->GroupBox3(), Qt::LeftButton, {}, free);
   Settle();
-  EXPECT_FALSE(w_->CalcPointX()->hasFocus());
-  EXPECT_EQ(Module1::gCalcPoint.x, 7.0);
+  QTest::mouseClick(upOf(w_->CalcPointZArrows()), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Module1::gCalcPoint.x, 7.004);
+  EXPECT_NEAR(Module1::gCalcPoint.z, 0.1, 1e-12);
 }
 
 // --- Dates
