@@ -433,14 +433,15 @@ void BrachyWndw::UpdateFormula() {
 
 void BrachyWndw::CalcPointList_Open(Listbox* list) {
   list->UseSingleRowSelection();
-  // The check-point fields exist by now: a coordinate the user typed is committed when
-  // the focus leaves its field, as Return would, so a press elsewhere (an arrow, a
-  // date, a unit) never computes at one point while the field shows another.
+  // The check-point and tolerance fields exist by now: a value the user typed is
+  // committed when the focus leaves its field, as Return would, so a press elsewhere
+  // (an arrow, a date, a unit) never throws it away or computes with another value.
   using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
   const std::pair<QLineEdit*, KeyHandler> fields[] = {
       {CalcPointX(), &BrachyWndw::CalcPointX_KeyDown},
       {CalcPointY(), &BrachyWndw::CalcPointY_KeyDown},
-      {CalcPointZ(), &BrachyWndw::CalcPointZ_KeyDown}};
+      {CalcPointZ(), &BrachyWndw::CalcPointZ_KeyDown},
+      {PassTolerance(), &BrachyWndw::PassTolerance_KeyDown}};
   for (auto [field, key] : fields) {
     if (!field) continue;
     tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [this, field, key] {

@@ -276,9 +276,10 @@ TEST_F(ShellTest, TheEditItemsActOnTheFocusedField) {
   EXPECT_EQ(field->text(), ".512");
 
   // A read-only field can be copied from but not changed.
+  // (Leaving the tolerance commits what was pasted into it and refreshes the panel.)
   QLineEdit* shown = w.QADoseField();
-  shown->setText("1.234");
   ASSERT_TRUE(FocusOn(shown));
+  shown->setText("1.234");
   w.EditSelectAll()->trigger();
   w.EditCut()->trigger();
   w.EditPaste()->trigger();

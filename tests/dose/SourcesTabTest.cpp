@@ -333,7 +333,7 @@ TEST_F(SourcesTab, VerdictColoursTextsAndBothSchemes) {
   }
 }
 
-TEST_F(SourcesTab, ToleranceIsCommittedOnReturnWithinOneToTwenty) {
+TEST_F(SourcesTab, ToleranceIsCommittedOnReturnOrLeavingWithinOneToTwenty) {
   LoadDemo();  // deviation 1.33 %: green down to a tolerance of 1.33
   QLineEdit* field = w_->PassTolerance();
   struct Case {
@@ -367,6 +367,14 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnWithinOneToTwenty) {
   Module1::gPassTolerance = 15.0;
   QTest::keyClicks(field, "2");
   EXPECT_EQ(Module1::gPassTolerance, 15.0);
+  // A press elsewhere commits it, as Return would: it is never thrown away.
+  field->selectAll();
+  QTest::keyClicks(field, "1");
+  QTest::mouseClick(w_->PhysicsmCiBtn(0), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Module1::gPassTolerance, 1.0);
+  EXPECT_EQ(field->text(), "1.000");
+  EXPECT_EQ(w_->QARatioRoundRect()->FillColor, Module1::QColorOf(Module1::gPalePinkC));
 }
 
 // --- Units and COMS
