@@ -313,7 +313,9 @@ TEST(FormulaLine, Decision) {
     const std::string text = tesqa::FormulaLineText(p, plan, point, k.row, k.rowCount, &formula);
     if (k.text != nullptr) {
       EXPECT_EQ(text, k.text) << k.row;
-      if (k.row == 2) EXPECT_EQ(text, "S3: " + formula);
+      if (k.row == 2) {
+        EXPECT_EQ(text, "S3: " + formula);
+      }
       continue;
     }
     EXPECT_EQ(text.rfind(k.prefix, 0), 0u) << text;

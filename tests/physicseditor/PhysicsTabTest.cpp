@@ -171,7 +171,9 @@ TEST_F(PhysicsTab, TableShapesForUnusualCurves) {
     Reload();
     ASSERT_EQ(List()->columnCount(), c.columns);
     ASSERT_EQ(List()->rowCount(), c.rows);
-    if (!c.headings.isEmpty()) EXPECT_EQ(Headings(), c.headings);
+    if (!c.headings.isEmpty()) {
+      EXPECT_EQ(Headings(), c.headings);
+    }
     EXPECT_EQ(List()->ColumnWidths(), c.widths);
     for (const auto& [row, column, text] : c.cells) {
       EXPECT_EQ(Cell(row, column), text) << "row " << row << " column " << column;
