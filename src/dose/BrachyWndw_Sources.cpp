@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -47,25 +47,10 @@ constexpr int kColAniso = 9;
 constexpr int kColCalStrength = 12;
 constexpr int kColTxStrength = 13;
 
-constexpr char kReturn = 13;
-constexpr char kEnter = 3;
-constexpr char32_t kUpArrow = 30;
-constexpr char32_t kDownArrow = 31;
-
 constexpr double kCheckPointStep = 0.1;  // mm per arrow click
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-char32_t FirstCode(const QString& key) {
-  const QList<uint> codes = key.toUcs4();
-  return codes.isEmpty() ? 0 : codes.front();
-}
-
-bool IsCommitKey(const QString& key) {
-  const char32_t code = FirstCode(key);
-  return code == kReturn || code == kEnter;
 }
 
 std::string PointText(const Point3D& p) {
@@ -189,7 +174,7 @@ void CommitCheckPoint(BrachyWndw& w, double& coordinate, double value, Refresh r
 template <class Refresh>
 bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coordinate,
                    Refresh refreshField) {
-  if (!IsCommitKey(key)) return Module1::AllNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
   CommitCheckPoint(w, coordinate, tesqa::ReadLeadingNumber(field->text().toStdString()),
                    refreshField);
   return true;
@@ -301,7 +286,7 @@ void BrachyWndw::UpdateQADoseField() {
 }
 
 bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
-  if (!IsCommitKey(key)) return Module1::PosNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key);
   const double tolerance = tesqa::ReadLeadingNumber(field->text().toStdString());
   // Written so that a value that is not a number fails the range as well.
   if (tolerance >= 1.0 && tolerance <= 20.0) {
@@ -436,18 +421,12 @@ void BrachyWndw::CalcPointList_Open(Listbox* list) {
   // The check-point and tolerance fields exist by now: a value the user typed is
   // committed when the focus leaves its field, as Return would, so a press elsewhere
   // (an arrow, a date, a unit) never throws it away or computes with another value.
-  using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
-  const std::pair<QLineEdit*, KeyHandler> fields[] = {
-      {CalcPointX(), &BrachyWndw::CalcPointX_KeyDown},
-      {CalcPointY(), &BrachyWndw::CalcPointY_KeyDown},
-      {CalcPointZ(), &BrachyWndw::CalcPointZ_KeyDown},
-      {PassTolerance(), &BrachyWndw::PassTolerance_KeyDown}};
-  for (auto [field, key] : fields) {
-    if (!field) continue;
-    tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [this, field, key] {
-      if (field->isModified()) (this->*key)(field, QString(QChar(kReturn)));
-    });
-  }
+  using tesqa::gui::CommitChangedTextOnLeave;
+  CommitChangedTextOnLeave(CalcPointX(), std::bind_front(&BrachyWndw::CalcPointX_KeyDown, this));
+  CommitChangedTextOnLeave(CalcPointY(), std::bind_front(&BrachyWndw::CalcPointY_KeyDown, this));
+  CommitChangedTextOnLeave(CalcPointZ(), std::bind_front(&BrachyWndw::CalcPointZ_KeyDown, this));
+  CommitChangedTextOnLeave(PassTolerance(),
+                           std::bind_front(&BrachyWndw::PassTolerance_KeyDown, this));
 }
 
 bool BrachyWndw::CalcPointList_MouseDown(Listbox*, int, int) {
@@ -460,12 +439,12 @@ void BrachyWndw::CalcPointList_GotFocus(Listbox*) {
 }
 
 bool BrachyWndw::CalcPointList_KeyDown(Listbox* list, const QString& key) {
-  const char32_t k = FirstCode(key);
+  const char32_t k = tesqa::gui::KeyCode(key);
   const int n = list->rowCount();
-  if ((k == kUpArrow || k == kDownArrow) && n > 0) {
+  if ((k == tesqa::gui::kUpArrowKey || k == tesqa::gui::kDownArrowKey) && n > 0) {
     const int s = SelectedIndex(list);
     int target = 0;
-    if (k == kUpArrow) {
+    if (k == tesqa::gui::kUpArrowKey) {
       target = s - 1 < 0 ? n - 1 : s - 1;
     } else {
       target = s + 1 < n ? s + 1 : 0;

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QTabBar>
@@ -16,6 +17,24 @@
 #include "mainwindow/Guard.h"
 
 namespace tesqa::gui {
+
+char32_t KeyCode(const QString& key) {
+  const QList<uint> codes = key.toUcs4();
+  return codes.isEmpty() ? 0 : codes.front();
+}
+
+bool IsCommitKey(const QString& key) {
+  const char32_t code = KeyCode(key);
+  return code == kReturnKey || code == kEnterKey;
+}
+
+void CommitChangedTextOnLeave(QLineEdit* field,
+                              std::function<bool(QLineEdit*, const QString&)> keyDown) {
+  if (field == nullptr) return;
+  ControlEvents::Instance().OnLostFocus(field, [field, keyDown = std::move(keyDown)] {
+    if (field->isModified()) keyDown(field, QString(QChar(kReturnKey)));
+  });
+}
 
 std::optional<QString> KeyText(const QKeyEvent& event) {
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {

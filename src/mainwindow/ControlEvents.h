@@ -10,9 +10,26 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace tesqa::gui {
+
+inline constexpr char32_t kReturnKey = 13;
+inline constexpr char32_t kEnterKey = 3;
+inline constexpr char32_t kUpArrowKey = 30;
+inline constexpr char32_t kDownArrowKey = 31;
+
+// The code of a key text's first character; 0 for an empty text.
+char32_t KeyCode(const QString& key);
+// Return or Enter, the keys that commit a field.
+bool IsCommitKey(const QString& key);
+
+// Text the user changed in `field` is committed when the focus leaves it, as Return
+// would (`keyDown` gets the Return key), so a press elsewhere never throws typed
+// text away. A field left untouched commits nothing.
+void CommitChangedTextOnLeave(QLineEdit* field,
+                              std::function<bool(QLineEdit*, const QString&)> keyDown);
 
 // The key text a KeyDown handler receives for a key press: control keys are
 // given the character codes the handlers test (Return 13, Enter 3, arrows

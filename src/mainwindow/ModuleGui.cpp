@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QString>
 
+#include "mainwindow/ControlEvents.h"
 #include "model/Feedback.h"
 
 namespace Module1 {
@@ -31,21 +32,14 @@ bool RejectsKey(char32_t code, bool allowMinus) {
   return true;
 }
 
-namespace {
-char32_t FirstCode(const QString& key) {
-  const QList<uint> codes = key.toUcs4();
-  return codes.isEmpty() ? 0 : codes.front();
-}
-}  // namespace
-
 bool AllNumeric(const QString& key) {
-  if (!RejectsKey(FirstCode(key), true)) return false;
+  if (!RejectsKey(tesqa::gui::KeyCode(key), true)) return false;
   tesqa::CurrentFeedback().Beep();
   return true;
 }
 
 bool PosNumeric(const QString& key) {
-  return RejectsKey(FirstCode(key), false);
+  return RejectsKey(tesqa::gui::KeyCode(key), false);
 }
 
 }  // namespace Module1

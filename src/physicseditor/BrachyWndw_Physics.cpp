@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@
 // curve plot. Every dose comes from the core through UpdateTab.
 
 using tesqa::FormatPattern;
-using tesqa::physicseditor::IsCommitKey;
+using tesqa::gui::IsCommitKey;
 using tesqa::physicseditor::Q;
 
 namespace tesqa::physicseditor {
@@ -69,20 +70,17 @@ void SelectRowKeepingCurrent(Listbox* list, int64_t row) {
 }
 
 void CommitParameterFieldsWhenLeft(BrachyWndw& w) {
-  using KeyHandler = bool (BrachyWndw::*)(QLineEdit*, const QString&);
-  const std::pair<QLineEdit*, KeyHandler> fields[] = {
-      {w.PhysicsHalfLifeField(), &BrachyWndw::PhysicsHalfLifeField_KeyDown},
-      {w.PhysicsLengthField(), &BrachyWndw::PhysicsLengthField_KeyDown},
-      {w.TG43SkFactorField(), &BrachyWndw::TG43SkFactorField_KeyDown},
-      {w.TG43DoseRateField(), &BrachyWndw::TG43DoseRateField_KeyDown},
-      {w.PhysicsID(), &BrachyWndw::PhysicsID_KeyDown},
-      {w.PhysicsName(), &BrachyWndw::PhysicsName_KeyDown}};
-  for (auto [field, key] : fields) {
-    if (!field) continue;
-    tesqa::gui::ControlEvents::Instance().OnLostFocus(field, [&w, field, key] {
-      if (field->isModified()) (w.*key)(field, QString(QChar(kReturn)));
-    });
-  }
+  using tesqa::gui::CommitChangedTextOnLeave;
+  CommitChangedTextOnLeave(w.PhysicsHalfLifeField(),
+                           std::bind_front(&BrachyWndw::PhysicsHalfLifeField_KeyDown, &w));
+  CommitChangedTextOnLeave(w.PhysicsLengthField(),
+                           std::bind_front(&BrachyWndw::PhysicsLengthField_KeyDown, &w));
+  CommitChangedTextOnLeave(w.TG43SkFactorField(),
+                           std::bind_front(&BrachyWndw::TG43SkFactorField_KeyDown, &w));
+  CommitChangedTextOnLeave(w.TG43DoseRateField(),
+                           std::bind_front(&BrachyWndw::TG43DoseRateField_KeyDown, &w));
+  CommitChangedTextOnLeave(w.PhysicsID(), std::bind_front(&BrachyWndw::PhysicsID_KeyDown, &w));
+  CommitChangedTextOnLeave(w.PhysicsName(), std::bind_front(&BrachyWndw::PhysicsName_KeyDown, &w));
 }
 
 }  // namespace tesqa::physicseditor

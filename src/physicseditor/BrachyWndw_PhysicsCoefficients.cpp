@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Module1.h"
 #include "physicseditor/PhysicsEditor.h"
@@ -19,7 +20,7 @@ constexpr int64_t kPointPair = 2;
 // Return or Enter commits what the user typed; other keys pass the signed
 // number filter, which beeps on a refusal.
 bool CoefficientKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coefficient) {
-  if (!tesqa::physicseditor::IsCommitKey(key)) return Module1::AllNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
   tesqa::physicseditor::CommitTypedNumber(field, coefficient);
   w.UpdatePhysicsTab();
   return true;

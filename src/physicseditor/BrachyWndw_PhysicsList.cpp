@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Module1.h"
@@ -15,13 +16,13 @@
 // Editing the Physics table: cell clicks and editors, keys, the write-back of an
 // edited cell into its curve, headings, focus and painting.
 
-using tesqa::physicseditor::FirstCode;
-using tesqa::physicseditor::IsCommitKey;
+using tesqa::gui::IsCommitKey;
+using tesqa::gui::KeyCode;
 
 namespace {
 
-constexpr char32_t kUpArrow = 30;
-constexpr char32_t kDownArrow = 31;
+using tesqa::gui::kDownArrowKey;
+using tesqa::gui::kUpArrowKey;
 
 // The text a cell showed when its editor opened: only text that differs from it
 // is written back, so navigating never stores a rounded display value.
@@ -72,10 +73,10 @@ bool BrachyWndw::PhysicsList_CellKeyDown(Listbox* list, int row, int column, con
     physicsListDirty = false;
     return true;
   }
-  const char32_t code = FirstCode(key);
-  if (code == kUpArrow || code == kDownArrow) {
+  const char32_t code = KeyCode(key);
+  if (code == kUpArrowKey || code == kDownArrowKey) {
     const int n = list->rowCount();
-    int target = code == kUpArrow ? row - 1 : row + 1;
+    int target = code == kUpArrowKey ? row - 1 : row + 1;
     if (target < 0) target = n - 1;
     if (target >= n) target = 0;
     OpenCellEditor(list, target, column);
@@ -118,11 +119,11 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
 }
 
 bool BrachyWndw::PhysicsList_KeyDown(Listbox* list, const QString& key) {
-  const char32_t code = FirstCode(key);
+  const char32_t code = KeyCode(key);
   const int n = list->rowCount();
-  if ((code != kUpArrow && code != kDownArrow) || n < 1) return false;
+  if ((code != kUpArrowKey && code != kDownArrowKey) || n < 1) return false;
   const int selected = SelectedIndex(list);
-  int target = code == kUpArrow ? selected - 1 : selected + 1;
+  int target = code == kUpArrowKey ? selected - 1 : selected + 1;
   if (target < 0) target = n - 1;
   if (target >= n) target = 0;
   // One key is one selection change.

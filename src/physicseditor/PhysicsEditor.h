@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QList>
 #include <QString>
 
 class BrachyWndw;
@@ -15,21 +14,8 @@ class QLineEdit;
 
 namespace tesqa::physicseditor {
 
-inline constexpr char32_t kReturn = 13;
-inline constexpr char32_t kEnter = 3;
-
 inline QString Q(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-inline char32_t FirstCode(const QString& key) {
-  const QList<uint> codes = key.toUcs4();
-  return codes.isEmpty() ? 0 : codes.front();
-}
-
-inline bool IsCommitKey(const QString& key) {
-  const char32_t code = FirstCode(key);
-  return code == kReturn || code == kEnter;
 }
 
 // The number the user typed into `field`, written into `target` only when the
