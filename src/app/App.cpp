@@ -215,6 +215,9 @@ App::~App() {
 void App::Event_Open() {
   Module1::InitGlobals();
   BrachyWndw::Instance().show();
+  // The first-launch box closes before the main window is shown, which the platform
+  // takes for the last window closing: the program goes on all the same.
+  quitting_ = false;
   opened_ = true;
   std::vector<std::filesystem::path> early;
   early.swap(earlyDocuments_);

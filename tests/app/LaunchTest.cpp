@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -180,6 +181,31 @@ TEST_F(ShellTest, LaunchDocumentsWaitUntilTheFirstLaunchBoxIsClosedAndTheWindowI
       << "the document was opened inside the box";
   ASSERT_NE(BrachyWndw::Existing(), nullptr);
   EXPECT_TRUE(BrachyWndw::Existing()->isVisible());
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+}
+
+// A box that closes while the main window is not shown yet: for the platform the
+// last window has closed, as a real first-launch box does.
+class WindowedFeedback : public RecordingFeedback {
+ public:
+  void Message(const std::string& text) override {
+    RecordingFeedback::Message(text);
+    Q_EMIT qApp->lastWindowClosed();
+  }
+};
+
+TEST_F(ShellTest, TheFirstLaunchBoxIsNoLastWindow) {
+  QApplication::setQuitOnLastWindowClosed(true);
+  WindowedFeedback box;
+  TheApp().QueueLaunch({});
+  Settle();
+  QApplication::setQuitOnLastWindowClosed(false);
+  ASSERT_EQ(box.messages, std::vector<std::string>{"Preferences file created"});
+  ASSERT_NE(BrachyWndw::Existing(), nullptr);
+  // Documents the system hands over later still open in the running window.
+  QFileOpenEvent open(QString::fromStdString(SampleFile("I125-6711.vphys6").string()));
+  QApplication::sendEvent(qApp, &open);
+  Settle();
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
 }
 
