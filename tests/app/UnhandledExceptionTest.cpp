@@ -14,7 +14,7 @@ class Throwing : public QObject {
   bool event(QEvent*) override { throw tesqa::IOError("disk gone"); }
 };
 
-TEST_F(ShellTest, TheLogEntryHasTheSpecifiedFormat) {
+TEST_F(ShellTest, TheLogEntryNamesCodeMessageReasonAndStack) {
   struct Case {
     std::exception_ptr error;
     const char* entry;

@@ -57,7 +57,7 @@ QString TextOf(const QWidget* c) {
   return {};
 }
 
-// The frame as specified: the command row and the tab panel.
+// The frame's design: the command row and the tab panel.
 struct FrameControl {
   const char* name;
   Kind kind;
@@ -138,7 +138,7 @@ TEST_F(Frame, WindowHasItsTitleSizeAndLimits) {
   EXPECT_LE(w->centralWidget()->height(), 2048);
 }
 
-TEST_F(Frame, FrameControlsStandAsSpecified) {
+TEST_F(Frame, FrameControlsStandWhereTheDesignPutsThem) {
   for (const FrameControl& f : kFrame) {
     SCOPED_TRACE(f.name);
     QWidget* c = w->ControlByName(f.name);

@@ -70,7 +70,7 @@ QString Shown(const QWidget* c) {
   return {};
 }
 
-// --- The layout as specified ---------------------------------------------------------
+// --- The panels' design --------------------------------------------------------------
 
 enum class F { System, Small, Default };
 struct Font {
@@ -260,7 +260,7 @@ std::string Label(const Expected& s) {
   return s.index == kNo ? s.name : std::string(s.name) + "(" + std::to_string(s.index) + ")";
 }
 
-TEST_F(Panels, EveryControlStandsAsSpecified) {
+TEST_F(Panels, EveryControlStandsWhereTheDesignPutsIt) {
   const QFont app = QApplication::font();
   for (const Expected& s : kPanels) {
     SCOPED_TRACE(Label(s));
@@ -319,12 +319,12 @@ TEST(PanelsTable, HoldsEveryControlOfThePanels) {
   EXPECT_EQ(std::size(kPanels), 93u);
   const std::set<std::string> frame = {"PageSetupBtn", "PrintBtn",  "DefaultBtn",
                                        "HelpBtn",      "TabPanel1", "NewBtn"};
-  std::set<std::pair<std::string, int>> specified, built;
-  for (const Expected& s : kPanels) specified.insert({s.name, s.index});
+  std::set<std::pair<std::string, int>> designed, built;
+  for (const Expected& s : kPanels) designed.insert({s.name, s.index});
   for (const auto& row : tesqa::gui::ControlTable()) {
     if (!frame.count(row.name)) built.insert({row.name, row.index});
   }
-  EXPECT_EQ(built, specified);
+  EXPECT_EQ(built, designed);
 }
 
 TEST_F(Panels, SettingsBeyondTheColumns) {

@@ -45,7 +45,7 @@ TEST(Module1, Constants) {
   EXPECT_EQ(Module1::gR2D, 180.0 / Module1::gPi);
 }
 
-// Every colour with the value the program's look is specified by.
+// Every colour with the value the program's look is drawn with.
 TEST(Module1, Colours) {
   Module1::InitGlobals();
   using C = Module1::Color;

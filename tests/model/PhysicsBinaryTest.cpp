@@ -126,7 +126,7 @@ TEST_F(PhysicsBinary, RoundTripRestoresEveryFieldBitForBit) {
   EXPECT_EQ(Record(read), Record(odd));
 }
 
-TEST_F(PhysicsBinary, StoredDetailsOfTheRecordReadAsSpecified) {
+TEST_F(PhysicsBinary, CurveIndexesReservedTextsAndNegativeCountsReadSafely) {
   Physics p = SamplePhysics();
   p.gr_line = CurveRecord{};
   p.gr_point = CurveRecord{};
