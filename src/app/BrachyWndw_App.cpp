@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 #include "app/FileTypes.h"
@@ -152,7 +153,8 @@ void BrachyWndw::UpdateTab(int64_t tab) {
 
 namespace {
 
-// Empties the plan and the check point; the physics stays.
+// Empties the plan and the check point; the physics stays. With the plan goes
+// its table's selection: no source is selected in an empty table.
 void ClearCase() {
   Module1::gCalcPoint.Init();
   Module1::gCalcPointDescription.clear();
@@ -161,6 +163,7 @@ void ClearCase() {
   Module1::gFormulaString.clear();
   Module1::gPlaque.Dispose();
   Module1::gPlaque.Init();
+  Module1::gSelectedRow = -1;
 }
 
 }  // namespace
@@ -186,7 +189,12 @@ void BrachyWndw::DoDefault() {
   } else if (Module1::gCalcMode == 0) {
     ClearCase();
     plaqueDirty = true;
-    CalcPointList()->setRowCount(0);
+    {
+      // The table's own change logic must not run inside the removal of its rows:
+      // it would refresh, and so empty the same table again, from within.
+      const QSignalBlocker block(CalcPointList());
+      CalcPointList()->setRowCount(0);
+    }
     Instance().SetCalcMode(Module1::gCalcMode);
     UpdateTab(Module1::gCalcMode);
   }

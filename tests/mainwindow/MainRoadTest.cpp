@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
@@ -153,6 +155,57 @@ TEST_F(MainRoad, AOneSeedCaseGivesTheDoseComputedByHand) {
   EXPECT_EQ(w.QADoseField()->text(), "9.4192");
   EXPECT_EQ(w.QARatioField()->text(), "1.2740");
   EXPECT_EQ(VerdictShown(w), kPalePink);
+}
+
+// The user selects a source, with the mouse or the arrow keys, then empties the
+// plan with Clear or New: the table is emptied once, the program lives on, and
+// the next case opens with no source selected.
+TEST_F(MainRoad, ClearOrNewAfterASourceWasSelectedEmptiesTheTable) {
+  struct Case {
+    const char* name;
+    bool byKeys;
+    bool clear;
+  };
+  const Case cases[] = {{"click, Clear", false, true},
+                        {"arrow keys, Clear", true, true},
+                        {"click, New", false, false},
+                        {"arrow keys, New", true, false}};
+  BrachyWndw& w = *window_;
+  Listbox* list = w.CalcPointList();
+  auto selectedRows = [list] { return list->selectionModel()->selectedRows().size(); };
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "I125-6711.vphys6"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "Demo-COMS16.vqa6"}));
+    ASSERT_EQ(list->rowCount(), 13);
+    ASSERT_EQ(selectedRows(), 0);
+    if (c.byKeys) {
+      list->setFocus(Qt::TabFocusReason);
+      Settle();
+      for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
+    } else {
+      const QRect row = list->visualRect(list->model()->index(2, 1));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    }
+    Settle();
+    ASSERT_EQ(Module1::gSelectedRow, 2);
+    ASSERT_EQ(w.FormulaField()->toPlainText().left(4), "S3: ");
+
+    QTest::mouseClick(c.clear ? w.DefaultBtn() : w.NewBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(selectedRows(), 0);
+    EXPECT_EQ(Module1::gSelectedRow, -1);
+    EXPECT_EQ(w.FormulaField()->toPlainText(), "No selection");
+    EXPECT_EQ(w.QADoseField()->text(), "0.0000");
+    EXPECT_EQ(w.RxGroupBox()->title(), "Prescription (Rx)");
+    EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
+  }
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "Demo-COMS16.vqa6"}));
+  EXPECT_EQ(list->rowCount(), 13);
+  EXPECT_EQ(selectedRows(), 0);
+  EXPECT_EQ(w.QADoseField()->text(), "84.9018");
+  EXPECT_TRUE(feedback_.messages.empty());
 }
 
 // A file dropped on any control is the window's drop: it is opened, never typed
