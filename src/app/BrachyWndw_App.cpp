@@ -124,8 +124,14 @@ void BrachyWndw::UpdateTab(int64_t tab) {
   rx->setTitle(name.empty() ? QString("Prescription (Rx)")
                             : tesqa::gui::FileCaptionToFit("Prescription (Rx) for ", name,
                                                            rx->font(), rx->width() - 24));
-  inDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.inDate));
-  outDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.outDate));
+  {
+    // Showing the plan's dates is no edit of them: the date handlers' refresh must
+    // not run, and rebuild the Sources table, inside this one.
+    const QSignalBlocker in(inDateTimePicker());
+    const QSignalBlocker out(outDateTimePicker());
+    inDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.inDate));
+    outDateTimePicker()->setDateTime(PickerDate(Module1::gPlaque.outDate));
+  }
   UpdateElapsedTime();
   // NaN fails both tests, so it is replaced too.
   if (!(Module1::gPassTolerance >= 1.0 && Module1::gPassTolerance <= 20.0)) {

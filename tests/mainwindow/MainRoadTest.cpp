@@ -208,6 +208,58 @@ TEST_F(MainRoad, ClearOrNewAfterASourceWasSelectedEmptiesTheTable) {
   EXPECT_TRUE(feedback_.messages.empty());
 }
 
+// The program's own showing of a plan's dates is no date edit: it never builds
+// the Sources table again from inside the refresh that shows them. A load of an
+// export with other dates builds the table as often as a load of the same one,
+// and New and Clear empty it once.
+TEST_F(MainRoad, ShowingThePlansDatesBuildsNothing) {
+  BrachyWndw& w = *window_;
+  Listbox* list = w.CalcPointList();
+  int removals = 0;
+  int fills = 0;
+  QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+  QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { ++fills; });
+  auto expectShownDates = [&] {
+    EXPECT_EQ(w.inDateTimePicker()->dateTime().toSecsSinceEpoch(),
+              Module1::gPlaque.inDate.Seconds());
+    EXPECT_EQ(w.outDateTimePicker()->dateTime().toSecsSinceEpoch(),
+              Module1::gPlaque.outDate.Seconds());
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const fs::path oneSeed = fs::path(folder.path().toStdString()) / "One-Seed.vqa6";
+  std::ofstream(oneSeed) << kOneSeedExport;
+  const fs::path demo = Samples() / "Demo-COMS16.vqa6";
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {Samples() / "I125-6711.vphys6"}));
+
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {oneSeed}));
+  removals = fills = 0;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {demo}));  // other dates
+  const int otherDatesRemovals = removals;
+  const int otherDatesFills = fills;
+  expectShownDates();
+  removals = fills = 0;
+  ASSERT_TRUE(DropFiles(w.RxGroupBox(), {demo}));  // the same dates
+  EXPECT_GE(fills, 1);
+  EXPECT_EQ(otherDatesRemovals, removals);
+  EXPECT_EQ(otherDatesFills, fills);
+  EXPECT_EQ(list->rowCount(), 13);
+  expectShownDates();
+
+  for (QPushButton* button : {w.NewBtn(), w.DefaultBtn()}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    ASSERT_TRUE(DropFiles(w.RxGroupBox(), {demo}));
+    removals = fills = 0;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(fills, 0);
+    EXPECT_EQ(list->rowCount(), 0);
+    expectShownDates();
+  }
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
 // A file dropped on any control is the window's drop: it is opened, never typed
 // into a text field as its path.
 TEST_F(MainRoad, FilesDroppedOnAnyControlGoToTheWindow) {
