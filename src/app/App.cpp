@@ -233,9 +233,7 @@ bool App::Event_UnhandledException(std::exception_ptr error) {
 }
 
 void App::Event_OpenDocument(const std::filesystem::path& item) {
-  std::error_code ec;
-  if (item.empty() || !std::filesystem::exists(item, ec)) return;
-  Module1::HandleDroppedFile(item);
+  Module1::HandleSystemFile(item);
 }
 
 void App::Event_AppearanceChanged() {

@@ -119,6 +119,11 @@ void Module1::HandleDroppedFile(const FolderItem& item) {
   tesqa::HandleDroppedDocument(item, target);
 }
 
+void Module1::HandleSystemFile(const FolderItem& item) {
+  WindowTarget target;
+  tesqa::OpenSystemDocument(item, target);
+}
+
 // --- Drops -------------------------------------------------------------------------
 
 void BrachyWndw::Event_DropObject(const DragItem& item, int) {

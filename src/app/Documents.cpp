@@ -99,12 +99,18 @@ class Source {
 [[noreturn]] void RethrowWith(const Error& e, const std::string& where) {
   const std::string what = e.what() + where;
   switch (e.Code()) {
-    case 1: throw NilObjectError(what);
-    case 2: throw OutOfBoundsError(what);
-    case 3: throw XmlError(what);
-    case 4: throw IOError(what);
-    case 5: throw FormatError(what);
-    default: throw Error(e.Code(), what, e.Reason());
+    case 1:
+      throw NilObjectError(what);
+    case 2:
+      throw OutOfBoundsError(what);
+    case 3:
+      throw XmlError(what);
+    case 4:
+      throw IOError(what);
+    case 5:
+      throw FormatError(what);
+    default:
+      throw Error(e.Code(), what, e.Reason());
   }
 }
 
@@ -269,49 +275,111 @@ bool ReadBinaryPhysicsFile(const DocumentItem& item,
   }
 }
 
-OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target) {
-  if (item.empty()) return OpenOutcome::Nothing;
-  if (FileTypes::IsOfType(item, FileTypes::kVqa6Name) && target.OpenTesExportFile(item)) {
-    return ExportSucceeded(target);
-  }
-  if (FileTypes::IsOfType(item, FileTypes::kVphys6Name) && IsFolder(item)) {
-    const std::optional<DocumentItem> physics = BundlePhysics(item);
-    if (physics && target.OpenTesPhysicsFile(*physics)) return PhysicsSucceeded(target);
-  }
-  if (FileTypes::IsOfType(item, FileTypes::kTesqaName) && target.OpenTesQAFile(item)) {
-    return PhysicsSucceeded(target);
-  }
-  if (FileTypes::IsOfType(item, FileTypes::kXmlName) && target.OpenTesPhysicsFile(item)) {
-    return PhysicsSucceeded(target);
-  }
-  return OpenOutcome::Nothing;
+namespace {
+
+// Why an explicit open opened nothing, when no reader has said it.
+void ReportNotFound(const DocumentItem& item) {
+  ShowMessage(Quoted(item) + " could not be found");
+}
+void ReportNoBundle(const DocumentItem& item) {
+  ShowMessage("\"" + DocumentName(item) +
+              "\" is no physics bundle: a bundle is a folder holding \"" + kBundlePhysicsName +
+              "\"");
+}
+void ReportNotOpened(const DocumentItem& item) {
+  ShowMessage("\"" + DocumentName(item) +
+              "\" is not opened: the program opens QA exports (.vqa6), physics bundles (.vphys6) "
+              "and physics files (.tesqa, .xml)");
 }
 
-OpenOutcome HandleDroppedDocument(const DocumentItem& item, DocumentTarget& target) {
+// How the drop road tells the user of what it opens nothing of.
+enum class Origin { Dropped, System };
+
+OpenOutcome DropRoad(const DocumentItem& item, DocumentTarget& target, Origin origin) {
   static constexpr char kNotRecognized[] = "The dropped object was not recognized";
+  const bool dropped = origin == Origin::Dropped;
   if (item.empty()) return OpenOutcome::Nothing;
   if (IsFolder(item)) {
     const std::optional<DocumentItem> physics = BundlePhysics(item);
     if (physics && target.OpenTesPhysicsFile(*physics)) return PhysicsSucceeded(target);
-    ShowMessage(kNotRecognized);
+    if (dropped) {
+      ShowMessage(kNotRecognized);
+    } else if (!physics) {
+      ReportNoBundle(item);
+    }
     return OpenOutcome::Nothing;
   }
-  if (!Exists(item)) return OpenOutcome::Nothing;
-  if (FileTypes::IsOfType(item, FileTypes::kTesqaName) && target.OpenTesQAFile(item)) {
-    return PhysicsSucceeded(target);
+  if (!Exists(item)) {
+    if (!dropped) ReportNotFound(item);
+    return OpenOutcome::Nothing;
   }
-  if (FileTypes::IsOfType(item, FileTypes::kVqa6Name) && target.OpenTesExportFile(item)) {
-    const OpenOutcome outcome = ExportSucceeded(target);
-    if (EqualsIgnoreCase(Module1::gPhysics.uniqueID, kNoPhysicsID)) {
-      ShowMessage("Be sure to load a radionuclide physics file");
+  bool known = false;  // a reader of its type has had its say
+  if (FileTypes::IsOfType(item, FileTypes::kTesqaName)) {
+    known = true;
+    if (target.OpenTesQAFile(item)) return PhysicsSucceeded(target);
+  }
+  if (FileTypes::IsOfType(item, FileTypes::kVqa6Name)) {
+    known = true;
+    if (target.OpenTesExportFile(item)) {
+      const OpenOutcome outcome = ExportSucceeded(target);
+      if (EqualsIgnoreCase(Module1::gPhysics.uniqueID, kNoPhysicsID)) {
+        ShowMessage("Be sure to load a radionuclide physics file");
+      }
+      return outcome;
     }
-    return outcome;
   }
-  if (FileTypes::IsOfType(item, FileTypes::kXmlName) && target.OpenTesPhysicsFile(item)) {
-    return PhysicsSucceeded(target);
+  if (FileTypes::IsOfType(item, FileTypes::kXmlName)) {
+    known = true;
+    if (target.OpenTesPhysicsFile(item)) return PhysicsSucceeded(target);
   }
-  ShowMessage(kNotRecognized);
+  if (dropped) {
+    ShowMessage(kNotRecognized);
+  } else if (!known) {
+    ReportNotOpened(item);
+  }
   return OpenOutcome::Nothing;
+}
+
+}  // namespace
+
+OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target) {
+  if (item.empty()) return OpenOutcome::Nothing;
+  if (!Exists(item)) {
+    ReportNotFound(item);
+    return OpenOutcome::Nothing;
+  }
+  bool known = false;  // a reader of its type has had its say
+  if (FileTypes::IsOfType(item, FileTypes::kVqa6Name)) {
+    known = true;
+    if (target.OpenTesExportFile(item)) return ExportSucceeded(target);
+  }
+  if (FileTypes::IsOfType(item, FileTypes::kVphys6Name)) {
+    known = true;
+    const std::optional<DocumentItem> physics = IsFolder(item) ? BundlePhysics(item) : std::nullopt;
+    if (!physics) {
+      ReportNoBundle(item);
+    } else if (target.OpenTesPhysicsFile(*physics)) {
+      return PhysicsSucceeded(target);
+    }
+  }
+  if (FileTypes::IsOfType(item, FileTypes::kTesqaName)) {
+    known = true;
+    if (target.OpenTesQAFile(item)) return PhysicsSucceeded(target);
+  }
+  if (FileTypes::IsOfType(item, FileTypes::kXmlName)) {
+    known = true;
+    if (target.OpenTesPhysicsFile(item)) return PhysicsSucceeded(target);
+  }
+  if (!known) ReportNotOpened(item);
+  return OpenOutcome::Nothing;
+}
+
+OpenOutcome HandleDroppedDocument(const DocumentItem& item, DocumentTarget& target) {
+  return DropRoad(item, target, Origin::Dropped);
+}
+
+OpenOutcome OpenSystemDocument(const DocumentItem& item, DocumentTarget& target) {
+  return DropRoad(item, target, Origin::System);
 }
 
 std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -82,13 +82,19 @@ class DocumentTarget {
 };
 
 // The Open dialog's road: vqa6, a vphys6 folder, tesqa, xml, in this order; a
-// test that fails passes on to the next; nothing is reported.
+// test that fails passes on to the next. An item it opens nothing of is named
+// with the reason: not found, no bundle, or a type it does not open (a failed
+// read has said why itself).
 OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target);
-// The drop road (drops and items passed by the system): any folder holding
-// "Physics.xml", then tesqa, vqa6, xml; a missing file is ignored; what no test
-// takes is reported as "The dropped object was not recognized"; a QA export
-// while no physics is loaded warns "Be sure to load a radionuclide physics file".
+// The drop road: any folder holding "Physics.xml", then tesqa, vqa6, xml; a
+// missing file is ignored; what no test takes is reported as "The dropped
+// object was not recognized"; a QA export while no physics is loaded warns "Be
+// sure to load a radionuclide physics file".
 OpenOutcome HandleDroppedDocument(const DocumentItem& item, DocumentTarget& target);
+// An item the system passes (the command line, a later launch, the desktop):
+// the drop road, but what it opens nothing of is named with the reason, as on
+// the Open dialog's road.
+OpenOutcome OpenSystemDocument(const DocumentItem& item, DocumentTarget& target);
 
 // --- Saving ----------------------------------------------------------------------
 

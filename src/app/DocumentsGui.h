@@ -12,10 +12,13 @@ class QWidget;
 
 namespace Module1 {
 
-// The drop road for an item dropped on the main window or one of its tables,
-// or passed by the system: it loads what it recognises into the main window
+// The drop road for an item dropped on the main window or one of its tables:
+// it loads what it recognises into the main window
 // and reports what it does not. An empty item does nothing.
 void HandleDroppedFile(const FolderItem& item);
+// The same road for an item the system passes (the command line, a later
+// launch, the desktop): what it does not open, it names, with the reason.
+void HandleSystemFile(const FolderItem& item);
 
 }  // namespace Module1
 

@@ -32,11 +32,30 @@ constexpr char kNotRecognized[] = "message: The dropped object was not recognize
 constexpr char kLoadPhysics[] = "message: Be sure to load a radionuclide physics file";
 constexpr char kRootName[] =
     "message: The name of the root node was not  <TesPhysics> or <TesQA> . (\"stray.xml\")";
+// What an explicit open of an item it does not take says; the test's folder is shown as "…".
+std::string NotFound(const std::string& name) {
+  return "message: \"…/" + name + "\" could not be found";
+}
+std::string NoBundle(const std::string& name) {
+  return "message: \"" + name +
+         "\" is no physics bundle: a bundle is a folder holding \"Physics.xml\"";
+}
+std::string NotOpened(const std::string& name) {
+  return "message: \"" + name +
+         "\" is not opened: the program opens QA exports (.vqa6), physics bundles (.vphys6) and "
+         "physics files (.tesqa, .xml)";
+}
 
 // One log of what the road did, messages included, in the order it happened.
 class Log : public tesqa::testing::RecordingFeedback {
  public:
-  void Message(const std::string& text) override {
+  void Message(const std::string& message) override {
+    std::string text = message;
+    if (!folder.empty()) {
+      for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder)) {
+        text.replace(at, folder.size(), "…");
+      }
+    }
     // Parser and I/O wording is the library's: only its prefix is compared.
     for (const char* prefix : {"XML error: ", "error: "}) {
       if (text.rfind(prefix, 0) == 0) {
@@ -47,6 +66,7 @@ class Log : public tesqa::testing::RecordingFeedback {
     entries.push_back("message: " + text);
   }
   std::vector<std::string> entries;
+  std::string folder;  // shown as "…"
 };
 
 // The window's part of the roads, recorded; reads go to the core readers.
@@ -76,7 +96,9 @@ class RecordingTarget : public tesqa::DocumentTarget {
   Log& log_;
 };
 
-enum class Road { Open, Drop };
+// The Open dialog's road; a drop; an item the system passes (the command line, a
+// later launch, the desktop), which takes the drop road but says why it opens nothing.
+enum class Road { Open, Drop, System };
 
 struct RoadCase {
   const char* name;
@@ -212,7 +234,7 @@ std::vector<RoadCase> Cases() {
        {kNotRecognized},
        kNothing},
 
-      // The open road: vqa6, vphys6 folder, tesqa, xml; nothing of its own reported.
+      // The open road: vqa6, vphys6 folder, tesqa, xml; what it does not open, it names.
       {"no item", R::Open, none, false, {}, kNothing},
       {"bundle",
        R::Open,
@@ -220,12 +242,23 @@ std::vector<RoadCase> Cases() {
        false,
        {"physics Physics.xml", "physics success, mode 1"},
        kPhysics},
-      {"bundle without Physics.xml", R::Open, bundle("Empty.vphys6", false), false, {}, kNothing},
+      {"bundle without Physics.xml",
+       R::Open,
+       bundle("Empty.vphys6", false),
+       false,
+       {NoBundle("Empty.vphys6")},
+       kNothing},
+      {"bundle that is a file",
+       R::Open,
+       file("Flat.vphys6", DemoPhysicsXml()),
+       false,
+       {NoBundle("Flat.vphys6")},
+       kNothing},
       {"folder of another name holding Physics.xml",
        R::Open,
        bundle("Downloads", true),
        false,
-       {},
+       {NotOpened("Downloads")},
        kNothing},
       {"export while no physics is loaded",
        R::Open,
@@ -249,9 +282,10 @@ std::vector<RoadCase> Cases() {
        R::Open,
        missing("gone.tesqa"),
        true,
-       {"binary gone.tesqa", "message: error: ..."},
+       {NotFound("gone.tesqa")},
        kNothing},
-      {"missing XML", R::Open, missing("gone.xml"), true, {"physics gone.xml"}, kNothing},
+      {"missing XML", R::Open, missing("gone.xml"), true, {NotFound("gone.xml")}, kNothing},
+      {"missing export", R::Open, missing("gone.vqa6"), true, {NotFound("gone.vqa6")}, kNothing},
       {"own physics XML",
        R::Open,
        file("own.xml", OwnPhysicsXml()),
@@ -264,7 +298,65 @@ std::vector<RoadCase> Cases() {
        true,
        {"physics stray.xml", kRootName},
        kNothing},
-      {"file of another type", R::Open, file("notes.txt", "hello"), true, {}, kNothing},
+      {"file of another type",
+       R::Open,
+       file("notes.txt", "hello"),
+       true,
+       {NotOpened("notes.txt")},
+       kNothing},
+
+      // Items the system passes: the drop road's order and warning; what it does
+      // not open, it names, and a failed read says why once.
+      {"no item", R::System, none, false, {}, kNothing},
+      {"bundle",
+       R::System,
+       bundle("I125.vphys6", true),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"folder of another name holding Physics.xml",
+       R::System,
+       bundle("Downloads", true),
+       false,
+       {"physics Physics.xml", "physics success, mode 1"},
+       kPhysics},
+      {"bundle without Physics.xml",
+       R::System,
+       bundle("Empty.vphys6", false),
+       false,
+       {NoBundle("Empty.vphys6")},
+       kNothing},
+      {"missing file", R::System, missing("gone.vqa6"), false, {NotFound("gone.vqa6")}, kNothing},
+      {"export while no physics is loaded",
+       R::System,
+       file("plan.vqa6", DemoExportXml()),
+       false,
+       {"export plan.vqa6", "export success, mode 0", kLoadPhysics},
+       kExport},
+      {"binary physics file",
+       R::System,
+       file("physics.tesqa", BinaryPhysicsFile()),
+       false,
+       {"binary physics.tesqa", "physics success, mode 1"},
+       kPhysics},
+      {"truncated binary physics file",
+       R::System,
+       file("cut.tesqa", truncated),
+       true,
+       {"binary cut.tesqa", "message: error: ..."},
+       kNothing},
+      {"XML that does not parse",
+       R::System,
+       file("broken.xml", kBrokenXml),
+       true,
+       {"physics broken.xml", "message: XML error: ..."},
+       kNothing},
+      {"file of another type",
+       R::System,
+       file("notes.txt", "hello"),
+       true,
+       {NotOpened("notes.txt")},
+       kNothing},
   };
 }
 
@@ -277,7 +369,10 @@ TEST_F(DocumentRoads, EachRoadsOrderOfTestsAndMessages) {
   const std::vector<RoadCase> cases = Cases();
   for (size_t i = 0; i < cases.size(); ++i) {
     const RoadCase& c = cases[i];
-    const std::string label = std::string(c.road == Road::Open ? "open: " : "drop: ") + c.name;
+    const char* road = c.road == Road::Open   ? "open: "
+                       : c.road == Road::Drop ? "drop: "
+                                              : "system: ";
+    const std::string label = road + std::string(c.name);
     Module1::InitGlobals();
     if (c.physicsLoadedBefore) Module1::gPhysics = loadedPhysics;
     Module1::gCalcMode = 0;
@@ -289,9 +384,11 @@ TEST_F(DocumentRoads, EachRoadsOrderOfTestsAndMessages) {
     const Plaque plaqueBefore = Module1::gPlaque;
 
     Log log;
+    log.folder = dir.string();
     RecordingTarget target(log);
-    const OpenOutcome outcome = c.road == Road::Open ? tesqa::OpenDocument(item, target)
-                                                     : tesqa::HandleDroppedDocument(item, target);
+    const OpenOutcome outcome = c.road == Road::Open   ? tesqa::OpenDocument(item, target)
+                                : c.road == Road::Drop ? tesqa::HandleDroppedDocument(item, target)
+                                                       : tesqa::OpenSystemDocument(item, target);
 
     EXPECT_EQ(log.entries, c.log) << label;
     EXPECT_EQ(outcome, c.outcome) << label;

@@ -136,10 +136,14 @@ TEST_F(DocumentsWindow, TheOpenCommandGoesThroughTheDialog) {
   });
 
   window_->DoOpen();  // cancelled
+  EXPECT_TRUE(feedback_.messages.empty());
   window_->DoOpen();  // a bundle without Physics.xml
   EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
   EXPECT_EQ(Module1::gCalcMode, 0);
-  EXPECT_TRUE(feedback_.messages.empty());
+  EXPECT_EQ(feedback_.messages,
+            std::vector<std::string>{"\"Empty.vphys6\" is no physics bundle: a bundle is a "
+                                     "folder holding \"Physics.xml\""});
+  feedback_.messages.clear();
 
   window_->DoOpen();
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
@@ -148,7 +152,7 @@ TEST_F(DocumentsWindow, TheOpenCommandGoesThroughTheDialog) {
   EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm");
   EXPECT_EQ(Module1::gCalcMode, 0);
   EXPECT_EQ(asked, 4u);
-  EXPECT_TRUE(feedback_.messages.empty()) << "the open road reports nothing of its own";
+  EXPECT_TRUE(feedback_.messages.empty());
 }
 
 TEST_F(DocumentsWindow, SavePhysicsAsProposesANameAndWritesTheChosenFile) {

@@ -156,8 +156,11 @@ TEST_F(ShellTest, TheDocumentsGivenAtLaunchAreOpenedInOrderAfterTheWindow) {
   EXPECT_EQ(w->TabPanel1()->currentIndex(), 0);
   EXPECT_NE(w->RxGroupBox()->title(), "Prescription (Rx)");
   EXPECT_FALSE(w->QARatioField()->text().isEmpty());
-  // Only the first launch's note; no warning, nothing for the missing file.
-  EXPECT_EQ(feedback.messages, std::vector<std::string>{"Preferences file created"});
+  // The first launch's note, no warning, and the missing file named.
+  EXPECT_EQ(feedback.messages,
+            (std::vector<std::string>{
+                "Preferences file created",
+                "\"" + SampleFile("no-such-case.vqa6").string() + "\" could not be found"}));
   EXPECT_TRUE(feedback.logEntries.empty());
 }
 
@@ -269,13 +272,24 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   QLocalServer::removeServer(App::ProgramSocketName());  // leave no socket behind
 }
 
-TEST_F(ShellTest, ADocumentTheProgramDoesNotKnowIsReported) {
+// What the system hands over and is not opened is named, with the reason.
+TEST_F(ShellTest, ADocumentTheSystemPassesThatOpensNothingIsNamed) {
   OpenWindow();
   TempFolder folder;
   WriteBytes(folder / "notes.txt", "text");
+  std::filesystem::create_directories(folder / "Empty.vphys6");
   feedback.messages.clear();
   TheApp().Event_OpenDocument(folder / "notes.txt");
-  EXPECT_EQ(feedback.messages, std::vector<std::string>{"The dropped object was not recognized"});
+  TheApp().Event_OpenDocument(folder / "gone.vqa6");
+  TheApp().Event_OpenDocument(folder / "Empty.vphys6");
+  EXPECT_EQ(feedback.messages,
+            (std::vector<std::string>{
+                "\"notes.txt\" is not opened: the program opens QA exports (.vqa6), physics "
+                "bundles (.vphys6) and physics files (.tesqa, .xml)",
+                "\"" + (folder / "gone.vqa6").string() + "\" could not be found",
+                "\"Empty.vphys6\" is no physics bundle: a bundle is a folder holding "
+                "\"Physics.xml\""}));
+  EXPECT_EQ(Module1::gCalcMode, 0);
 }
 
 }  // namespace

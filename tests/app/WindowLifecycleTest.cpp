@@ -277,13 +277,14 @@ TEST_F(ShellTest, AnAppearanceChangeRefreshesTheWindow) {
   EXPECT_EQ(w.RxGroupBox()->title(), "Prescription (Rx) for Roe, Jane");
 }
 
-TEST_F(ShellTest, ADocumentThatDoesNotExistIsIgnoredWithoutAMessage) {
+TEST_F(ShellTest, ADocumentThatDoesNotExistIsNamedAndNoItemSaysNothing) {
   OpenWindow();
   const std::filesystem::path missing =
       std::filesystem::temp_directory_path() / "tesqa-no-such-file.vqa6";
   TheApp().Event_OpenDocument(missing);
   TheApp().Event_OpenDocument({});
-  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"\"" + missing.string() + "\" could not be found"});
   EXPECT_TRUE(feedback.logEntries.empty());
 }
 
