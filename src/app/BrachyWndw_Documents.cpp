@@ -1,5 +1,6 @@
 #include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <QDir>
@@ -46,6 +47,23 @@ FolderItem RealSaveDialog(QWidget* parent, const std::string& proposedName) {
   return QFileDialog::getSaveFileName(parent, QString(), proposed).toStdString();
 }
 
+// The folder of the last document opened or dropped in this run: the Open
+// dialog starts there.
+fs::path& LastDocumentFolder() {
+  static fs::path folder;
+  return folder;
+}
+
+void RememberFolderOf(const FolderItem& item) {
+  if (item.empty()) return;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(item, ec).lexically_normal();
+  if (ec) return;
+  if (!absolute.has_filename()) absolute = absolute.parent_path();  // "I125.vphys6/"
+  const fs::path folder = absolute.parent_path();
+  if (fs::is_directory(folder, ec)) LastDocumentFolder() = folder;
+}
+
 tesqa::gui::OpenDialog gOpenDialog = RealOpenDialog;
 tesqa::gui::SaveDialog gSaveDialog = RealSaveDialog;
 
@@ -83,6 +101,10 @@ tesqa::gui::DocumentOpenDialog::DocumentOpenDialog(QWidget* parent) : QFileDialo
   setFileMode(QFileDialog::ExistingFile);
   setAcceptMode(QFileDialog::AcceptOpen);
   setNameFilter(DocumentFilter());
+  std::error_code ec;
+  if (fs::is_directory(LastDocumentFolder(), ec)) {  // it may have gone since
+    setDirectory(QString::fromStdString(LastDocumentFolder().string()));
+  }
 }
 
 void tesqa::gui::DocumentOpenDialog::accept() {
@@ -115,11 +137,13 @@ fs::path tesqa::gui::PreferencesFolder() {
 }
 
 void Module1::HandleDroppedFile(const FolderItem& item) {
+  RememberFolderOf(item);
   WindowTarget target;
   tesqa::HandleDroppedDocument(item, target);
 }
 
 void Module1::HandleSystemFile(const FolderItem& item) {
+  RememberFolderOf(item);
   WindowTarget target;
   tesqa::OpenSystemDocument(item, target);
 }
@@ -145,6 +169,7 @@ void BrachyWndw::DoOpen() {
 }
 
 void BrachyWndw::OpenFile(const FolderItem& item) {
+  RememberFolderOf(item);
   WindowTarget target;
   tesqa::OpenDocument(item, target);
 }

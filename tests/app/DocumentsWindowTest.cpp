@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/DocumentFixture.h"
@@ -50,6 +52,33 @@ bool DragAndDrop(QWidget* target, QMimeData* mime) {
   delete mime;
   return taken;
 }
+
+// Answers the real Open dialog when it shows: notes the folder it starts in, then
+// chooses `choice`, or cancels when there is none.
+class OpenDialogAnswer {
+ public:
+  explicit OpenDialogAnswer(fs::path choice = {}) : choice_(std::move(choice)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer_.stop();
+      startFolder = dialog->directory().absolutePath().toStdString();
+      if (choice_.empty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(QString::fromStdString(choice_.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    timer_.start();
+  }
+  fs::path startFolder;
+
+ private:
+  fs::path choice_;
+  QTimer timer_;
+};
 
 class DocumentsWindow : public tesqa::testing::DocumentTest {
  protected:
@@ -153,6 +182,37 @@ TEST_F(DocumentsWindow, TheOpenCommandGoesThroughTheDialog) {
   EXPECT_EQ(Module1::gCalcMode, 0);
   EXPECT_EQ(asked, 4u);
   EXPECT_TRUE(feedback_.messages.empty());
+}
+
+// The dialog starts where the user last took a document from in this run:
+// a drop, an earlier choice in the dialog, or a document the system passed.
+TEST_F(DocumentsWindow, TheOpenDialogStartsInTheFolderOfTheLastDocument) {
+  const fs::path dropped = folder_ / "dropped";
+  const fs::path chosen = folder_ / "chosen";
+  const fs::path passed = folder_ / "passed";
+  WriteBytes(dropped / "I125.vphys6" / "Physics.xml", DemoPhysicsXml());
+  WriteBytes(chosen / "plan.vqa6", DemoExportXml());
+  WriteBytes(passed / "notes.txt", "hello");
+
+  Module1::HandleDroppedFile(dropped / "I125.vphys6");
+  ASSERT_EQ(Module1::gPhysics.uniqueID, "6711");
+  {
+    OpenDialogAnswer answer(chosen / "plan.vqa6");
+    window_->DoOpen();
+    EXPECT_EQ(answer.startFolder, dropped);
+  }
+  EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm");
+  {
+    OpenDialogAnswer cancel;
+    window_->DoOpen();
+    EXPECT_EQ(cancel.startFolder, chosen);
+  }
+  Module1::HandleSystemFile(passed / "notes.txt");  // not opened, but the user's folder
+  {
+    OpenDialogAnswer cancel;
+    window_->DoOpen();
+    EXPECT_EQ(cancel.startFolder, passed);
+  }
 }
 
 TEST_F(DocumentsWindow, SavePhysicsAsProposesANameAndWritesTheChosenFile) {
