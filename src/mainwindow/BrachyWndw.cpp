@@ -198,7 +198,9 @@ void BrachyWndw::Layout() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setFocusPolicy(Qt::ClickFocus);  // the window itself takes the focus from its fields
+  // A click on the content takes the focus from its fields; one on the menu bar
+  // leaves it there, so the Edit menu acts on the field.
+  centralWidget()->setFocusPolicy(Qt::ClickFocus);
   centralWidget()->setMinimumSize(kDesignSize);
   centralWidget()->setMaximumSize(kMaximumSize);
   centralWidget()->resize(kDesignSize);

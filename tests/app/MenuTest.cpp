@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
@@ -245,6 +246,87 @@ TEST_F(ShellTest, TheMainWindowsItemsAreEnabledWhereItsHandlersTakeThem) {
   for (const auto& [name, enabled] : EnabledWhenOpened(bar, "EditMenuMenu")) {
     EXPECT_TRUE(enabled) << name;
   }
+}
+
+// The Edit menu as the user opens it: a click on its title in the menu bar.
+QMenu* ClickEditMenu(QMenuBar* bar) {
+  auto* menu = bar->findChild<QMenu*>("EditMenuMenu");
+  if (!menu) return nullptr;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  return WaitUntil([menu] { return menu->isVisible(); }, 3000) ? menu : nullptr;
+}
+
+// Its items as shown: name -> enabled.
+std::map<std::string, bool> Enabled(QMenu* menu) {
+  std::map<std::string, bool> shown;
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator()) shown[a->objectName().toStdString()] = a->isEnabled();
+  }
+  return shown;
+}
+
+// Chooses an item of the open menu with the mouse.
+void ClickItem(QMenu* menu, const char* name) {
+  QAction* item = menu->findChild<QAction*>(name);
+  ASSERT_NE(item, nullptr) << name;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  WaitUntil([menu] { return !menu->isVisible(); }, 3000);
+  Settle();
+}
+
+TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
+  BrachyWndw& w = OpenWindow();
+  ASSERT_TRUE(ShowExposed(&w));
+  QMenuBar* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+
+  // Where the user may type, every item; the menu leaves the focus in the field
+  // and commits nothing.
+  QLineEdit* tolerance = w.PassTolerance();
+  ASSERT_TRUE(FocusOn(tolerance));
+  tolerance->selectAll();
+  QTest::keyClicks(tolerance, "25");
+  QMenu* menu = ClickEditMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Enabled(menu), (std::map<std::string, bool>{{"EditUndo", true},
+                                                        {"EditCut", true},
+                                                        {"EditCopy", true},
+                                                        {"EditPaste", true},
+                                                        {"EditClear", true},
+                                                        {"EditSelectAll", true}}));
+  ClickItem(menu, "EditSelectAll");
+  EXPECT_EQ(QApplication::focusWidget(), tolerance);
+  EXPECT_EQ(tolerance->selectedText(), "25");
+  ASSERT_NE(menu = ClickEditMenu(bar), nullptr);
+  ClickItem(menu, "EditCopy");
+  EXPECT_EQ(QApplication::clipboard()->text(), "25");
+  EXPECT_TRUE(feedback.messages.empty()) << "nothing was committed";
+
+  // The five shortcuts with the menu closed.
+  QTest::keyClick(tolerance, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(tolerance->text(), "");
+  QTest::keyClick(tolerance, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(tolerance->text(), "25");
+  QApplication::clipboard()->setText("7");
+  QTest::keyClick(tolerance, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(tolerance, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(tolerance->text(), "7");
+  QTest::keyClick(tolerance, Qt::Key_A, Qt::ControlModifier);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(tolerance, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "7");
+
+  // In a field the program writes, copying and selecting only.
+  const std::map<std::string, bool> readOnly = {{"EditUndo", false},  {"EditCut", false},
+                                                {"EditCopy", true},   {"EditPaste", false},
+                                                {"EditClear", false}, {"EditSelectAll", true}};
+  QLineEdit* shown = w.QADoseField();
+  ASSERT_TRUE(FocusOn(shown));
+  ASSERT_NE(menu = ClickEditMenu(bar), nullptr);
+  EXPECT_EQ(Enabled(menu), readOnly);
+  ClickItem(menu, "EditSelectAll");
+  EXPECT_EQ(QApplication::focusWidget(), shown);
+  EXPECT_EQ(shown->selectedText(), shown->text());
 }
 
 TEST_F(ShellTest, QuitClosesTheMainWindow) {
