@@ -327,6 +327,26 @@ TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
   ClickItem(menu, "EditSelectAll");
   EXPECT_EQ(QApplication::focusWidget(), shown);
   EXPECT_EQ(shown->selectedText(), shown->text());
+
+  // The keyboard's roads to the menu offer the same: Alt+E, and Alt, then the arrows.
+  QTest::keyClick(shown, Qt::Key_E, Qt::AltModifier);
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  EXPECT_EQ(Enabled(menu), readOnly);
+  QTest::keyClick(menu, Qt::Key_Escape);  // the menu closes; the bar keeps the keys
+  QTest::keyClick(bar, Qt::Key_Escape);   // and gives them back
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), shown);
+  QTest::keyClick(shown, Qt::Key_Alt);
+  QTest::keyClick(bar, Qt::Key_Right);
+  QTest::keyClick(bar, Qt::Key_Down);
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  EXPECT_EQ(Enabled(menu), readOnly);
+  shown->deselect();
+  QTest::keyClick(menu, Qt::Key_A);  // "Select &All"
+  Settle();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), shown);
+  EXPECT_EQ(shown->selectedText(), shown->text());
 }
 
 TEST_F(ShellTest, QuitClosesTheMainWindow) {
