@@ -36,7 +36,9 @@ const Point2D& CurveRecord::PointAt(int64_t i) const {
   return dataPts[static_cast<size_t>(i)];
 }
 
-double CurveRecord::GetX(int64_t i) const { return PointAt(i).x; }
+double CurveRecord::GetX(int64_t i) const {
+  return PointAt(i).x;
+}
 
 double CurveRecord::GetY(int64_t i) const {
   const Point2D& p = PointAt(i);

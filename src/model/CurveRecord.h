@@ -61,7 +61,8 @@ class CurveRecord {
   // Appends the curve's fourteen children to `node`; nothing when either is null.
   void WriteXML(pugi::xml_document* doc, pugi::xml_node node) const;
   void WriteBinary(tesqa::BinaryWriter& out) const;
-  void ReadBinary(tesqa::BinaryReader& in);
+  // `name` names the curve in a read error.
+  void ReadBinary(tesqa::BinaryReader& in, std::string_view name = "a curve");
 
   friend bool operator==(const CurveRecord&, const CurveRecord&) = default;
 

@@ -22,7 +22,9 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -98,7 +100,9 @@ DateTime DateTime::Now() {
   return FromSeconds(s, static_cast<int32_t>(ns - s * 1000000000));
 }
 
-void SetClock(Clock clock) { CurrentClock() = std::move(clock); }
+void SetClock(Clock clock) {
+  CurrentClock() = std::move(clock);
+}
 
 double DateTime::SecondsFrom1970() const {
   return static_cast<double>(seconds_) + static_cast<double>(nanos_) * 1e-9;

@@ -17,7 +17,9 @@ Feedback* gCurrent = &gDefault;
 
 }  // namespace
 
-Feedback& CurrentFeedback() { return *gCurrent; }
+Feedback& CurrentFeedback() {
+  return *gCurrent;
+}
 
 Feedback* SetFeedback(Feedback* f) {
   Feedback* previous = gCurrent;
@@ -25,6 +27,8 @@ Feedback* SetFeedback(Feedback* f) {
   return previous == &gDefault ? nullptr : previous;
 }
 
-void ShowMessage(const std::string& text) { gCurrent->Message(text); }
+void ShowMessage(const std::string& text) {
+  gCurrent->Message(text);
+}
 
 }  // namespace tesqa

@@ -39,9 +39,13 @@ double Dot(const Vector3D& a, const Vector3D& b) {
   return s + a.z * b.z;
 }
 
-double Magnitude(const Vector3D& v) { return std::sqrt(Dot(v, v)); }
+double Magnitude(const Vector3D& v) {
+  return std::sqrt(Dot(v, v));
+}
 
-double InvSqrt(double x) { return 1.0 / std::sqrt(x); }
+double InvSqrt(double x) {
+  return 1.0 / std::sqrt(x);
+}
 
 double DistanceSqrdBetween2D(const Point2D& a, const Point2D& b) {
   const double dx = a.x - b.x;

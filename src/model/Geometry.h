@@ -18,7 +18,9 @@ struct Point3D {
   void copy(const Point3D& source);
 };
 
-inline bool operator==(const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const Point2D& a, const Point2D& b) {
+  return a.x == b.x && a.y == b.y;
+}
 inline bool operator==(const Point3D& a, const Point3D& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }

@@ -1,5 +1,6 @@
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,7 +8,9 @@
 namespace tesqa {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Blank, tab and the line breaks of a pretty-printed file.
 bool IsSpace(char c) {
@@ -48,8 +51,8 @@ std::string FixedMagnitude(double magnitude, int decimals) {
   char buf[400];
   if (magnitude != 0.0 && FractionalBits(magnitude) == decimals + 1) {
     // An exact tie: the expansion with one more digit is exact and ends in 5.
-    auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed,
-                           decimals + 1);
+    auto r =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals + 1);
     std::string s(buf, r.ptr);
     s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
@@ -57,6 +60,40 @@ std::string FixedMagnitude(double magnitude, int decimals) {
   }
   auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
   return std::string(buf, r.ptr);
+}
+
+// The power of ten of the first significant digit of an unsigned number with a
+// significant digit ("0.05" -2, "120" 2, "3e-7" -7), saturating far beyond any Double.
+int64_t DecimalOrder(std::string_view number) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  const size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = number.substr(e + 1);
+    const bool minus = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+      digits.remove_prefix(1);
+    for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), kFar);
+    if (minus) exponent = -exponent;
+  }
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return -kFar;
+  const auto place = static_cast<int64_t>(point) - static_cast<int64_t>(first);
+  return exponent + (first < point ? place - 1 : place);
+}
+
+// "inf" or "nan" in any case after blanks and a sign: the words for values that
+// are not finite.
+bool NamesNonFinite(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (text.size() - i < 3) return false;
+  std::string word(text.substr(i, 3));
+  for (char& c : word) c = static_cast<char>(c | 0x20);
+  return word == "inf" || word == "nan";
 }
 
 }  // namespace
@@ -89,12 +126,16 @@ double ReadLeadingNumber(std::string_view text) {
   auto r = std::from_chars(number.data(), number.data() + number.size(), value,
                            std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on range errors: decide by the exponent.
-    const size_t e = number.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && number.substr(e + 1).front() == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    // from_chars leaves the value alone on range errors: decide by the size.
+    value = DecimalOrder(number) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
   return negative ? -value : value;
+}
+
+std::optional<double> ReadFiniteNumber(std::string_view text) {
+  const double value = ReadLeadingNumber(text);
+  if (!std::isfinite(value) || NamesNonFinite(text)) return std::nullopt;
+  return value;
 }
 
 int64_t ToInteger(double value) {
@@ -105,7 +146,9 @@ int64_t ToInteger(double value) {
   return static_cast<int64_t>(value);  // truncates toward zero
 }
 
-bool ToBoolean(double value) { return ToInteger(value) != 0; }
+bool ToBoolean(double value) {
+  return ToInteger(value) != 0;
+}
 
 std::string FormatPattern(double value, std::string_view pattern) {
   if (std::isnan(value)) return "nan";

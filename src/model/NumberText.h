@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@ namespace tesqa {
 // pretty-printed file reads as a compact one), independent of the locale.
 // Optional sign, digits, optional fraction, optional exponent. No number gives 0.
 double ReadLeadingNumber(std::string_view text);
+
+// The leading number of a text the user committed or a file holds, or nothing when
+// that number is infinite (1e999, a hundred thousand digits) or the text names
+// one that is not finite ("inf", "NaN"): such a value is refused, never used.
+std::optional<double> ReadFiniteNumber(std::string_view text);
 
 // Truncation toward zero; NaN gives 0 and values beyond the Int64 range saturate.
 int64_t ToInteger(double value);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,6 +19,13 @@ void tesqa::CheckReadCount(int64_t count, int64_t bound, std::string_view what) 
 }
 
 namespace {
+
+// A stored Double that is no finite number makes the record unreadable.
+double ReadFinite(tesqa::BinaryReader& in, const std::string& what) {
+  const double value = in.ReadDouble();
+  if (!std::isfinite(value)) throw tesqa::FormatError(what + " is not a finite number");
+  return value;
+}
 
 void WriteReserved(tesqa::BinaryWriter& out, int int64s, int doubles) {
   for (int i = 0; i < int64s; ++i) out.WriteInt64(0);
@@ -60,7 +68,7 @@ void CurveRecord::WriteBinary(tesqa::BinaryWriter& out) const {
   }
 }
 
-void CurveRecord::ReadBinary(tesqa::BinaryReader& in) {
+void CurveRecord::ReadBinary(tesqa::BinaryReader& in, std::string_view name) {
   CurveRecord fresh;
   fresh.numPoints = in.ReadInt64();
   tesqa::CheckReadCount(fresh.numPoints, kMaxPoints, "the point count of a curve");
@@ -68,8 +76,10 @@ void CurveRecord::ReadBinary(tesqa::BinaryReader& in) {
   in.ReadInt64();
   fresh.range = in.ReadInt64();
   for (int i = 0; i < 4; ++i) in.ReadInt64();
+  const std::string of = " of " + std::string(name);
+  int k = 0;
   for (double* a : {&fresh.a0, &fresh.a1, &fresh.a2, &fresh.a3, &fresh.a4, &fresh.a5}) {
-    *a = in.ReadDouble();
+    *a = ReadFinite(in, "a" + std::to_string(k++) + of);
   }
   for (int i = 0; i < 6; ++i) in.ReadDouble();
   fresh.enable = in.ReadBoolean();
@@ -80,8 +90,8 @@ void CurveRecord::ReadBinary(tesqa::BinaryReader& in) {
   // Appended as read, never reserved from the count: a short stream fails early.
   for (int64_t i = 0; i < fresh.numPoints; ++i) {
     Point2D p;
-    p.x = in.ReadDouble();
-    p.y = in.ReadDouble();
+    p.x = ReadFinite(in, "x of point " + std::to_string(i) + of);
+    p.y = ReadFinite(in, "y of point " + std::to_string(i) + of);
     fresh.dataPts.push_back(p);
   }
   *this = std::move(fresh);
@@ -126,11 +136,18 @@ void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
   settings.calcMode = in.ReadInt64();
   settings.tg43ListMode = in.ReadInt64();
   for (int i = 0; i < 2; ++i) in.ReadInt64();
-  for (double* d :
-       {&fresh.halfLife, &fresh.length, &fresh.doseRateConstant, &fresh.tissueFactor, &fresh.G190_0,
-        &fresh.activity2Sk, &fresh.RBE, &fresh.G190, &settings.passTolerance}) {
-    *d = in.ReadDouble();
-  }
+  const std::pair<double*, const char*> numbers[] = {
+      {&fresh.halfLife, "halfLife"},
+      {&fresh.length, "length"},
+      {&fresh.doseRateConstant, "doseRateConstant"},
+      {&fresh.tissueFactor, "tissueFactor"},
+      {&fresh.G190_0, "G190 of the file"},
+      {&fresh.activity2Sk, "activity2Sk"},
+      {&fresh.RBE, "RBE"},
+      {&fresh.G190, "G190"},
+      {&settings.passTolerance, "passTolerance"},
+  };
+  for (const auto& [d, name] : numbers) *d = ReadFinite(in, "\"" + std::string(name) + "\"");
   for (int i = 0; i < 3; ++i) in.ReadDouble();
   fresh.useLineSrce = in.ReadBoolean();
   for (int i = 0; i < 7; ++i) in.ReadBoolean();
@@ -138,13 +155,13 @@ void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
   fresh.menuName = in.ReadText();
   in.ReadText();
   in.ReadText();
-  fresh.gr_line.ReadBinary(in);
-  fresh.gr_point.ReadBinary(in);
+  fresh.gr_line.ReadBinary(in, "the line g(r)");
+  fresh.gr_point.ReadBinary(in, "the point g(r)");
   for (int64_t i = 0; i < fresh.numAnisoCurves; ++i) {
     in.ReadInt64();  // the stored index: curves take their places in file order
     CurveRecord curve;
     curve.Init();
-    curve.ReadBinary(in);
+    curve.ReadBinary(in, "anisotropy curve " + std::to_string(i));
     fresh.anisotropy.push_back(std::move(curve));
   }
   *this = std::move(fresh);

@@ -20,8 +20,8 @@ using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
 
-// Shortest round-trip text; an infinity as an overflowing number, which the
-// number rule reads back as that infinity (it has no word for "inf").
+// Shortest round-trip text. The physics never holds an infinity (every field
+// and reader refuses one); were it to, it is written as an overflowing number.
 std::string DoubleText(double value) {
   if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
   return tesqa::FormatShortest(value);
@@ -35,8 +35,11 @@ int64_t IntegerAt(pugi::xml_node parent, std::string_view name) {
   return tesqa::ToInteger(FindValueAtNodeName(parent, name));
 }
 
-bool BooleanFromText(std::string_view text) {
-  return tesqa::ToBoolean(tesqa::ReadLeadingNumber(text));
+// The number in `text`, read as element `name` of `where` at `node`.
+double NumberIn(std::string_view text, std::string_view name, std::string_view where,
+                pugi::xml_node node) {
+  return Module1::FiniteNumberAt(text, "\"" + std::string(name) + "\" in " + std::string(where),
+                                 node);
 }
 
 // Walks the items of a point list ("x0,y0,x1,y1,...") one by one, so that a
@@ -81,8 +84,11 @@ void FillPoints(CurveRecord& curve, std::string_view list, const std::string& wh
     }
     Point2D p;
     p.Init();
-    p.x = tesqa::ReadLeadingNumber(x);
-    p.y = tesqa::ReadLeadingNumber(y);
+    auto item = [&](int64_t n) {
+      return "item " + std::to_string(n) + " of \"dataPts\" in " + where;
+    };
+    p.x = Module1::FiniteNumberAt(x, item(2 * k + 1), {});
+    p.y = Module1::FiniteNumberAt(y, item(2 * k + 2), {});
     curve.dataPts.push_back(p);
   }
 }
@@ -155,7 +161,9 @@ void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node
     physics.RBE = FindValueAtNodeName(hdr, "RBE");
     settings.passTolerance = FindValueAtNodeName(hdr, "passTolerance");
     Module1::ReadAt(hdr, [&] {
-      physics.useLineSrce = BooleanFromText(Module1::RequiredText(hdr, "useLineSrce"));
+      const std::string text = Module1::RequiredText(hdr, "useLineSrce");
+      physics.useLineSrce = tesqa::ToBoolean(
+          NumberIn(text, "useLineSrce", "\"hdr\"", FindByNodeName(hdr, "useLineSrce")));
     });
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
@@ -189,30 +197,30 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
     }
     return found;
   };
-  auto text = [&](std::string_view name) {
-    return std::string_view(child(name).first_child().value());
+  auto number = [&](std::string_view name) {
+    const pugi::xml_node found = child(name);
+    return NumberIn(found.first_child().value(), name, where, found);
   };
-  auto integer = [&](std::string_view name) {
-    return tesqa::ToInteger(tesqa::ReadLeadingNumber(text(name)));
-  };
+  auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
+  auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
 
   CurveRecord fresh = curve;
   fresh.numCPts = integer("numCPts");
-  fresh.a0 = tesqa::ReadLeadingNumber(text("a0"));
-  fresh.a1 = tesqa::ReadLeadingNumber(text("a1"));
-  fresh.a2 = tesqa::ReadLeadingNumber(text("a2"));
-  fresh.a3 = tesqa::ReadLeadingNumber(text("a3"));
-  fresh.a4 = tesqa::ReadLeadingNumber(text("a4"));
-  fresh.a5 = tesqa::ReadLeadingNumber(text("a5"));
-  fresh.useCoeff = BooleanFromText(text("mode"));
+  fresh.a0 = number("a0");
+  fresh.a1 = number("a1");
+  fresh.a2 = number("a2");
+  fresh.a3 = number("a3");
+  fresh.a4 = number("a4");
+  fresh.a5 = number("a5");
+  fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
   fresh.numPoints = integer("numPoints");
   Module1::ReadAt(child("numPoints"), [&] {
     tesqa::CheckReadCount(fresh.numPoints, CurveRecord::kMaxPoints, "\"numPoints\" in " + where);
   });
-  fresh.smooth = BooleanFromText(text("smooth"));
-  fresh.valid = BooleanFromText(text("valid"));
-  fresh.enable = BooleanFromText(text("enable"));
+  fresh.smooth = boolean("smooth");
+  fresh.valid = boolean("valid");
+  fresh.enable = boolean("enable");
   if (fresh.numPoints > 0) {
     const pugi::xml_node list = child("dataPts");
     Module1::ReadAt(list, [&] { FillPoints(fresh, list.first_child().value(), where); });

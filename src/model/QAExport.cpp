@@ -25,20 +25,6 @@ pugi::xml_node Properties(const pugi::xml_document& doc) {
   return Module1::FindByNodeName(root, "properties");
 }
 
-// A text from the file as a message shows it: long texts are cut (at a UTF-8
-// boundary) so that a damaged file cannot flood the message box.
-std::string Shown(std::string_view text) {
-  constexpr size_t kShown = 60;
-  if (text.size() <= kShown) return std::string(text);
-  size_t cut = kShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
-}
-
-std::string Quoted(std::string_view text) {
-  return "\"" + Shown(text) + "\"";
-}
-
 // The date in element `name` of `parent`; an empty or missing one keeps `kept`.
 tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,
                          const tesqa::DateTime& kept) {
@@ -46,8 +32,9 @@ tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::stri
   if (text.empty()) return kept;
   if (const auto parsed = tesqa::DateTime::Parse(text)) return *parsed;
   throw Module1::AtNode(
-      tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " +
-                         Quoted(text) + " is not a date (use YYYY-MM-DD HH:MM)"),
+      tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " + "\"" +
+                         Module1::ShownFileText(text) + "\"" +
+                         " is not a date (use YYYY-MM-DD HH:MM)"),
       Module1::FindByNodeName(parent, name));
 }
 
@@ -121,7 +108,7 @@ void Plaque::Read(const pugi::xml_document& doc) {
     // Another document under the export's name: reading it would wipe the case.
     const pugi::xml_node root = doc.document_element();
     throw Module1::AtNode(
-        tesqa::FormatError(root ? "the root element <" + Shown(root.name()) +
+        tesqa::FormatError(root ? "the root element <" + Module1::ShownFileText(root.name()) +
                                       "> holds no \"properties\": this is no QA export"
                                 : std::string("the document is empty: this is no QA export")),
         root);
@@ -137,10 +124,11 @@ void Plaque::Read(const pugi::xml_document& doc) {
     const int64_t count = tesqa::ToInteger(Module1::FindValueAtNodeName(header, "numSeedSlots"));
     if (count > kMaxSlots) {
       throw Module1::AtNode(
-          tesqa::FormatError("\"numSeedSlots\" of the header: " +
-                             Quoted(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
-                             " is more than the " + tesqa::FormatInteger(kMaxSlots) +
-                             " seed slots a plaque may hold"),
+          tesqa::FormatError(
+              "\"numSeedSlots\" of the header: \"" +
+              Module1::ShownFileText(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
+              "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
+              " seed slots a plaque may hold"),
           Module1::FindByNodeName(header, "numSeedSlots"));
     }
     // A count of 0 or less holds no seeds, and says so.

@@ -5,8 +5,12 @@
 namespace tesqa {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool SameLetter(char a, char b) { return Lower(a) == Lower(b); }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool SameLetter(char a, char b) {
+  return Lower(a) == Lower(b);
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "model/XmlHelpers.h"
 
+#include <optional>
 #include <string>
 
 #include "model/Errors.h"
@@ -28,7 +29,23 @@ pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name) {
 double FindValueAtNodeName(pugi::xml_node parent, std::string_view name) {
   const pugi::xml_node found = FindByNodeName(parent, name);
   if (!found || !found.first_child()) return 0.0;
-  return tesqa::ReadLeadingNumber(found.first_child().value());
+  return FiniteNumberAt(found.first_child().value(),
+                        "\"" + std::string(name) + "\" of \"" + parent.name() + "\"", found);
+}
+
+double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
+  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
+  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) +
+                                  "\" is not a finite number"),
+               node);
+}
+
+std::string ShownFileText(std::string_view text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return std::string(text);
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
 }
 
 std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name) {
@@ -72,7 +89,9 @@ void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_vi
   element.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
 }
 
-int64_t BooleanToInteger(bool value) { return value ? 1 : 0; }
+int64_t BooleanToInteger(bool value) {
+  return value ? 1 : 0;
+}
 
 std::string RequiredText(pugi::xml_node parent, std::string_view name) {
   const pugi::xml_node found = FindByNodeName(parent, name);

@@ -18,8 +18,15 @@ inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_w
 // First direct child whose name equals `name` without regard to case, or a null
 // node. A null parent throws tesqa::NilObjectError.
 pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name);
-// The found child's text by the number rule; 0 when missing or empty.
+// The found child's text by the number rule; 0 when missing or empty. A number
+// that is not finite is a tesqa::FormatError that names the element.
 double FindValueAtNodeName(pugi::xml_node parent, std::string_view name);
+// `text` by the number rule; one that is not finite is a tesqa::FormatError
+// "<what>: "<text>" is not a finite number" at the place of `node`.
+double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
+// A text from a file as a message shows it: long texts are cut at a UTF-8
+// boundary, so that a damaged file cannot flood the message box.
+std::string ShownFileText(std::string_view text);
 // The found child's text unchanged; "" when missing or empty.
 std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name);
 // Appends <name>value</name> as the last child of `parent`; nothing when either

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "model/NumberText.h"
 
@@ -16,17 +18,79 @@ TEST(NumberText, ReadLeadingNumber) {
     double value;
   };
   const Case cases[] = {
-      {"12.5", 12.5},   {"12.5 mm", 12.5},  {"  7", 7.0},     {"-3", -3.0},
-      {"+4.25", 4.25},  {".5", 0.5},        {"5.", 5.0},      {"1e3", 1000.0},
-      {"1E-2x", 0.01},  {"2e", 2.0},        {"2e+", 2.0},     {"abc", 0.0},
-      {"", 0.0},        {"-", 0.0},         {".", 0.0},       {"1,5", 1.0},
-      {"0x10", 0.0},    {"nan", 0.0},       {"inf", 0.0},     {"-0", -0.0},
-      {"59.4", 59.4},   {"0.965", 0.965},   {"1e999", INFINITY}, {"1e-999", 0.0},
+      {"12.5", 12.5},
+      {"12.5 mm", 12.5},
+      {"  7", 7.0},
+      {"-3", -3.0},
+      {"+4.25", 4.25},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1e3", 1000.0},
+      {"1E-2x", 0.01},
+      {"2e", 2.0},
+      {"2e+", 2.0},
+      {"abc", 0.0},
+      {"", 0.0},
+      {"-", 0.0},
+      {".", 0.0},
+      {"1,5", 1.0},
+      {"0x10", 0.0},
+      {"nan", 0.0},
+      {"inf", 0.0},
+      {"-0", -0.0},
+      {"59.4", 59.4},
+      {"0.965", 0.965},
+      {"1e999", INFINITY},
+      {"1e-999", 0.0},
       // Values of a pretty-printed file stand on lines of their own.
-      {"\n    59.4\n  ", 59.4}, {"\r\n\t-0.5", -0.5}, {"\v\f3", 3.0}, {"\n\n", 0.0},
+      {"\n    59.4\n  ", 59.4},
+      {"\r\n\t-0.5", -0.5},
+      {"\v\f3", 3.0},
+      {"\n\n", 0.0},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ReadLeadingNumber(k.text), k.value) << '"' << k.text << '"';
+  }
+  // Beyond the Doubles by its digits alone: the size of the number decides.
+  const std::string zeros(100000, '0');
+  EXPECT_EQ(ReadLeadingNumber("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(ReadLeadingNumber("-0." + zeros + "7e5"), -0.0);
+  EXPECT_EQ(ReadLeadingNumber("1" + zeros), INFINITY);
+  EXPECT_EQ(ReadLeadingNumber("0.0" + zeros + "1e100500"), INFINITY);
+  EXPECT_EQ(ReadLeadingNumber("1" + zeros + "e-100400"), 0.0);
+  EXPECT_EQ(ReadLeadingNumber("1e99999999999999999999999"), INFINITY);
+}
+
+// What a committed field or a file may hold: a number that no Double holds, or the
+// words for one, is refused; any other text reads as ReadLeadingNumber reads it.
+TEST(NumberText, ReadFiniteNumber) {
+  const std::string digits(100000, '9');
+  struct Case {
+    std::string text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {digits, std::nullopt},
+      {"-" + digits, std::nullopt},
+      {"inf", std::nullopt},
+      {" -Infinity", std::nullopt},
+      {"+INF5", std::nullopt},
+      {"nan", std::nullopt},
+      {"\n  NaN(0x1)", std::nullopt},
+      {"1e-320", 1e-320},
+      {"1e-999", 0.0},
+      {"abc", 0.0},
+      {"", 0.0},
+      {"2.5x", 2.5},
+      {"-0.5", -0.5},
+      {"in", 0.0},
+      {"na", 0.0},
+      {"i nf", 0.0},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(tesqa::ReadFiniteNumber(k.text), k.value) << '"' << k.text.substr(0, 20) << '"';
   }
 }
 
@@ -56,19 +120,19 @@ TEST(NumberText, FormatPattern) {
     const char* text;
   };
   const Case cases[] = {
-      {0.948, "###.000", "0.948"},        // leading zero, never ".948"
-      {-0.5, "###.000", "-0.500"},        // sign shown even without "-" in the pattern
+      {0.948, "###.000", "0.948"},  // leading zero, never ".948"
+      {-0.5, "###.000", "-0.500"},  // sign shown even without "-" in the pattern
       {-1.5, "-##.000", "-1.500"},
       {1.5, "-##.000", "1.500"},
-      {-0.0001, "-##.000", "0.000"},      // never "-0.000"
+      {-0.0001, "-##.000", "0.000"},  // never "-0.000"
       {-0.0, "##.000", "0.000"},
-      {12345.678, "##.000", "12345.678"}, // every integer digit
-      {0.0005, "#.000", "0.001"},         // just above the tie in binary
-      {0.125, "#.00", "0.13"},            // exact tie: away from zero
+      {12345.678, "##.000", "12345.678"},  // every integer digit
+      {0.0005, "#.000", "0.001"},          // just above the tie in binary
+      {0.125, "#.00", "0.13"},             // exact tie: away from zero
       {-0.125, "-#.00", "-0.13"},
       {2.5, "#", "3"},
       {0.375, "##.00", "0.38"},
-      {1.005, "#.00", "1.00"},            // below the tie in binary
+      {1.005, "#.00", "1.00"},  // below the tie in binary
       {9.9996, "####.000", "10.000"},
       {5, "0000.0000", "0005.0000"},
       {3.14159, "000.000", "003.142"},

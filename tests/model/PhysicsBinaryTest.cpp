@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -116,14 +117,50 @@ TEST_F(PhysicsBinary, RoundTripRestoresEveryFieldBitForBit) {
   EXPECT_EQ(Module1::gTG43ListMode, 1);
   EXPECT_EQ(Module1::gPassTolerance, 35.0);
   EXPECT_EQ(Record(read), bytes);
+}
 
-  // Values no equality can see, such as a NaN payload, come back bit for bit too.
-  Physics odd = written;
-  odd.halfLife = std::bit_cast<double>(uint64_t{0x7FF8000000000123});
-  odd.gr_point.dataPts[0].y = -std::numeric_limits<double>::infinity();
-  ReadRecord(read, Record(odd));
-  EXPECT_EQ(std::bit_cast<uint64_t>(read.halfLife), 0x7FF8000000000123u);
-  EXPECT_EQ(Record(read), Record(odd));
+// A stored number that is not finite makes the record unreadable, named in the error,
+// and nothing of it is used.
+TEST_F(PhysicsBinary, NumbersThatAreNotFiniteAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::function<void(Physics&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](Physics& p) { p.halfLife = std::bit_cast<double>(uint64_t{0x7FF8000000000123}); },
+       "\"halfLife\" is not a finite number"},
+      {[&](Physics& p) { p.length = -inf; }, "\"length\" is not a finite number"},
+      {[](Physics& p) { p.G190 = std::nan(""); }, "\"G190\" is not a finite number"},
+      {[&](Physics& p) { p.gr_point.dataPts[0].y = -inf; },
+       "y of point 0 of the point g(r) is not a finite number"},
+      {[&](Physics& p) { p.gr_line.a5 = inf; }, "a5 of the line g(r) is not a finite number"},
+      {[&](Physics& p) { p.anisotropy[2].dataPts[10].x = inf; },
+       "x of point 10 of anisotropy curve 2 is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    Physics spoilt = SamplePhysics();
+    c.spoil(spoilt);
+    const std::string bytes = Record(spoilt);
+    Physics p = SamplePhysics();
+    p.uniqueID = "keep";
+    const Physics before = p;
+    try {
+      ReadRecord(p, bytes);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const tesqa::FormatError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(p, before) << c.message;
+  }
+  // The passing tolerance is read with the record and refused with it.
+  Module1::gPassTolerance = inf;
+  const std::string bytes = Record(SamplePhysics());
+  Module1::gPassTolerance = 12.0;
+  Physics p;
+  p.Init();
+  EXPECT_THROW(ReadRecord(p, bytes), tesqa::FormatError);
+  EXPECT_EQ(Module1::gPassTolerance, 12.0);
 }
 
 TEST_F(PhysicsBinary, CurveIndexesReservedTextsAndNegativeCountsReadSafely) {

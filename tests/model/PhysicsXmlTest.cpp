@@ -213,7 +213,7 @@ TEST_F(PhysicsXml, StoppedReadsChangeNothing) {
           .replace(CurveXml(0, "1", "1,2").find("<range>6</range>"), 16, "<range/>");
   struct Case {
     std::string document;
-    const char* message;
+    std::string message;
     int type;  // 0 nil object, 1 out of bounds, 2 format
   };
   const Case cases[] = {
@@ -255,6 +255,24 @@ TEST_F(PhysicsXml, StoppedReadsChangeNothing) {
        "<pointAttenData>" +
            missingChild + "</pointAttenData></TesQA>",
        "element \"a1\" is missing or empty in \"pointAttenData/curveRecord.0\"", 0},
+      // A number no Double holds, or the word for one, is never read as a value.
+      {TesPhysicsXml("<halfLife>1e999</halfLife>", ""),
+       "\"halfLife\" of \"hdr\": \"1e999\" is not a finite number", 2},
+      {TesPhysicsXml(kFullHdr, CurveXml(0, "2", "1,2,3,-1e999")),
+       "item 4 of \"dataPts\" in \"lineAttenData/curveRecord.0\": \"-1e999\" is not a finite "
+       "number",
+       2},
+      {TesPhysicsXml(
+           kFullHdr,
+           CurveXml(0, "1", "1,2").replace(CurveXml(0, "1", "1,2").find("0.5"), 3, "nan")),
+       "\"a0\" in \"lineAttenData/curveRecord.0\": \"nan\" is not a finite number", 2},
+      {"<TesQA><hdr><useLineSrce>1</useLineSrce><length>" + std::string(400, '3') +
+           "</length></hdr></TesQA>",
+       "\"length\" of \"hdr\": \"" + std::string(60, '3') + "...\" is not a finite number", 2},
+      {"<TesQA><hdr><useLineSrce>1</useLineSrce><passTolerance>-inf</passTolerance></hdr></TesQA>",
+       "\"passTolerance\" of \"hdr\": \"-inf\" is not a finite number", 2},
+      {"<TesQA><hdr><useLineSrce>Infinity</useLineSrce></hdr></TesQA>",
+       "\"useLineSrce\" in \"hdr\": \"Infinity\" is not a finite number", 2},
   };
   for (const Case& k : cases) {
     try {
@@ -350,8 +368,8 @@ TEST_F(PhysicsXml, OwnDocumentTextIsExact) {
 TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   Physics written = SamplePhysics();
   written.G190 = 0.5;
-  written.halfLife = std::numeric_limits<double>::infinity();
-  written.gr_point.dataPts[1].x = -std::numeric_limits<double>::infinity();
+  written.halfLife = std::numeric_limits<double>::max();
+  written.gr_point.dataPts[1].x = -std::numeric_limits<double>::denorm_min();
   written.anisotropy[1].useCoeff = true;
   const Physics::Settings settings{0, 1, 35.0};
   settings.Apply();

@@ -408,6 +408,21 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
       {Header(longText) + kCheckPoint,
        "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
            "...\" is more than the 1000 seed slots a plaque may hold"},
+      // A number no Double holds, or the word for one, is never read as a value.
+      {Header("1") + SeedAt(1, 0, 1, 0) +
+           "<QACheckPoint><qaCoord_X>1e999</qaCoord_X><tesDose_Gy>85</tesDose_Gy></QACheckPoint>",
+       "\"qaCoord_X\" of \"QACheckPoint\": \"1e999\" is not a finite number"},
+      {Header("1") + kCheckPoint +
+           "<seed.1><srceCenter_Y>\n  -1e999\n</srceCenter_Y><srceID>6711</srceID></seed.1>",
+       "\"srceCenter_Y\" of \"seed.1\": \"\n  -1e999\n\" is not a finite number"},
+      {Header("1") + kCheckPoint + "<seed.1><dkdStrength>" + std::string(100000, '7') +
+           "</dkdStrength></seed.1>",
+       "\"dkdStrength\" of \"seed.1\": \"" + std::string(60, '7') + "...\" is not a finite number"},
+      {Header("1") + "<QACheckPoint><qaCoord_X>1</qaCoord_X><tesDose_Gy>NaN</tesDose_Gy>" +
+           "</QACheckPoint>" + SeedAt(1, 0, 1, 0),
+       "\"tesDose_Gy\" of \"QACheckPoint\": \"NaN\" is not a finite number"},
+      {Header("1").replace(Header("1").find("100"), 3, "inf") + kCheckPoint,
+       "\"implantHours\" of \"header\": \"inf\" is not a finite number"},
   };
   for (const Case& k : cases) {
     LoadPreviousCase();

@@ -87,11 +87,19 @@ TEST(Seed, IsEmpty) {
     bool empty;
   };
   const Case cases[] = {
-      {"", 1.0, true},         {"empty", 1.0, true},    {"EMPTY", 1.0, true},
-      {"Empty", 1.0, true},    {"I-125", 0.0, true},    {"I-125", -1.0, true},
-      {"I-125", NAN, true},    {"I-125", 0.5, false},   {"empty1", 0.5, false},
+      {"", 1.0, true},
+      {"empty", 1.0, true},
+      {"EMPTY", 1.0, true},
+      {"Empty", 1.0, true},
+      {"I-125", 0.0, true},
+      {"I-125", -1.0, true},
+      {"I-125", NAN, true},
+      {"I-125", 0.5, false},
+      {"empty1", 0.5, false},
       // as a pretty-printed export writes them
-      {"\n      empty\n    ", 1.0, true}, {" \t\r\n", 1.0, true}, {"\n  I-125\n", 0.5, false},
+      {"\n      empty\n    ", 1.0, true},
+      {" \t\r\n", 1.0, true},
+      {"\n  I-125\n", 0.5, false},
   };
   for (const Case& k : cases) {
     Seed s;

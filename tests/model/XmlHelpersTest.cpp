@@ -38,9 +38,8 @@ TEST(XmlHelpers, ValuesOfMissingEmptyAndTextElements) {
     const char* text;
   };
   const Case cases[] = {
-      {"missing", 0.0, ""}, {"e", 0.0, ""},        {"t", 12.5, "12.5"},
-      {"u", 12.5, "12.5 mm"}, {"w", 0.0, "mm"},    {"b", 0.0, "  a b "},
-      {"first", 0.0, ""},   {"neg", -300.0, "-3e2x"},
+      {"missing", 0.0, ""}, {"e", 0.0, ""},       {"t", 12.5, "12.5"}, {"u", 12.5, "12.5 mm"},
+      {"w", 0.0, "mm"},     {"b", 0.0, "  a b "}, {"first", 0.0, ""},  {"neg", -300.0, "-3e2x"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(FindValueAtNodeName(r, k.name), k.value) << k.name;
