@@ -21,6 +21,12 @@ bool HeldIndex(const Plaque& plaque, int64_t index) {
   return index >= 0 && index < plaque.HeldSlots();
 }
 
+// Whether the strength is decayed anew before the slot's emptiness is asked: a
+// strength that decayed to nothing under one physics comes back under the next.
+bool Decays(const Seed& seed) {
+  return seed.HoldsSource() || !seed.IsEmpty();
+}
+
 }  // namespace
 
 SlotGeometry CalcSlotGeometry(const Seed& seed, const Point3D& point) {
@@ -41,15 +47,17 @@ void UpdateSlot(const Physics& physics, Plaque& plaque, const Point3D& point, in
   const SlotGeometry geometry = CalcSlotGeometry(seed, point);
   seed.r = geometry.r;
   seed.angle = geometry.angle;
+  if (Decays(seed)) {
+    seed.dkdStrength = CalibToInDateTime(physics, plaque, seed.calibStrength, seed.calibDate);
+  }
   if (seed.IsEmpty()) return;
-  seed.dkdStrength = CalibToInDateTime(physics, plaque, seed.calibStrength, seed.calibDate);
   seed.srceDose = CalcTG43Dose(physics, plaque, point, index);
 }
 
 void BuildSlot(Physics& physics, Plaque& plaque, const Point3D& point, int64_t index) {
   if (!HeldIndex(plaque, index)) return;
   Seed& seed = plaque.slots[static_cast<size_t>(index)];
-  if (!seed.IsEmpty()) {
+  if (Decays(seed)) {
     if (!UsableActivity2Sk(physics.activity2Sk)) physics.activity2Sk = kDefaultActivity2Sk;
     seed.dkdStrength = CalibToInDateTime(physics, plaque, seed.calibStrength, seed.calibDate);
   }

@@ -21,13 +21,14 @@ struct SlotGeometry {
 // measure: it is given 90 degrees.
 SlotGeometry CalcSlotGeometry(const Seed& seed, const Point3D& point);
 
-// The update of one slot for the check point: r and angle always; for a seed that
-// is not empty also the decayed strength and then the dose. Never touches the
-// values as read (r0, dose0, t0, dkdStrength0). Reads the stored G190.
+// The update of one slot for the check point: r and angle always; the decayed
+// strength of a slot that holds a source or is not empty; then the dose of a slot
+// that is not empty. Never touches the values as read (r0, dose0, t0,
+// dkdStrength0). Reads the stored G190.
 void UpdateSlot(const Physics& physics, Plaque& plaque, const Point3D& point, int64_t index);
 
 // What a rebuild of the Sources table stores: a strength factor that is not
-// positive becomes 1.27 at a seed that is not empty, whose strength is decayed;
+// positive becomes 1.27 at a slot whose strength is decayed (as by the update);
 // every slot's dose from its current r and angle. Reads the stored G190.
 void BuildSlot(Physics& physics, Plaque& plaque, const Point3D& point, int64_t index);
 

@@ -23,14 +23,26 @@ void Seed::Dispose() {
   right.Init();
 }
 
-bool Seed::IsEmpty() const {
-  // A pretty-printed export puts line breaks and indentation around the identifier.
+namespace {
+
+// An identifier other than "" or "empty"; a pretty-printed export puts line breaks
+// and indentation around it.
+bool NamesSource(const std::string& srceID) {
   const auto first = srceID.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return true;
+  if (first == std::string::npos) return false;
   const auto last = srceID.find_last_not_of(" \t\r\n\v\f");
   const std::string_view id = std::string_view(srceID).substr(first, last - first + 1);
-  if (tesqa::EqualsIgnoreCase(id, "empty")) return true;
-  return !(dkdStrength > 0.0);
+  return !tesqa::EqualsIgnoreCase(id, "empty");
+}
+
+}  // namespace
+
+bool Seed::IsEmpty() const {
+  return !NamesSource(srceID) || !(dkdStrength > 0.0);
+}
+
+bool Seed::HoldsSource() const {
+  return NamesSource(srceID) && calibStrength > 0.0;
 }
 
 void Plaque::Init() {

@@ -44,6 +44,9 @@ class Seed {
   // No usable source: identifier "" or "empty" (any case), or a decayed strength
   // that is not positive.
   bool IsEmpty() const;
+  // A source whose strength decays: an identifier other than "" or "empty" and a
+  // calibrated strength above 0, whatever its decayed strength is now.
+  bool HoldsSource() const;
 
   friend bool operator==(const Seed&, const Seed&) = default;
 };

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "dose/QACheck.h"
 #include "dose/TG43Engine.h"
 #include "model/Module1.h"
+#include "model/NumberText.h"
 #include "model/XmlHelpers.h"
 #include "support/DemoCase.h"
 #include "support/RecordingFeedback.h"
@@ -75,6 +78,55 @@ TEST_F(DemoCase, EverySlotAndTheSumAgreeWithTheIndependentComputation) {
   EXPECT_LT(qa.deviation, 3.0);
   EXPECT_EQ(qa.verdict, tesqa::Verdict::Green);
   EXPECT_TRUE(feedback_.messages.empty());
+}
+
+// The inputs of the dose a user types, set to values at the edges of the Doubles as a
+// committed field takes them: no dose and no sum is ever infinite or NaN (a ratio to a
+// sum of almost nothing may be: it fails the check), and the value put back gives back
+// everything of before, bit for bit, by the update alone (a Physics tab refresh) as by
+// the build.
+TEST_F(DemoCase, DoseInputsAtTheEdgesNeverGiveANonFiniteDoseAndComeBack) {
+  struct Input {
+    const char* name;
+    double* value;
+  };
+  const Input inputs[] = {
+      {"check point x", &Module1::gCalcPoint.x},
+      {"check point z", &Module1::gCalcPoint.z},
+      {"source length", &Module1::gPhysics.length},
+      {"dose-rate constant", &Module1::gPhysics.doseRateConstant},
+      {"half-life", &Module1::gPhysics.halfLife},
+  };
+  auto results = [](bool build) {
+    if (build) tesqa::BuildAllSlots(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint);
+    const tesqa::QAResult qa =
+        tesqa::RecomputeAll(Module1::gPhysics, Module1::gPlaque, Module1::gCalcPoint,
+                            Module1::gCalcPointTesDose, Module1::gPassTolerance);
+    std::vector<double> values{qa.sum, qa.ratio, qa.deviation};
+    for (const Seed& s : Module1::gPlaque.slots) values.push_back(s.srceDose);
+    return values;
+  };
+  const std::vector<double> before = results(true);
+  ASSERT_GT(before[0], 80.0);
+  for (bool build : {false, true}) {
+    for (const Input& input : inputs) {
+      for (const char* typed : {"1e999", "-1e999", "1e-320", "0.001"}) {
+        SCOPED_TRACE(std::string(input.name) + " " + typed + (build ? " build" : " update"));
+        const double kept = *input.value;
+        if (const std::optional<double> v = tesqa::ReadFiniteNumber(typed)) *input.value = *v;
+        const std::vector<double> edited = results(build);
+        for (size_t i = 0; i < edited.size(); ++i) {
+          if (i == 1 || i == 2) continue;  // the ratio and the deviation
+          EXPECT_TRUE(std::isfinite(edited[i])) << i << ": " << edited[i];
+        }
+        if (!std::isfinite(edited[1])) {
+          EXPECT_EQ(tesqa::QAVerdict(edited[2], Module1::gPassTolerance), tesqa::Verdict::Pink);
+        }
+        *input.value = kept;
+        EXPECT_EQ(results(build), before);
+      }
+    }
+  }
 }
 
 TEST_F(DemoCase, FormulaLineOfTheCentralSeed) {

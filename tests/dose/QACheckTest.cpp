@@ -23,7 +23,9 @@ constexpr double kDecayed31Days = 6.96514248744753;
 constexpr double kDk100Hours = 97.60835208412854;
 // On the transverse axis at 1 cm, G / G(1,90), g(r) and F(r,90) are all 1, so
 // the dose is S_K * Dk * Lambda (0.965), in cGy: / 100 for Gy.
-constexpr double DoseAt1cm(double strength) { return strength * kDk100Hours * 0.965 / 100; }
+constexpr double DoseAt1cm(double strength) {
+  return strength * kDk100Hours * 0.965 / 100;
+}
 
 Seed EmptySeed(const char* id, double storedStrength, double storedDose) {
   Seed s = SeedAt({0, 0, 5});
@@ -74,8 +76,9 @@ TEST(SlotGeometry, DistanceAndAngle) {
 
 TEST(SlotUpdate, WritesWorkingValuesAndNeverTheValuesAsRead) {
   Physics p = Model6711();
-  Plaque plan =
-      PlaqueOf({SeedAt({0, 0, 0}), EmptySeed("EMPTY", 4.0, 3.0), EmptySeed("6711", 0.0, 2.0)});
+  Plaque plan = PlaqueOf({SeedAt({0, 0, 0}), EmptySeed("EMPTY", 4.0, 3.0),
+                          EmptySeed("6711", 0.0, 2.0), EmptySeed("6711", 0.0, 2.0)});
+  plan.slots[2].calibStrength = 0.0;  // a slot without a strength to decay
   plan.inDate = tesqa::DateTime::FromUtc(2026, 6, 1);
   for (Seed& s : plan.slots) {
     s.calibDate = tesqa::DateTime::FromUtc(2026, 5, 1);
@@ -96,6 +99,11 @@ TEST(SlotUpdate, WritesWorkingValuesAndNeverTheValuesAsRead) {
   EXPECT_EQ(plan.slots[1].srceDose, 3.0);
   EXPECT_EQ(plan.slots[2].dkdStrength, 0.0);
   EXPECT_EQ(plan.slots[2].srceDose, 2.0);
+  // A source whose strength once decayed to nothing is a source again.
+  EXPECT_NEAR(plan.slots[3].dkdStrength, kDecayed31Days, 1e-13);
+  EXPECT_FALSE(plan.slots[3].IsEmpty());
+  EXPECT_GT(plan.slots[3].srceDose, 0.0);
+  EXPECT_NE(plan.slots[3].srceDose, 2.0);
 
   for (const Seed& s : plan.slots) {
     EXPECT_EQ(s.r0, 11);
@@ -168,6 +176,19 @@ TEST(SlotBuild, StoresEveryDoseAndRepairsTheStrengthFactor) {
   const double r = std::sqrt(125.0);
   const double geometry = (2 * std::atan(1.5 / r) / (3 * r)) / (2 * std::atan(0.15) / 0.3);
   EXPECT_NEAR(plan.slots[0].srceDose, 4.0 * kDk100Hours * 0.965 * geometry, 1e-12);
+
+  // A source whose strength once decayed to nothing is decayed again before its dose.
+  Seed once = SeedAt({0, 0, 0});
+  once.dkdStrength = 0.0;
+  once.srceDose = 99.0;
+  Plaque decayed = PlaqueOf({once});
+  decayed.inDate = plan.inDate;
+  decayed.slots[0].calibDate = plan.slots[1].calibDate;
+  decayed.slots[0].r = 10.0;
+  decayed.slots[0].angle = 90.0;
+  tesqa::BuildAllSlots(p, decayed, {0, 10, 0});
+  EXPECT_NEAR(decayed.slots[0].dkdStrength, kDecayed31Days, 1e-13);
+  EXPECT_NEAR(decayed.slots[0].srceDose, plan.slots[1].srceDose, 1e-12);
 
   Physics onlyEmpty = Model6711();
   onlyEmpty.activity2Sk = -2.0;
