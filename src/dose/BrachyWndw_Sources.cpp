@@ -347,9 +347,9 @@ void BrachyWndw::InitCalcPointList() {
   list->setRowCount(static_cast<int>(n));
   for (int64_t i = 0; i < n; ++i) {
     const int row = static_cast<int>(i);
-    const bool empty = plaque.slots[static_cast<size_t>(i)].IsEmpty();
     tesqa::BuildSlot(physics, plaque, Module1::gCalcPoint, i);
     const Seed& s = plaque.slots[static_cast<size_t>(i)];
+    const bool empty = s.IsEmpty();
     QString texts[kColumns];
     texts[0] = Q(tesqa::FormatInteger(s.slot));
     texts[1] = Q(FormatPattern(s.center.x, "##.000"));
@@ -379,16 +379,14 @@ void BrachyWndw::UpdateCalcPointList() {
   Physics& physics = Module1::gPhysics;
   Plaque& plaque = Module1::gPlaque;
   const int64_t n = std::min<int64_t>(plaque.HeldSlots(), list->rowCount());
-  // Emptiness as it stands before the update, as the update itself decides it.
-  std::vector<char> empty(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) empty[size_t(i)] = plaque.slots[size_t(i)].IsEmpty();
   tesqa::UpdateAllSlots(physics, plaque, Module1::gCalcPoint);
   {
     const QSignalBlocker block(list);
     for (int64_t i = 0; i < n; ++i) {
       const int row = static_cast<int>(i);
       const Seed& s = plaque.slots[static_cast<size_t>(i)];
-      if (empty[size_t(i)]) {
+      // Emptiness as the update left it: its strength is decayed first.
+      if (s.IsEmpty()) {
         SetCell(list, row, kColTxStrength, "---");
         SetCell(list, row, kColDose, "---");
       } else {

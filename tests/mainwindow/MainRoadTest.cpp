@@ -343,6 +343,7 @@ TEST_F(MainRoad, AHugeNameIsCutToItsControlWithAnEllipsis) {
   seed.Init();
   seed.srceID = std::string(1'000'000, 'S');
   seed.dkdStrength = seed.calibStrength = 1;
+  seed.calibDate = Module1::gPlaque.inDate;  // a source, not decayed to nothing
   Module1::gPlaque.slots = {seed};
   Module1::gPlaque.numSlots = 1;
   w.plaqueDirty = true;

@@ -456,6 +456,39 @@ TEST_F(PhysicsTab, HalfLifeCommitsOnReturnOrEnterAndTheDosesFollow) {
   EXPECT_EQ(w_->QADoseField()->text(), "0.0000");
 }
 
+// A half-life so short that every seed decays to nothing, then the right one: the seeds,
+// their doses and the QA dose come back at once, on the Physics tab as on the Sources tab.
+TEST_F(PhysicsTab, SeedsDecayedToNothingComeBackWithTheHalfLife) {
+  LoadDemo();
+  const QString before = w_->QADoseField()->text();
+  Listbox* sources = w_->CalcPointList();
+  ASSERT_EQ(sources->rowCount(), 13);
+  const QString seedDose = sources->item(12, 5)->text();
+  Type(w_->PhysicsHalfLifeField(), "0.001", Qt::Key_Return);
+  ASSERT_EQ(Module1::gPhysics.halfLife, 0.001);
+  EXPECT_EQ(w_->QADoseField()->text(), "0.0000");
+  EXPECT_EQ(sources->item(12, 5)->text(), "---");
+  Type(w_->PhysicsHalfLifeField(), "59.4", Qt::Key_Return);
+  EXPECT_EQ(w_->QADoseField()->text(), before);
+  EXPECT_EQ(w_->QADoseField()->text(), CoreQADose());
+  for (int row = 0; row < 13; ++row) {
+    EXPECT_NE(sources->item(row, 5)->text(), "---") << row;
+    EXPECT_NE(sources->item(row, 13)->text(), "---") << row;
+  }
+  EXPECT_EQ(sources->item(12, 5)->text(), seedDose);
+  // The same through a rebuild of the Sources table.
+  Type(w_->PhysicsHalfLifeField(), "0.001", Qt::Key_Return);
+  w_->plaqueDirty = true;
+  Module1::gPhysics.halfLife = 59.4;
+  w_->TabPanel1()->setCurrentIndex(0);
+  Module1::gCalcMode = 0;
+  w_->UpdateTab(0);
+  Settle();
+  EXPECT_EQ(w_->QADoseField()->text(), before);
+  EXPECT_EQ(sources->item(12, 5)->text(), seedDose);
+  EXPECT_EQ(sources->item(12, 10)->text(), "6711");
+}
+
 // Typed text is never thrown away by a press elsewhere: leaving the field commits it as
 // Return would, and the doses follow.
 TEST_F(PhysicsTab, APressElsewhereCommitsTheTypedParameter) {
