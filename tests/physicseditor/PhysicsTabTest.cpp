@@ -462,6 +462,7 @@ TEST_F(PhysicsTab, SeedsDecayedToNothingComeBackWithTheHalfLife) {
   LoadDemo();
   const QString before = w_->QADoseField()->text();
   Listbox* sources = w_->CalcPointList();
+  w_->UpdateSourcesTab();  // built as the Sources tab shows it
   ASSERT_EQ(sources->rowCount(), 13);
   const QString seedDose = sources->item(12, 5)->text();
   Type(w_->PhysicsHalfLifeField(), "0.001", Qt::Key_Return);
