@@ -1,6 +1,6 @@
-// The Physics tab of the shown main window (offscreen platform) on the demo
-// physics and plan. Each step ends with the changed controls painted
-// (budget <= 16 ms each).
+// The Physics tab of the shown main window on the demo physics and plan. Each
+// step ends with the changed controls painted (budget <= 16 ms each). Run it
+// under Xvfb, so the window is composed as on a desktop.
 #include <benchmark/benchmark.h>
 
 #include <QLineEdit>
@@ -13,20 +13,17 @@
 
 namespace {
 
-// The window on its Physics tab with the demo case loaded; null when the tab is
-// not laid out.
+// The window with the demo case opened as the user opens it, then turned to its
+// Physics tab; null when the tab is not laid out.
 BrachyWndw* DemoOnPhysicsTab() {
-  tesqa::bench::EnsureApplication("bench_physics_tab");
-  BrachyWndw& w = BrachyWndw::Instance();
+  BrachyWndw& w = tesqa::bench::OpenDemoWindow(tesqa::bench::EnsureShell("bench_physics_tab"));
   if (!w.ControlByName("PhysicsList") || !w.ControlByName("Canvas2")) return nullptr;
-  tesqa::bench::LoadDemo();
-  w.show();
   Module1::gCalcMode = 1;
   w.TabPanel1()->setCurrentIndex(1);
   w.plaqueDirty = true;
   w.grListDirty = true;
   w.UpdateTab(1);
-  QApplication::processEvents();
+  tesqa::bench::AwaitExposed(w);
   return &w;
 }
 

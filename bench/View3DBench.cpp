@@ -1,67 +1,39 @@
-// A step of the check point by its arrow, as the user clicks it: the coordinate,
-// the Sources table, the small 3D view rendered and the window repainted, the
-// verdict (budget <= 16 ms); and the small view's frame alone. Run it under Xvfb:
+// The 3D views in the shown main window with the demo case. Run it under Xvfb:
 // without a display the offscreen platform has no OpenGL, and the figures
 // leave the rendering out.
+// - A step of the check point by its arrow, as the user clicks it: the
+//   coordinate, the Sources table, the views drawn and shown, the verdict
+//   (budget <= 16 ms); the same with the 3D window open at 1024 x 1024
+//   (budget <= 30 ms, one frame per view and step).
+// - The small view's frame alone.
+// - The repaint of one field in the main window against the same field in a
+//   plain window (budget: within 2x): a window that the system composes with
+//   OpenGL pays for the whole window on every repaint.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
-#include <QStandardPaths>
+#include <QPushButton>
 #include <QToolButton>
-#include <QWindow>
 
-#include "app/App.h"
+#include "GuiBench.h"
 #include "mainwindow/BrachyWndw.h"
-#include "model/Module1.h"
+#include "mainwindow/Controls.h"
+#include "view3d/Brachy3DWndw.h"
 
 namespace {
 
-App& Application() {
-  static int argc = 1;
-  static char name[] = "bench_view3d";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication platform(argc, argv);
-  static App& app = []() -> App& {
-    QStandardPaths::setTestModeEnabled(true);  // the user's preferences stay untouched
-    QApplication::setQuitOnLastWindowClosed(false);
-    App::InitFileTypes();
-    App& created = App::NewAppInstance();
-    created.ApplicationAddMenuHandlers();
-    return created;
-  }();
-  return app;
-}
+using tesqa::bench::AwaitExposed;
+using tesqa::bench::CloseWindows;
 
-// The main window shown with the demo case, opened as the user opens files.
 BrachyWndw& DemoWindow() {
-  App& app = Application();
-  app.Event_Open();
-  const std::filesystem::path samples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
-  app.Event_OpenDocument(samples / "I125-6711.vphys6");
-  app.Event_OpenDocument(samples / "Demo-COMS16.vqa6");
-  BrachyWndw& w = *BrachyWndw::Existing();
-  w.TabPanel1()->setCurrentIndex(0);
-  while (!(w.windowHandle() && w.windowHandle()->isExposed())) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  QApplication::processEvents();
-  return w;
+  return tesqa::bench::OpenDemoWindow(tesqa::bench::EnsureShell("bench_view3d"));
 }
 
-// Closes every window, so none outlives the application object.
-void CloseWindows() {
-  QApplication::closeAllWindows();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Counts the frames the small view draws while it lives.
+// Counts the frames a view draws while this lives.
 class FrameCounter {
  public:
   explicit FrameCounter(OpenGLSurface* surface) : surface_(surface), render_(surface->onRender) {
@@ -73,18 +45,8 @@ class FrameCounter {
   ~FrameCounter() {
     if (surface_) surface_->onRender = render_;
   }
-
-  // Runs the events until the frame asked for is drawn and finished, as the
-  // window composes it; so its cost is counted.
-  void AwaitFrame(int64_t before) {
-    if (!surface_->HasContext()) return;
-    QElapsedTimer timeout;
-    timeout.start();
-    while (frames == before && timeout.elapsed() < 1000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    if (surface_->MakeCurrent()) QOpenGLContext::currentContext()->functions()->glFinish();
-  }
+  FrameCounter(const FrameCounter&) = delete;
+  FrameCounter& operator=(const FrameCounter&) = delete;
 
   int64_t frames = 0;
 
@@ -93,6 +55,25 @@ class FrameCounter {
   std::function<bool()> render_;
 };
 
+// Runs the events until every counter has gone past its mark (at most 1 s), then
+// what they left queued, and waits for the window system to have shown it all:
+// so the whole cost of a step is counted, however the views draw and show it.
+void AwaitFrames(const std::vector<std::pair<const FrameCounter*, int64_t>>& marks) {
+  QElapsedTimer timeout;
+  timeout.start();
+  const auto drawn = [&] {
+    for (const auto& [counter, mark] : marks) {
+      if (counter->frames == mark) return false;
+    }
+    return true;
+  };
+  while (!drawn() && timeout.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QGuiApplication::sync();
+}
+
 QToolButton* Arrow(BrachyWndw& w, Qt::ArrowType type) {
   for (QToolButton* b : w.CalcPointXArrows()->findChildren<QToolButton*>()) {
     if (b->arrowType() == type) return b;
@@ -100,41 +81,123 @@ QToolButton* Arrow(BrachyWndw& w, Qt::ArrowType type) {
   return nullptr;
 }
 
-void BM_CheckPointArrowStep(benchmark::State& state) {
-  BrachyWndw& w = DemoWindow();
+// Arrow steps up and down in turn, each awaited until every view counted drew.
+void ArrowSteps(benchmark::State& state, BrachyWndw& w, std::vector<FrameCounter*> views) {
   QToolButton* up = Arrow(w, Qt::UpArrow);
   QToolButton* down = Arrow(w, Qt::DownArrow);
   if (!up || !down) {
     state.SkipWithError("no arrows");
     return;
   }
-  FrameCounter counter(w.OpenGLSurface1());
+  const bool drawn = w.OpenGLSurface1()->HasContext();
   bool upward = true;
   for (auto _ : state) {
-    const int64_t before = counter.frames;
+    std::vector<std::pair<const FrameCounter*, int64_t>> marks;
+    if (drawn) {
+      for (const FrameCounter* v : views) marks.emplace_back(v, v->frames);
+    }
     (upward ? up : down)->click();
-    counter.AwaitFrame(before);
+    AwaitFrames(marks);
     upward = !upward;
   }
-  state.counters["frames"] =
-      benchmark::Counter(double(counter.frames), benchmark::Counter::kAvgIterations);
-  state.counters["opengl"] = w.OpenGLSurface1()->HasContext() ? 1 : 0;
+  state.counters["opengl"] = drawn ? 1 : 0;
+}
+
+void BM_CheckPointArrowStep(benchmark::State& state) {
+  BrachyWndw& w = DemoWindow();
+  {
+    FrameCounter small(w.OpenGLSurface1());
+    ArrowSteps(state, w, {&small});
+    state.counters["frames"] =
+        benchmark::Counter(double(small.frames), benchmark::Counter::kAvgIterations);
+  }
   CloseWindows();
 }
 BENCHMARK(BM_CheckPointArrowStep)->Unit(benchmark::kMillisecond);
 
+void BM_CheckPointArrowStepWith3DWindowAt1024(benchmark::State& state) {
+  BrachyWndw& w = DemoWindow();
+  w.Show3DBtn()->click();
+  Brachy3DWndw* window = Brachy3DWndw::Existing();
+  if (!window) {
+    state.SkipWithError("no 3D window");
+    return;
+  }
+  AwaitExposed(*window);
+  window->resize(window->size() + (QSize(1024, 1024) - window->centralWidget()->size()));
+  QElapsedTimer timeout;
+  timeout.start();
+  while (window->centralWidget()->size() != QSize(1024, 1024) && timeout.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  if (window->OpenGLSurface2()->size() != QSize(984, 984)) {
+    state.SkipWithError("the 3D window did not grow to 1024 x 1024");
+    return;
+  }
+  QCoreApplication::processEvents();
+  {
+    FrameCounter small(w.OpenGLSurface1());
+    FrameCounter large(window->OpenGLSurface2());
+    ArrowSteps(state, w, {&small, &large});
+    state.counters["frames_small"] =
+        benchmark::Counter(double(small.frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames_3d"] =
+        benchmark::Counter(double(large.frames), benchmark::Counter::kAvgIterations);
+  }
+  CloseWindows();
+}
+BENCHMARK(BM_CheckPointArrowStepWith3DWindowAt1024)->Unit(benchmark::kMillisecond);
+
 void BM_SmallViewFrame(benchmark::State& state) {
   BrachyWndw& w = DemoWindow();
-  FrameCounter counter(w.OpenGLSurface1());
-  for (auto _ : state) {
-    const int64_t before = counter.frames;
-    w.OpenGLSurface1()->Render();
-    counter.AwaitFrame(before);
+  {
+    FrameCounter counter(w.OpenGLSurface1());
+    const bool drawn = w.OpenGLSurface1()->HasContext();
+    for (auto _ : state) {
+      const int64_t before = counter.frames;
+      w.OpenGLSurface1()->Render();
+      if (drawn) AwaitFrames({{&counter, before}});
+    }
+    state.counters["frames"] =
+        benchmark::Counter(double(counter.frames), benchmark::Counter::kAvgIterations);
   }
-  state.counters["frames"] =
-      benchmark::Counter(double(counter.frames), benchmark::Counter::kAvgIterations);
   CloseWindows();
 }
 BENCHMARK(BM_SmallViewFrame)->Unit(benchmark::kMillisecond);
+
+// Repaints `field` and waits until the window system has it on screen.
+void RepaintField(benchmark::State& state, QLineEdit* field) {
+  for (auto _ : state) {
+    field->repaint();
+    QGuiApplication::sync();
+  }
+}
+
+void BM_FieldRepaintInMainWindow(benchmark::State& state) {
+  BrachyWndw& w = DemoWindow();
+  RepaintField(state, w.CalcPointX());
+  CloseWindows();
+}
+BENCHMARK(BM_FieldRepaintInMainWindow)->Unit(benchmark::kMicrosecond);
+
+// The main window's field, copied into a window that holds nothing else.
+void BM_FieldRepaintInPlainWindow(benchmark::State& state) {
+  BrachyWndw& w = DemoWindow();
+  const QLineEdit* original = w.CalcPointX();
+  {
+    QWidget plain;
+    plain.resize(w.size());
+    auto* field = new QLineEdit(&plain);
+    field->setFont(original->font());
+    field->setAlignment(original->alignment());
+    field->setText(original->text());
+    field->setGeometry(original->geometry());
+    plain.show();
+    AwaitExposed(plain);
+    RepaintField(state, field);
+  }
+  CloseWindows();
+}
+BENCHMARK(BM_FieldRepaintInPlainWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
