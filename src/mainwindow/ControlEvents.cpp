@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -143,9 +142,6 @@ void ControlEvents::Watch(QWidget* control) {
   QList<QObject*> parts{control};
   if (auto* panel = qobject_cast<QTabWidget*>(control)) parts << panel->tabBar();
   if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) parts << area->viewport();
-  if (auto* surface = dynamic_cast<OpenGLSurface*>(control)) {
-    if (surface->View()) parts << surface->View();
-  }
   for (QObject* part : parts) {
     watched_.insert(part, control);
     part->installEventFilter(this);

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -364,8 +363,8 @@ QWidget* CreateControl(BrachyWndw& window, const ControlRow& row) {
     r->BorderColor = Rgb(row.borderColor.value_or(0x000000));
     r->BorderThickness = row.borderThickness;
   }
-  if (auto* s = qobject_cast<OpenGLSurface*>(w); s && s->View()) {
-    QSurfaceFormat format = s->View()->format();
+  if (auto* s = qobject_cast<OpenGLSurface*>(w)) {
+    QSurfaceFormat format = s->Format();
     if (row.depthBits) format.setDepthBufferSize(row.depthBits);
     if (row.colorBits) {
       format.setRedBufferSize(row.colorBits / 3);
@@ -374,7 +373,7 @@ QWidget* CreateControl(BrachyWndw& window, const ControlRow& row) {
     }
     format.setSwapBehavior(row.doubleBuffer ? QSurfaceFormat::DoubleBuffer
                                             : QSurfaceFormat::SingleBuffer);
-    s->View()->setFormat(format);
+    s->SetFormat(format);
   }
   if (qobject_cast<QLabel*>(w) || qobject_cast<Canvas*>(w) || qobject_cast<Rectangle*>(w) ||
       qobject_cast<QGroupBox*>(w)) {

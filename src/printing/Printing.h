@@ -16,10 +16,11 @@ class QWidget;
 
 namespace Module1 {
 
-// What `surface` shows now, read back from its pixels without drawing a new
-// frame, upright and at the surface's size. Without OpenGL it is the
-// placeholder's picture. A failed capture writes one system-log line and gives
-// a null picture.
+// What `surface` shows now, without drawing a new frame: its last frame, in
+// device pixels with their ratio, so at any pixel ratio a page takes exactly
+// what the screen shows. Without OpenGL it is the placeholder's picture. A
+// failed capture (no frame yet) writes one system-log line and gives a null
+// picture.
 QImage GetPictureFromSurface(OpenGLSurface* surface);
 
 }  // namespace Module1

@@ -7,7 +7,7 @@
 
 void BrachyWndw::OpenGLSurface1_Open(OpenGLSurface* surface) {
   setCursor(Qt::ArrowCursor);
-  const QSize pixels = tesqa::view3d::DevicePixels(surface);
+  const QSize pixels = surface->DevicePixels();
   tesqa::view3d::DrawOnCurrentContext([&](tesqa::view3d::Drawing& gl) {
     tesqa::view3d::OpenMainView(gl, pixels.width(), pixels.height());
   });
@@ -35,14 +35,9 @@ void BrachyWndw::Show3DBtn_Action(QPushButton*) {
 }
 
 void BrachyWndw::Update3DViews() {
+  // One frame for each shown view, painted with the next repaint. No repaint of
+  // the whole window here: the controls a change touched repaint themselves.
   OpenGLSurface1()->Render();
-  OpenGLSurface1()->Refresh();
-  // No repaint of the whole window here: the controls a change touched repaint
-  // themselves, and repainting every control on each step of the check point
-  // would cost more than the frame.
-  Brachy3DWndw& window = Brachy3DWndw::Instance();
-  if (!window.isVisible()) return;
-  window.OpenGLSurface2()->Render();
-  window.OpenGLSurface2()->Refresh();
-  window.UpdateWindow();
+  // Asking never makes a 3D window; a hidden one draws when it is shown.
+  if (Brachy3DWndw* window = Brachy3DWndw::Existing()) window->OpenGLSurface2()->Render();
 }

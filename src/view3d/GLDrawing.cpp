@@ -8,7 +8,6 @@
 
 #include "mainwindow/Controls.h"
 #include "mainwindow/DarkMode.h"
-#include "model/Feedback.h"
 #include "model/Module1.h"
 
 namespace tesqa::view3d {
@@ -73,20 +72,11 @@ void DrawOnCurrentContext(const std::function<void(Drawing&)>& draw) {
   auto* functions =
       context ? QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_1_1>(context) : nullptr;
   if (!functions) {
-    static bool logged = false;
-    if (!logged) {
-      logged = true;
-      CurrentFeedback().SystemLog("OpenGL error: no OpenGL 1.1 context; the 3D views stay empty");
-    }
+    OpenGLSurface::ReportNoOpenGL("no OpenGL 1.1 context");
     return;
   }
   GLDrawing gl(*functions);
   draw(gl);
-}
-
-QSize DevicePixels(const OpenGLSurface* surface) {
-  const double ratio = surface->devicePixelRatioF();
-  return QSize(qRound(surface->width() * ratio), qRound(surface->height() * ratio));
 }
 
 void RenderNow(OpenGLSurface* surface) {
@@ -96,7 +86,7 @@ void RenderNow(OpenGLSurface* surface) {
 bool RenderSurface(OpenGLSurface* surface, const X3Core::X3Quaternion* rotation,
                    const LineWidths& widths) {
   if (!surface->MakeCurrent()) return false;
-  const QSize pixels = DevicePixels(surface);
+  const QSize pixels = surface->DevicePixels();
   const SceneView view{pixels.width(), pixels.height(), rotation, widths, gui::IsDarkMode()};
   const SceneModel model{Module1::gPlaque, Module1::gCalcPoint, Module1::gSelectedRow};
   DrawOnCurrentContext([&](Drawing& gl) { DrawScene(gl, view, model); });
@@ -105,7 +95,7 @@ bool RenderSurface(OpenGLSurface* surface, const X3Core::X3Quaternion* rotation,
 
 void ResizeSurface(OpenGLSurface* surface) {
   if (!surface->MakeCurrent()) return;
-  const QSize pixels = DevicePixels(surface);
+  const QSize pixels = surface->DevicePixels();
   DrawOnCurrentContext([&](Drawing& gl) { ResizeView(gl, pixels.width(), pixels.height()); });
 }
 

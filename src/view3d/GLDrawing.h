@@ -2,8 +2,6 @@
 
 #include <functional>
 
-#include <QSize>
-
 #include "view3d/Drawing.h"
 #include "view3d/SeedScene.h"
 
@@ -41,13 +39,10 @@ class GLDrawing : public Drawing {
 };
 
 // Runs `draw` on the current context. A context without OpenGL 1.1 draws
-// nothing; that is logged once in the run.
+// nothing; the run says so once.
 void DrawOnCurrentContext(const std::function<void(Drawing&)>& draw);
 
-// The surface's size in device pixels, so a HiDPI screen frames the scene alike.
-QSize DevicePixels(const OpenGLSurface* surface);
-
-// The surface draws its frame now (nothing while it is hidden).
+// The surface draws its frame now (a hidden one when it is shown again).
 void RenderNow(OpenGLSurface* surface);
 
 // The surface handlers that both 3D views share.

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -347,14 +346,12 @@ TEST_F(Panels, SettingsBeyondTheColumns) {
   EXPECT_FALSE(w->Canvas1()->isVisible());
   EXPECT_FALSE(w->Canvas1()->isEnabled());
   EXPECT_TRUE(w->OpenGLSurface1()->isVisible());
-  if (QOpenGLWidget* view = w->OpenGLSurface1()->View()) {
-    // Asked for 24 bits of colour, a 24-bit depth buffer and double buffering; the
-    // platform may give more depth.
-    EXPECT_EQ(view->format().redBufferSize() + view->format().greenBufferSize() +
-                  view->format().blueBufferSize(),
-              24);
-    EXPECT_GE(view->format().depthBufferSize(), 24);
-    EXPECT_EQ(view->format().swapBehavior(), QSurfaceFormat::DoubleBuffer);
+  {
+    // Asked for 24 bits of colour, a 24-bit depth buffer and double buffering.
+    const QSurfaceFormat format = w->OpenGLSurface1()->Format();
+    EXPECT_EQ(format.redBufferSize() + format.greenBufferSize() + format.blueBufferSize(), 24);
+    EXPECT_EQ(format.depthBufferSize(), 24);
+    EXPECT_EQ(format.swapBehavior(), QSurfaceFormat::DoubleBuffer);
   }
   EXPECT_FALSE(w->Canvas2()->isEnabled());
   EXPECT_EQ(w->Canvas2()->focusPolicy(), Qt::NoFocus);

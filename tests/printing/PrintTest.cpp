@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -144,16 +143,17 @@ TEST_F(Printing, TheCanvasStandsInForTheViewOnlyWhilePrinting) {
       BrachyWndw& w = OpenWindowWithQuadrant();
       ASSERT_EQ(PlaceOf(w), kLive);
 
-      // A capture fails when its read goes into a pixel buffer too small for it.
+      // A capture fails when the view has no frame to give: here its last frame
+      // could not be read back, the read going into a pixel buffer too small for it.
       GLuint buffer = 0;
-      QOpenGLWidget* view = w.OpenGLSurface1()->View();
+      OpenGLSurface* surface = w.OpenGLSurface1();
+      const auto gl = [] { return QOpenGLContext::currentContext()->functions(); };
       if (end == End::FailedCapture) {
-        view->makeCurrent();
-        QOpenGLFunctions* f = view->context()->functions();
-        f->glGenBuffers(1, &buffer);
-        f->glBindBuffer(0x88EB, buffer);              // GL_PIXEL_PACK_BUFFER
-        f->glBufferData(0x88EB, 1, nullptr, 0x88E9);  // GL_STREAM_READ
-        view->doneCurrent();
+        ASSERT_TRUE(surface->MakeCurrent());
+        gl()->glGenBuffers(1, &buffer);
+        gl()->glBindBuffer(0x88EB, buffer);              // GL_PIXEL_PACK_BUFFER
+        gl()->glBufferData(0x88EB, 1, nullptr, 0x88E9);  // GL_STREAM_READ
+        surface->Render();
       }
 
       QImage page = BlankPage();
@@ -177,10 +177,9 @@ TEST_F(Printing, TheCanvasStandsInForTheViewOnlyWhilePrinting) {
       } else if (end == End::FailedCapture) {
         ASSERT_FALSE(feedback.logEntries.empty());
         for (const std::string& entry : feedback.logEntries) EXPECT_EQ(entry, kCaptureFailed);
-        view->makeCurrent();
-        view->context()->functions()->glBindBuffer(0x88EB, 0);
-        view->context()->functions()->glDeleteBuffers(1, &buffer);
-        view->doneCurrent();
+        ASSERT_TRUE(surface->MakeCurrent());
+        gl()->glBindBuffer(0x88EB, 0);
+        gl()->glDeleteBuffers(1, &buffer);
       } else {
         EXPECT_TRUE(feedback.logEntries.empty());
       }

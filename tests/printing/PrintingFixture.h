@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPrinter>
 #include <QRect>
 
@@ -25,7 +24,7 @@ inline std::function<bool()> RedQuadrantRender(OpenGLSurface* surface, int* rend
   return [surface, renders] {
     if (renders) ++*renders;
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    const qreal ratio = surface->View()->devicePixelRatioF();
+    const qreal ratio = surface->devicePixelRatioF();
     const int w = qRound(surface->width() * ratio);
     const int h = qRound(surface->height() * ratio);
     gl->glDisable(GL_SCISSOR_TEST);

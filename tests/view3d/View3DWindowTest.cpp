@@ -12,10 +12,10 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Controls.h"
@@ -44,11 +44,6 @@ bool Offscreen() {
 using tesqa::testing::LightPalette;
 using tesqa::testing::LightSchemeTest;
 
-// Where the mouse events of a surface arrive: its OpenGL view when it has one.
-QWidget* Target(OpenGLSurface* surface) {
-  return surface->View() ? static_cast<QWidget*>(surface->View()) : surface;
-}
-
 void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
           Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held,
@@ -58,7 +53,7 @@ void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
 
 // A press at `from`, moves in steps of 10 pixels to `to`, and the release.
 void Drag(OpenGLSurface* surface, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
-  QWidget* target = Target(surface);
+  QWidget* target = surface;
   Send(target, QEvent::MouseButtonPress, from, button, button);
   const QPoint delta = to - from;
   const int steps = std::max(1, std::max(std::abs(delta.x()), std::abs(delta.y())) / 10);
@@ -234,39 +229,97 @@ TEST_F(View3D, ACheckPointEditRedrawsBothViewsAtOnce) {
   }
 }
 
-TEST_F(View3D, TheWindowIsCreatedHiddenAndItsButtonShowsIt) {
-  // The refresh at the window's opening made it, hidden.
-  Brachy3DWndw* created = Brachy3DWndw::Existing();
-  ASSERT_NE(created, nullptr);
-  EXPECT_FALSE(created->isVisible());
-  EXPECT_EQ(created->windowTitle(), "TesQA 3D View");
-  EXPECT_NE(created->menuBar()->findChild<QAction*>("FileNew"), nullptr);
-  EXPECT_EQ(created->centralWidget()->size(), QSize(512, 512));
-  OpenGLSurface* surface = created->OpenGLSurface2();
-  EXPECT_EQ(tesqa::testing::OnContent(*created, surface), QRect(20, 20, 472, 472));
-  EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
+// Counts the frames a view draws while this lives.
+class FrameCount {
+ public:
+  explicit FrameCount(OpenGLSurface* surface) : surface_(surface), render_(surface->onRender) {
+    surface->onRender = [this] {
+      ++frames;
+      return render_();
+    };
+  }
+  ~FrameCount() { surface_->onRender = render_; }
+  int frames = 0;
 
-  // Hidden, a refresh draws the small view only.
-  int hiddenFrames = 0;
-  int smallFrames = 0;
-  auto render = surface->onRender;
-  surface->onRender = [&] {
-    ++hiddenFrames;
-    return render();
+ private:
+  OpenGLSurface* surface_;
+  std::function<bool()> render_;
+};
+
+TEST_F(View3D, AStepOfTheCheckPointOrADragDrawsEachShownViewOnce) {
+  if (Offscreen()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  ASSERT_NO_FATAL_FAILURE(ExpectOpenGL());
+  ASSERT_NO_FATAL_FAILURE(tesqa::testing::LoadDemoCase());
+  Refresh();
+  Brachy3DWndw& window = Shown3DWindow();
+  QToolButton* up = nullptr;
+  for (QToolButton* b : w_->CalcPointXArrows()->findChildren<QToolButton*>()) {
+    if (b->arrowType() == Qt::UpArrow) up = b;
+  }
+  ASSERT_NE(up, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int small;
+    int large;
   };
+  const Step steps[] = {
+      {"arrow", [&] { QTest::mouseClick(up, Qt::LeftButton); }, 1, 1},
+      {"drag over the 3D window",
+       [&] { Drag(window.OpenGLSurface2(), QPoint(100, 100), QPoint(110, 100)); }, 0, 1},
+      {"drag over the small view",
+       [&] { Drag(w_->OpenGLSurface1(), QPoint(70, 70), QPoint(70, 80)); }, 1, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    FrameCount small(w_->OpenGLSurface1());
+    FrameCount large(window.OpenGLSurface2());
+    step.act();
+    Settle();
+    QTest::qWait(50);  // a frame asked for later would be drawn by now
+    Settle();
+    EXPECT_EQ(small.frames, step.small);
+    EXPECT_EQ(large.frames, step.large);
+  }
+  EXPECT_NEAR(Module1::gCalcPoint.x, 7.1, 1e-9);
+}
+
+TEST_F(View3D, NoRefreshMakesTheWindowItsButtonMakesAndShowsIt) {
+  // Neither the window's opening nor a refresh made one: a refresh draws the small
+  // view only.
+  EXPECT_EQ(Brachy3DWndw::Existing(), nullptr);
+  int smallFrames = 0;
   auto renderSmall = w_->OpenGLSurface1()->onRender;
   w_->OpenGLSurface1()->onRender = [&] {
     ++smallFrames;
     return renderSmall();
   };
   Refresh();
-  surface->onRender = render;
   w_->OpenGLSurface1()->onRender = renderSmall;
-  EXPECT_EQ(hiddenFrames, 0);
+  EXPECT_EQ(Brachy3DWndw::Existing(), nullptr);
+  EXPECT_EQ(tesqa::testing::WindowCount<Brachy3DWndw>(), 0);
   if (!Offscreen()) {
     EXPECT_GE(smallFrames, 1);
   }
 
+  Brachy3DWndw& shown = Shown3DWindow();
+  Brachy3DWndw* created = &shown;
+  EXPECT_EQ(created->windowTitle(), "TesQA 3D View");
+  EXPECT_NE(created->menuBar()->findChild<QAction*>("FileNew"), nullptr);
+  EXPECT_EQ(created->centralWidget()->size(), QSize(512, 512));
+  OpenGLSurface* surface = created->OpenGLSurface2();
+  EXPECT_EQ(tesqa::testing::OnContent(*created, surface), QRect(20, 20, 472, 472));
+  EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
+  ExpectRotation(created->Rotation.get(), 0, 0, 0, 1);
+
+  // Closed, a refresh leaves it closed.
+  tesqa::testing::CloseLiveWindow<Brachy3DWndw>();
+  Refresh();
+  EXPECT_EQ(Brachy3DWndw::Existing(), nullptr);
+}
+
+TEST_F(View3D, ASecondPressOnItsButtonBringsTheWindowToTheFrontAsItIs) {
+  Brachy3DWndw* created = &Shown3DWindow();
   Brachy3DWndw& shown = Shown3DWindow();
   EXPECT_EQ(&shown, created);
   EXPECT_TRUE(shown.isVisible());
@@ -334,7 +387,7 @@ TEST_F(View3D, TheSurfaceKeepsItsMarginsAsTheWindowResizes) {
   }
 }
 
-TEST(View3DWithoutOpenGL, AContextWithoutOpenGLDrawsNothingAndIsLoggedOnce) {
+TEST(View3DWithoutOpenGL, AContextWithoutOpenGLDrawsNothingAndTheRunSaysSoOnce) {
   tesqa::testing::RecordingFeedback feedback;
   if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
   int drawn = 0;
@@ -342,7 +395,14 @@ TEST(View3DWithoutOpenGL, AContextWithoutOpenGLDrawsNothingAndIsLoggedOnce) {
     tesqa::view3d::DrawOnCurrentContext([&](tesqa::view3d::Drawing&) { ++drawn; });
   }
   EXPECT_EQ(drawn, 0);
-  EXPECT_EQ(feedback.logEntries.size(), 1u);
+  // Once in the run: an earlier test without OpenGL may have said it already.
+  ASSERT_LE(feedback.logEntries.size(), 1u);
+  if (!Offscreen()) {
+    ASSERT_EQ(feedback.logEntries.size(), 1u);
+  }
+  for (const std::string& entry : feedback.logEntries) {
+    EXPECT_NE(entry.find("OpenGL"), std::string::npos) << entry;
+  }
 }
 
 }  // namespace
