@@ -81,13 +81,17 @@ void BrachyWndw::DoPrint() {
   });
   UpdateWindow();
 
+  // The window at its own pixel ratio: the capture keeps every device pixel the
+  // screen shows.
+  const qreal ratio = centralWidget()->devicePixelRatioF();
   QImage picture;
   try {
-    picture = QImage(centralWidget()->size(), QImage::Format_RGB32);
+    picture = QImage(centralWidget()->size() * ratio, QImage::Format_RGB32);
   } catch (const std::bad_alloc&) {
     return;
   }
   if (picture.isNull()) return;
+  picture.setDevicePixelRatio(ratio);
   centralWidget()->render(&picture);
 
   QPaintDevice* page = tesqa::gui::ShowPrintDialog(*Module1::gPS, &BrachyWndw::Instance());

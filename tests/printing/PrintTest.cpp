@@ -133,6 +133,65 @@ TEST_F(Printing, ThePrintedPageShowsTheWindowWithItsThreeDView) {
   EXPECT_TRUE(feedback.logEntries.empty());
 }
 
+// The classes of ink the 3D view shows in the light scheme: the y axis in cyan
+// and the loaded seeds in black.
+enum class Ink { None, YAxis, Seed };
+Ink InkOf(QRgb c) {
+  if (qRed(c) < 80 && qGreen(c) > 180 && qBlue(c) > 180) return Ink::YAxis;
+  if (qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100) return Ink::Seed;
+  return Ink::None;
+}
+
+// Whether `page` holds ink of the class `ink` within one pixel of `at`.
+bool InkNear(const QImage& page, QPoint at, Ink ink) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QPoint p = at + QPoint(dx, dy);
+      if (page.valid(p) && InkOf(page.pixel(p)) == ink) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(Printing, ThePrintedThreeDViewHasInkWhereTheScreensHas) {
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  const QPalette original = QApplication::palette();
+  QApplication::setPalette(LightPalette());
+  ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
+  BrachyWndw& w = OpenWindow();
+  OpenGLSurface* view = w.OpenGLSurface1();
+
+  // The screen's view, in device pixels.
+  const QImage screen = view->grab().toImage();
+  const double ratio = w.devicePixelRatioF();
+  ASSERT_EQ(screen.size(), view->size() * ratio);
+  // A page as wide as the window in device pixels: one page pixel for each.
+  const QSize content = w.centralWidget()->size() * ratio;
+  QImage page = BlankPage(QSize(content.width(), content.width() * 842 / 595));
+  ScopedPrintDialog dialog([&page](QPrinter&, QWidget*) { return &page; });
+  Print(w, Road::Button);
+  const QPoint origin = view->mapTo(w.centralWidget(), QPoint(0, 0)) * ratio;
+  page.copy(QRect(origin, screen.size())).save("printed-view.png");  // to look at
+  screen.save("screen-view.png");
+
+  for (Ink ink : {Ink::YAxis, Ink::Seed}) {
+    SCOPED_TRACE(ink == Ink::YAxis ? "y axis" : "seed");
+    int onScreen = 0;
+    int printed = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+      for (int x = 0; x < screen.width(); ++x) {
+        if (InkOf(screen.pixel(x, y)) != ink) continue;
+        ++onScreen;
+        if (InkNear(page, origin + QPoint(x, y), ink)) ++printed;
+      }
+    }
+    EXPECT_GT(onScreen, 20);
+    EXPECT_GE(printed, onScreen * 95 / 100) << printed << " of " << onScreen;
+  }
+  EXPECT_TRUE(feedback.logEntries.empty());
+  QApplication::setPalette(original);
+}
+
 TEST_F(Printing, TheCanvasStandsInForTheViewOnlyWhilePrinting) {
   enum class End { Accept, Cancel, Throw, FailedCapture };
   const bool gl = DrawsWithOpenGL();
