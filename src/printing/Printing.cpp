@@ -33,8 +33,21 @@ QImage Module1::GetPictureFromSurface(OpenGLSurface* surface) {
 
 namespace {
 
+constexpr char kNotNative[] = "QPageSetupDialog: Cannot be used on non-native printers";
+
+QtMessageHandler gOtherMessages = nullptr;
+
+void AllButNotNative(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message != QLatin1String(kNotNative)) gOtherMessages(type, context, message);
+}
+
 bool RealPageSetupDialog(QPrinter& printer, QWidget* parent) {
+  // A printer that writes a PDF file has no page-setup dialog of the system's;
+  // Qt's own page layout dialog serves it, and its warning that it is not the
+  // system's is no news to the user.
+  gOtherMessages = qInstallMessageHandler(AllButNotNative);
   QPageSetupDialog dialog(&printer, parent);
+  qInstallMessageHandler(gOtherMessages);
   return dialog.exec() == QDialog::Accepted;
 }
 

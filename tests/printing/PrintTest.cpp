@@ -304,7 +304,25 @@ class DialogAnswer {
   QTimer timer_;
 };
 
+// The messages Qt writes while this lives.
+class QtMessages {
+ public:
+  QtMessages() : previous_(qInstallMessageHandler(&Record)) { seen().clear(); }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string>& seen() {
+    static std::vector<std::string> messages;
+    return messages;
+  }
+
+ private:
+  static void Record(QtMsgType, const QMessageLogContext&, const QString& message) {
+    seen().push_back(message.toStdString());
+  }
+  QtMessageHandler previous_;
+};
+
 TEST_F(Printing, TheSystemsDialogsOpenOverTheWindow) {
+  QtMessages messages;
   TempFolder folder;
   BrachyWndw& w = OpenWindow();
   ASSERT_TRUE(Module1::ValidatePrinterSetup());
@@ -342,6 +360,10 @@ TEST_F(Printing, TheSystemsDialogsOpenOverTheWindow) {
     EXPECT_EQ(Module1::gPrintSettings.rfind("TesQAPrintSettings 1\n", 0), 0u);
   }
   EXPECT_TRUE(feedback.messages.empty());
+  // A page setup for a PDF file is no fault of the user's or the machine's.
+  for (const std::string& message : QtMessages::seen()) {
+    EXPECT_EQ(message.find("non-native"), std::string::npos) << message;
+  }
   EXPECT_EQ(PlaceOf(w), kLive);
 }
 
