@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
@@ -62,6 +63,14 @@ inline void AwaitExposed(QWidget& w) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   QApplication::processEvents();
+}
+
+// Runs what a step left queued, then waits until the window system shows it: a
+// window composed with OpenGL paints a repaint asked for at once only later, so
+// without this its cost would go uncounted.
+inline void AwaitShown() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QGuiApplication::sync();
 }
 
 // The demo physics bundle and QA export in the program state.

@@ -1,6 +1,6 @@
 // The Physics tab of the shown main window on the demo physics and plan. Each
-// step ends with the changed controls painted (budget <= 16 ms each). Run it
-// under Xvfb, so the window is composed as on a desktop.
+// step ends with the changed controls painted and shown (budget <= 16 ms each).
+// Run it under Xvfb, so the window is composed as on a desktop.
 #include <benchmark/benchmark.h>
 
 #include <QLineEdit>
@@ -43,6 +43,7 @@ void BM_SwitchListMode(benchmark::State& state) {
       w->grBtnDirty = true;
       w->PhysicsGrBtn_Action(w->PhysicsGrBtn());
     }
+    tesqa::bench::AwaitShown();
   }
   if (w->PhysicsList()->rowCount() != 16 && w->PhysicsList()->rowCount() != 11) {
     state.SkipWithError("not the demo physics tables");
@@ -67,6 +68,7 @@ void BM_HalfLifeCommit(benchmark::State& state) {
     w->QARatioRoundRect()->repaint();
     w->QADoseField()->repaint();
     w->TabPanel1()->currentWidget()->repaint();
+    tesqa::bench::AwaitShown();
   }
   if (Module1::gPhysics.halfLife != 59.4 && Module1::gPhysics.halfLife != 60.5) {
     state.SkipWithError("the commit did not reach the physics");
@@ -92,6 +94,7 @@ void BM_CellCommit(benchmark::State& state) {
     w->PhysicsList_CellKeyDown(list, 3, 1, QString(QChar(13)));
     list->viewport()->repaint();
     w->Canvas2()->repaint();
+    tesqa::bench::AwaitShown();
   }
   const double y = Module1::gPhysics.gr_line.dataPts[3].y;
   if (y != 1.2 && y != 1.071) state.SkipWithError("the commit did not reach the curve");

@@ -13,7 +13,6 @@
 
 #include <functional>
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -70,8 +69,7 @@ void AwaitFrames(const std::vector<std::pair<const FrameCounter*, int64_t>>& mar
   while (!drawn() && timeout.elapsed() < 1000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QGuiApplication::sync();
+  tesqa::bench::AwaitShown();
 }
 
 QToolButton* Arrow(BrachyWndw& w, Qt::ArrowType type) {
@@ -169,7 +167,7 @@ BENCHMARK(BM_SmallViewFrame)->Unit(benchmark::kMillisecond);
 void RepaintField(benchmark::State& state, QLineEdit* field) {
   for (auto _ : state) {
     field->repaint();
-    QGuiApplication::sync();
+    tesqa::bench::AwaitShown();
   }
 }
 
