@@ -205,7 +205,8 @@ void BrachyWndw::DoDefault() {
     UpdateTab(Module1::gCalcMode);
   }
   UpdateWindow();
-  Brachy3DWndw::Instance().OpenGLSurface2()->Refresh();
+  // A 3D window that is not there needs no repaint; asking must not make one.
+  if (Brachy3DWndw* window = Brachy3DWndw::Existing()) window->OpenGLSurface2()->Refresh();
 }
 
 // --- Command buttons -----------------------------------------------------------------------

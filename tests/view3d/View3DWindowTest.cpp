@@ -312,10 +312,13 @@ TEST_F(View3D, NoRefreshMakesTheWindowItsButtonMakesAndShowsIt) {
   EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
   ExpectRotation(created->Rotation.get(), 0, 0, 0, 1);
 
-  // Closed, a refresh leaves it closed.
+  // Closed, neither a refresh nor Clear makes it again.
   tesqa::testing::CloseLiveWindow<Brachy3DWndw>();
   Refresh();
+  QTest::mouseClick(w_->DefaultBtn(), Qt::LeftButton);
+  Settle();
   EXPECT_EQ(Brachy3DWndw::Existing(), nullptr);
+  EXPECT_EQ(tesqa::testing::WindowCount<Brachy3DWndw>(), 0);
 }
 
 TEST_F(View3D, ASecondPressOnItsButtonBringsTheWindowToTheFrontAsItIs) {
