@@ -27,6 +27,10 @@ bool IsCommitKey(const QString& key) {
   return code == kReturnKey || code == kEnterKey;
 }
 
+bool IsCancelKey(const QString& key) {
+  return KeyCode(key) == kEscapeKey;
+}
+
 void CommitChangedTextOnLeave(QLineEdit* field,
                               std::function<bool(QLineEdit*, const QString&)> keyDown) {
   if (field == nullptr) return;

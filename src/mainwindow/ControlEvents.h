@@ -19,11 +19,14 @@ inline constexpr char32_t kReturnKey = 13;
 inline constexpr char32_t kEnterKey = 3;
 inline constexpr char32_t kUpArrowKey = 30;
 inline constexpr char32_t kDownArrowKey = 31;
+inline constexpr char32_t kEscapeKey = 27;
 
 // The code of a key text's first character; 0 for an empty text.
 char32_t KeyCode(const QString& key);
 // Return or Enter, the keys that commit a field.
 bool IsCommitKey(const QString& key);
+// Escape, the key that puts the stored value back into a field and commits nothing.
+bool IsCancelKey(const QString& key);
 
 // Text the user changed in `field` is committed when the focus leaves it, as Return
 // would (`keyDown` gets the Return key), so a press elsewhere never throws typed

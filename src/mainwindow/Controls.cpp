@@ -206,6 +206,14 @@ class ListDelegate : public QStyledItemDelegate {
     return editor;
   }
 
+  // The cell written from its own editor leaves the editor alone: rewriting the
+  // same text would clear what the editor knows of the user's typing.
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line != nullptr && line->text() == index.data(Qt::EditRole).toString()) return;
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && editor->property("row").isValid()) {
@@ -344,6 +352,17 @@ void Listbox::UseSingleRowSelection() {
   setSortingEnabled(false);
   horizontalHeader()->setSortIndicatorShown(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+QLineEdit* Listbox::CellEditor(int row, int column) const {
+  // A closed editor is deleted later: until then it is still the viewport's child,
+  // after any older one of the same cell.
+  const QList<QLineEdit*> editors = viewport()->findChildren<QLineEdit*>();
+  for (auto it = editors.rbegin(); it != editors.rend(); ++it) {
+    const QVariant r = (*it)->property("row");
+    if (r.isValid() && r.toInt() == row && (*it)->property("column").toInt() == column) return *it;
+  }
+  return nullptr;
 }
 
 void Listbox::SetColumnWidths(const QString& widths) {

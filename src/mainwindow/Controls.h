@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+class QLineEdit;
 class QMimeData;
 class QPainter;
 class QToolButton;
@@ -147,6 +148,11 @@ class Listbox : public QTableWidget {
 
   // One row selected at a time, cells edited only by the program, never sorted.
   void UseSingleRowSelection();
+
+  // The editor of cell (row, column): the open one, or the one whose closing is
+  // being reported; null when there is none. Its modified state tells whether the
+  // user typed in it.
+  QLineEdit* CellEditor(int row, int column) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

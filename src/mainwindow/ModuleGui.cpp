@@ -26,6 +26,8 @@ bool ValidatePrinterSetup() {
 bool RejectsKey(char32_t code, bool allowMinus) {
   if (code >= 28 && code <= 31) return false;
   if (code == 8 || code == 9) return false;
+  // Home, End and Delete edit a number as they edit any text.
+  if (code == 1 || code == 4 || code == 127) return false;
   if (code >= '0' && code <= '9') return false;
   if (code == '-' && allowMinus) return false;
   if (code == '.') return false;

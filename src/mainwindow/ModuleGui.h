@@ -24,9 +24,9 @@ inline QColor QColorOf(const Color& c) {
 }
 
 // Key filters of the numeric fields: true rejects the key. The first
-// character's code decides: arrows (28-31), backspace (8), tab (9), digits and
-// "." pass both; "-" passes AllNumeric only. AllNumeric beeps on a rejection,
-// PosNumeric is silent.
+// character's code decides: arrows (28-31), backspace (8), tab (9), Home (1),
+// End (4), Delete (127), digits and "." pass both; "-" passes AllNumeric only.
+// AllNumeric beeps on a rejection, PosNumeric is silent.
 bool AllNumeric(const QString& key);
 bool PosNumeric(const QString& key);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/FileText.h"
 #include "mainwindow/ModuleGui.h"
+#include "model/Feedback.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "physicseditor/PhysicsEditor.h"
@@ -35,10 +37,30 @@ using tesqa::physicseditor::Q;
 
 namespace tesqa::physicseditor {
 
-bool CommitTypedNumber(const QLineEdit* field, double& target) {
-  if (!field->isModified()) return false;
-  target = tesqa::ReadLeadingNumber(field->text().toStdString());
+bool ShowText(QLineEdit* field, const QString& text) {
+  field->setModified(false);
+  if (field->text() == text) return false;
+  field->setText(text);
   return true;
+}
+
+void ShowStoredNumber(QLineEdit* field, double value, const char* pattern) {
+  ShowText(field, Q(FormatPattern(value, pattern)));
+}
+
+Committed CommitTypedNumber(QLineEdit* field, double& target, const char* pattern) {
+  if (!field->isModified()) return Committed::Nothing;
+  // The text is taken now: should the commit lose the field its focus, leaving it
+  // commits nothing more.
+  field->setModified(false);
+  const std::optional<double> value = tesqa::ReadFiniteNumber(field->text().toStdString());
+  if (!value) {
+    tesqa::CurrentFeedback().Beep();
+    ShowStoredNumber(field, target, pattern);
+    return Committed::Refused;
+  }
+  target = *value;
+  return Committed::Written;
 }
 
 CurveRecord* CurveOfColumn(int64_t mode, int64_t column) {
@@ -54,6 +76,13 @@ CurveRecord* CurveOfColumn(int64_t mode, int64_t column) {
     if (k < physics.HeldAnisoCurves()) return &physics.anisotropy[static_cast<size_t>(k)];
   }
   return nullptr;
+}
+
+QString StoredCellText(int64_t mode, int64_t row, int64_t column) {
+  const CurveRecord* curve = CurveOfColumn(mode, column);
+  if (curve == nullptr || row < 0 || row >= curve->HeldPoints()) return "---";
+  const Point2D& p = curve->dataPts[static_cast<size_t>(row)];
+  return column % 2 == 0 ? Q(FormatPattern(p.x, "##.00")) : Q(FormatPattern(p.y, "##.000"));
 }
 
 void SelectRowKeepingCurrent(Listbox* list, int64_t row) {
@@ -103,33 +132,28 @@ void SetHeading(Listbox* list, int column, const QString& text) {
   }
 }
 
-// The stored y of point `i`: the table shows the points, never polynomial values.
-void StoredPointTexts(const CurveRecord& curve, int64_t i, QString& x, QString& y) {
-  if (i < curve.HeldPoints()) {
-    const Point2D& p = curve.dataPts[static_cast<size_t>(i)];
-    x = Q(FormatPattern(p.x, "##.00"));
-    y = Q(FormatPattern(p.y, "##.000"));
-  } else {
-    x = y = "---";
+// The table shows the stored points, never polynomial values.
+void PutRows(Listbox* list, int64_t mode, int64_t rows) {
+  list->setRowCount(static_cast<int>(rows));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < list->columnCount(); ++c) {
+      list->setItem(r, c, PlainCell(tesqa::physicseditor::StoredCellText(mode, r, c)));
+    }
   }
 }
 
 void BuildRadialDoseTable(Listbox* list) {
   const Physics& physics = Module1::gPhysics;
   list->setColumnCount(4);
-  const int64_t n = std::max<int64_t>(
-      {int64_t{0}, physics.gr_line.HeldPoints(), physics.gr_point.HeldPoints()});
-  if (n < 1) return;
+  // Always its own headings: columns the F(r,theta) table did not have would
+  // otherwise show the list's numbers.
   const char* headings[] = {"Line r(mm)", "Line g(r)", "Point r(mm)", "Point g(r)"};
   for (int c = 0; c < 4; ++c) SetHeading(list, c, headings[c]);
+  const int64_t n =
+      std::max<int64_t>({int64_t{0}, physics.gr_line.HeldPoints(), physics.gr_point.HeldPoints()});
+  if (n < 1) return;
   list->SetColumnWidths("25%,25%,25%,25%");
-  list->setRowCount(static_cast<int>(n));
-  for (int64_t k = 0; k < n; ++k) {
-    QString texts[4];
-    StoredPointTexts(physics.gr_line, k, texts[0], texts[1]);
-    StoredPointTexts(physics.gr_point, k, texts[2], texts[3]);
-    for (int c = 0; c < 4; ++c) list->setItem(static_cast<int>(k), c, PlainCell(texts[c]));
-  }
+  PutRows(list, 0, n);
 }
 
 // "P%,P%,...,*" for `columns` columns, P = 100 / columns rounded down.
@@ -158,15 +182,7 @@ void BuildAnisotropyTable(Listbox* list) {
   }
   if (rows < 1) return;
   list->SetColumnWidths(AnisotropyWidths(columns));
-  list->setRowCount(static_cast<int>(rows));
-  for (int64_t i = 0; i < rows; ++i) {
-    for (int64_t k = 0; k < m; ++k) {
-      QString x, y;
-      StoredPointTexts(physics.anisotropy[static_cast<size_t>(k)], i, x, y);
-      list->setItem(static_cast<int>(i), static_cast<int>(2 * k), PlainCell(x));
-      list->setItem(static_cast<int>(i), static_cast<int>(2 * k + 1), PlainCell(y));
-    }
-  }
+  PutRows(list, 1, rows);
 }
 
 // Writes `checked` into a button without it counting as the user's choice.
@@ -174,21 +190,13 @@ void SetChecked(QAbstractButton* button, bool checked) {
   if (button->isChecked() != checked) button->setChecked(checked);
 }
 
-// Shows `text` in a field as the program's own, replacing what was typed. A text
-// that is already shown is left in place: the field the focus has just entered
-// keeps its selection, so what the user types next replaces the value.
-// True when the text was written.
-bool ShowText(QLineEdit* field, const QString& text) {
-  field->setModified(false);
-  if (field->text() == text) return false;
-  field->setText(text);
-  return true;
-}
-
 void ShowCoefficients(const CurveRecord& curve, QCheckBox* use, QLineEdit* const (&fields)[6]) {
   SetChecked(use, curve.useCoeff);
   const double values[6] = {curve.a0, curve.a1, curve.a2, curve.a3, curve.a4, curve.a5};
-  for (int i = 0; i < 6; ++i) ShowText(fields[i], Q(FormatPattern(values[i], "-##.000000")));
+  for (int i = 0; i < 6; ++i) {
+    tesqa::physicseditor::ShowStoredNumber(fields[i], values[i],
+                                           tesqa::physicseditor::kCoefficientPattern);
+  }
 }
 
 // The curve the plot shows, or null (list mode, plotted pair, curves held).
@@ -211,18 +219,57 @@ bool Finite(double x, double y) {
   return std::isfinite(x) && std::isfinite(y);
 }
 
+// The four number parameters: the field, the value it edits and how it shows it.
+struct NumberParameter {
+  QLineEdit* (BrachyWndw::*field)() const;
+  double Physics::*value;
+  const char* pattern;
+};
+constexpr NumberParameter kHalfLife{&BrachyWndw::PhysicsHalfLifeField, &Physics::halfLife,
+                                    "###.00"};
+constexpr NumberParameter kDoseRate{&BrachyWndw::TG43DoseRateField, &Physics::doseRateConstant,
+                                    "#.0000"};
+constexpr NumberParameter kSkFactor{&BrachyWndw::TG43SkFactorField, &Physics::activity2Sk,
+                                    "#.0000"};
+constexpr NumberParameter kLength{&BrachyWndw::PhysicsLengthField, &Physics::length, "#.000"};
+
+void ShowParameter(BrachyWndw& w, const NumberParameter& p) {
+  tesqa::physicseditor::ShowStoredNumber((w.*p.field)(), Module1::gPhysics.*p.value, p.pattern);
+}
+
 // A parameter field's key: Return or Enter commits what the user typed and
-// refreshes the window; other keys pass the non-negative number filter.
-bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& target) {
+// refreshes the window; Escape shows the stored value again; other keys pass the
+// non-negative number filter.
+bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, const NumberParameter& p) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    ShowParameter(w, p);
+    return true;
+  }
   if (!IsCommitKey(key)) return Module1::PosNumeric(key);
-  tesqa::physicseditor::CommitTypedNumber(field, target);
-  w.UpdateTab(Module1::gCalcMode);
+  using tesqa::physicseditor::Committed;
+  const Committed done =
+      tesqa::physicseditor::CommitTypedNumber(field, Module1::gPhysics.*p.value, p.pattern);
+  if (done != Committed::Refused) w.UpdateTab(Module1::gCalcMode);
   return true;
 }
 
+// The identifier or the name as stored, except that a pretty-printed file's line
+// breaks and indentation would leave the one-line field blank: such a text is
+// shown on one line, from its beginning.
+void ShowStoredText(QLineEdit* field, const std::string& text) {
+  const bool multiline = text.find_first_of("\r\n\t") != std::string::npos;
+  const QString shown = multiline ? tesqa::gui::FileTextShort(text) : Q(text);
+  if (tesqa::physicseditor::ShowText(field, shown)) field->setCursorPosition(0);
+}
+
 bool TextKey(BrachyWndw& w, QLineEdit* field, const QString& key, std::string& target) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    ShowStoredText(field, target);
+    return true;
+  }
   if (!IsCommitKey(key)) return false;
   if (field->isModified()) target = field->text().toStdString();
+  field->setModified(false);
   w.UpdateTab(Module1::gCalcMode);
   return true;
 }
@@ -247,18 +294,11 @@ void BrachyWndw::UpdatePhysicsTab() {
   QLineEdit* const point[6] = {a0PointField(), a1PointField(), a2PointField(),
                                a3PointField(), a4PointField(), a5PointField()};
   ShowCoefficients(physics.gr_point, TG43UseCoeffPoint(), point);
-  for (auto [field, text] :
-       {std::pair{PhysicsID(), &physics.uniqueID}, std::pair{PhysicsName(), &physics.menuName}}) {
-    // Shown as stored, except that a pretty-printed file's line breaks and indentation
-    // would leave the one-line field blank: such a text is shown on one line.
-    const bool multiline = text->find_first_of("\r\n\t") != std::string::npos;
-    const QString shown = multiline ? tesqa::gui::FileTextShort(*text) : Q(*text);
-    if (ShowText(field, shown)) field->setCursorPosition(0);  // from its beginning
+  ShowStoredText(PhysicsID(), physics.uniqueID);
+  ShowStoredText(PhysicsName(), physics.menuName);
+  for (const NumberParameter& p : {kHalfLife, kDoseRate, kSkFactor, kLength}) {
+    ShowParameter(*this, p);
   }
-  ShowText(PhysicsHalfLifeField(), Q(FormatPattern(physics.halfLife, "###.00")));
-  ShowText(TG43DoseRateField(), Q(FormatPattern(physics.doseRateConstant, "#.0000")));
-  ShowText(TG43SkFactorField(), Q(FormatPattern(physics.activity2Sk, "#.0000")));
-  ShowText(PhysicsLengthField(), Q(FormatPattern(physics.length, "#.000")));
   UpdatePhysicsG190();
   InitTG43grList();
   UpdatePlotCanvas();
@@ -310,16 +350,16 @@ void BrachyWndw::UpdatePlotCanvas() {
 // --- Parameter fields -----------------------------------------------------------------------
 
 bool BrachyWndw::PhysicsHalfLifeField_KeyDown(QLineEdit* field, const QString& key) {
-  return ParameterKey(*this, field, key, Module1::gPhysics.halfLife);
+  return ParameterKey(*this, field, key, kHalfLife);
 }
 bool BrachyWndw::PhysicsLengthField_KeyDown(QLineEdit* field, const QString& key) {
-  return ParameterKey(*this, field, key, Module1::gPhysics.length);
+  return ParameterKey(*this, field, key, kLength);
 }
 bool BrachyWndw::TG43SkFactorField_KeyDown(QLineEdit* field, const QString& key) {
-  return ParameterKey(*this, field, key, Module1::gPhysics.activity2Sk);
+  return ParameterKey(*this, field, key, kSkFactor);
 }
 bool BrachyWndw::TG43DoseRateField_KeyDown(QLineEdit* field, const QString& key) {
-  return ParameterKey(*this, field, key, Module1::gPhysics.doseRateConstant);
+  return ParameterKey(*this, field, key, kDoseRate);
 }
 bool BrachyWndw::PhysicsID_KeyDown(QLineEdit* field, const QString& key) {
   return TextKey(*this, field, key, Module1::gPhysics.uniqueID);

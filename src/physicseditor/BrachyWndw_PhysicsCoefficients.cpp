@@ -9,26 +9,42 @@
 #include "physicseditor/PhysicsEditor.h"
 
 // The two polynomial coefficient groups: twelve coefficient fields and the two
-// "Use coefficients" boxes. A field commit refreshes the Physics tab only; a box
-// toggled by the user recomputes the doses.
+// "Use coefficients" boxes. A committed coefficient and a box toggled by the user
+// recompute the doses.
 
 namespace {
 
 constexpr int64_t kLinePair = 0;
 constexpr int64_t kPointPair = 2;
 
-// Return or Enter commits what the user typed; other keys pass the signed
-// number filter, which beeps on a refusal.
-bool CoefficientKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coefficient) {
-  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
-  tesqa::physicseditor::CommitTypedNumber(field, coefficient);
-  w.UpdatePhysicsTab();
-  return true;
+// A committed value recomputes every dose; a commit that wrote nothing refreshes
+// the Physics tab only.
+void CommitCoefficient(BrachyWndw& w, QLineEdit* field, double& coefficient) {
+  using tesqa::physicseditor::Committed;
+  switch (tesqa::physicseditor::CommitTypedNumber(field, coefficient,
+                                                  tesqa::physicseditor::kCoefficientPattern)) {
+    case Committed::Written:
+      w.UpdateTab(Module1::gCalcMode);
+      break;
+    case Committed::Nothing:
+      w.UpdatePhysicsTab();
+      break;
+    case Committed::Refused:
+      break;
+  }
 }
 
-void CoefficientLeft(BrachyWndw& w, QLineEdit* field, double& coefficient) {
-  tesqa::physicseditor::CommitTypedNumber(field, coefficient);
-  w.UpdatePhysicsTab();
+// Return or Enter commits what the user typed; Escape shows the stored value
+// again; other keys pass the signed number filter, which beeps on a refusal.
+bool CoefficientKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coefficient) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    tesqa::physicseditor::ShowStoredNumber(field, coefficient,
+                                           tesqa::physicseditor::kCoefficientPattern);
+    return true;
+  }
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
+  CommitCoefficient(w, field, coefficient);
+  return true;
 }
 
 // A user's click on a "Use coefficients" box switches the curve's polynomial.
@@ -69,16 +85,16 @@ void BrachyWndw::TG43UseCoeffPoint_Action(QCheckBox*) {
 }
 
 // The twelve fields, each with its coefficient and the table pair it shows.
-#define TESQA_COEFFICIENT_FIELD(FIELD, CURVE, COEFF, PAIR)                    \
+#define TESQA_COEFFICIENT_FIELD(FIELD, CURVE, COEFF, PAIR)                   \
   bool BrachyWndw::FIELD##_KeyDown(QLineEdit* field, const QString& key) {   \
     return CoefficientKey(*this, field, key, Module1::gPhysics.CURVE.COEFF); \
-  }                                                                           \
+  }                                                                          \
   bool BrachyWndw::FIELD##_MouseDown(QLineEdit*, int, int) {                 \
-    ValidatePhysicsMode(0, PAIR);                                             \
-    return false;                                                             \
-  }                                                                           \
-  void BrachyWndw::FIELD##_LostFocus(QLineEdit* field) {                      \
-    CoefficientLeft(*this, field, Module1::gPhysics.CURVE.COEFF);             \
+    ValidatePhysicsMode(0, PAIR);                                            \
+    return false;                                                            \
+  }                                                                          \
+  void BrachyWndw::FIELD##_LostFocus(QLineEdit* field) {                     \
+    CommitCoefficient(*this, field, Module1::gPhysics.CURVE.COEFF);          \
   }
 TESQA_COEFFICIENT_FIELD(a0LineField, gr_line, a0, kLinePair)
 TESQA_COEFFICIENT_FIELD(a1LineField, gr_line, a1, kLinePair)

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <optional>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QSignalBlocker>
 
@@ -9,6 +11,7 @@
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/ModuleGui.h"
+#include "model/Feedback.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "physicseditor/PhysicsEditor.h"
@@ -23,10 +26,6 @@ namespace {
 
 using tesqa::gui::kDownArrowKey;
 using tesqa::gui::kUpArrowKey;
-
-// The text a cell showed when its editor opened: only text that differs from it
-// is written back, so navigating never stores a rounded display value.
-constexpr int kOpenedTextRole = Qt::UserRole + 1;
 
 int SelectedIndex(const Listbox* list) {
   const QModelIndexList rows = list->selectionModel()->selectedRows();
@@ -45,7 +44,6 @@ void OpenCellEditor(Listbox* list, int row, int column) {
   QTableWidgetItem* item = list->item(row, column);
   if (item == nullptr) return;
   item->setFlags(item->flags() | Qt::ItemIsEditable);
-  item->setData(kOpenedTextRole, item->text());
   list->setCurrentCell(row, column);
   list->editItem(item);
 }
@@ -67,7 +65,34 @@ bool BrachyWndw::PhysicsList_CellClick(Listbox* list, int row, int column, int, 
   return false;
 }
 
+namespace {
+
+// Whether the user typed into the editor of the cell since it opened or was last
+// committed.
+bool Typed(const Listbox* list, int row, int column) {
+  const QLineEdit* editor = list->CellEditor(row, column);
+  return editor != nullptr && editor->isModified();
+}
+
+// The cell and its editor show `text` as the program's, not as typed.
+void ShowInCell(Listbox* list, int row, int column, const QString& text) {
+  if (QTableWidgetItem* item = list->item(row, column)) item->setText(text);
+  if (QLineEdit* editor = list->CellEditor(row, column)) {
+    editor->setText(text);
+    editor->setModified(false);
+  }
+}
+
+}  // namespace
+
 bool BrachyWndw::PhysicsList_CellKeyDown(Listbox* list, int row, int column, const QString& key) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    // The stored value again, and nothing to commit when the editor closes.
+    ShowInCell(list, row, column,
+               tesqa::physicseditor::StoredCellText(Module1::gTG43ListMode, row, column));
+    physicsListDirty = false;
+    return false;  // the list closes the editor
+  }
   if (IsCommitKey(key)) {
     HandlePhysicsListEdited(row, column);
     physicsListDirty = false;
@@ -79,43 +104,51 @@ bool BrachyWndw::PhysicsList_CellKeyDown(Listbox* list, int row, int column, con
     int target = code == kUpArrowKey ? row - 1 : row + 1;
     if (target < 0) target = n - 1;
     if (target >= n) target = 0;
+    // The cell being left is committed before the editor moves on.
+    HandlePhysicsListEdited(row, column);
     OpenCellEditor(list, target, column);
     Module1::gPlotRow = target;
     list->viewport()->update();
-    HandlePhysicsListEdited(row, column);
+    UpdatePlotCanvas();
     return true;
   }
   return Module1::AllNumeric(key);
 }
 
-void BrachyWndw::PhysicsList_CellAction(Listbox*, int row, int column) {
-  if (physicsListDirty) {
-    physicsListDirty = false;
-    HandlePhysicsListEdited(row, column);
-    return;
-  }
+void BrachyWndw::PhysicsList_CellAction(Listbox* list, int row, int column) {
   // An edit that ends by a press elsewhere keeps what the user typed.
-  const QTableWidgetItem* item = PhysicsList()->item(row, column);
-  if (item != nullptr && item->data(kOpenedTextRole).isValid() &&
-      item->data(kOpenedTextRole).toString() != item->text()) {
+  if (physicsListDirty || Typed(list, row, column)) {
+    physicsListDirty = false;
     HandlePhysicsListEdited(row, column);
   }
 }
 
 void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
   Listbox* list = PhysicsList();
-  CurveRecord* curve = tesqa::physicseditor::CurveOfColumn(Module1::gTG43ListMode, column);
-  QTableWidgetItem* item = list->item(static_cast<int>(row), static_cast<int>(column));
-  if (curve != nullptr && item != nullptr && row >= 0 && row < curve->HeldPoints()) {
-    const QVariant opened = item->data(kOpenedTextRole);
-    if (!opened.isValid() || opened.toString() != item->text()) {
-      const double v = tesqa::ReadLeadingNumber(item->text().toStdString());
+  const int64_t mode = Module1::gTG43ListMode;
+  CurveRecord* curve = tesqa::physicseditor::CurveOfColumn(mode, column);
+  const QTableWidgetItem* item = list->item(static_cast<int>(row), static_cast<int>(column));
+  const int r = static_cast<int>(row);
+  const int c = static_cast<int>(column);
+  bool written = false;
+  if (curve != nullptr && item != nullptr && row >= 0 && row < curve->HeldPoints() &&
+      Typed(list, r, c)) {
+    // Only typed text is written, even when it looks like the rounded value shown.
+    if (const std::optional<double> v = tesqa::ReadFiniteNumber(item->text().toStdString())) {
       Point2D& p = curve->dataPts[static_cast<size_t>(row)];
-      (column % 2 == 1 ? p.y : p.x) = v;
-      item->setData(kOpenedTextRole, item->text());
+      (column % 2 == 1 ? p.y : p.x) = *v;
+      written = true;
+    } else {
+      tesqa::CurrentFeedback().Beep();
     }
+    ShowInCell(list, r, c, tesqa::physicseditor::StoredCellText(mode, row, column));
   }
-  UpdatePhysicsTab();
+  // A value written changes every dose; the window then rests on it at once.
+  if (written) {
+    UpdateTab(Module1::gCalcMode);
+  } else {
+    UpdatePhysicsTab();
+  }
 }
 
 bool BrachyWndw::PhysicsList_KeyDown(Listbox* list, const QString& key) {

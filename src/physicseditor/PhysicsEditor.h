@@ -18,10 +18,30 @@ inline QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// How the coefficients are shown.
+inline constexpr const char* kCoefficientPattern = "-##.000000";
+
+// Shows `text` in a field as the program's own, replacing what was typed. A text
+// that is already shown is left in place: the field the focus has just entered
+// keeps its selection, so what the user types next replaces the value.
+// True when the text was written.
+bool ShowText(QLineEdit* field, const QString& text);
+// The stored `value` in `field` with `pattern`, as ShowText shows it.
+void ShowStoredNumber(QLineEdit* field, double value, const char* pattern);
+
+// What a commit did with the text of a number field.
+enum class Committed { Nothing, Written, Refused };
+
 // The number the user typed into `field`, written into `target` only when the
-// text was changed since the program last wrote it: a rounded display value
-// never replaces the stored one. True when written.
-bool CommitTypedNumber(const QLineEdit* field, double& target);
+// text was changed since the program last wrote it: a rounded display value never
+// replaces the stored one, while a typed value is written even when it looks the
+// same. A number that is not finite is refused with a beep; the field then shows
+// `target` again with `pattern`.
+Committed CommitTypedNumber(QLineEdit* field, double& target, const char* pattern);
+
+// What cell (row, column) of the table shows for its stored point in list mode
+// `mode`: "---" where its curve has no such point.
+QString StoredCellText(int64_t mode, int64_t row, int64_t column);
 
 // The curve whose pair of table columns starts at `column` in list mode `mode`,
 // as the table shows it; null when the mode or the column holds none.

@@ -434,16 +434,16 @@ TEST(Listbox, CellsAndHeadingsGoThroughTheirHandlers) {
   Settle();
   QWidget* editor = QApplication::focusWidget();
   ASSERT_NE(editor, list);
-  QTest::keyClick(editor, Qt::Key_A);  // refused by the filter, with a beep
-  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClick(editor, Qt::Key_A);    // refused by the filter, with a beep
+  QTest::keyClick(editor, Qt::Key_End);  // taken: it moves the cursor to the end
   QTest::keyClick(editor, Qt::Key_5);
   QTest::keyClick(editor, Qt::Key_Return);
   Settle();
-  EXPECT_EQ(feedback.beeps, 2) << "the letter and End (code 4)";
+  EXPECT_EQ(feedback.beeps, 1) << "the letter";
   // The handlers see the text typed so far in the cell.
   EXPECT_EQ(log, (std::vector<std::string>{"header 1", "click 1,0", "key 1,0 97 10", "key 1,0 4 10",
-                                           "key 1,0 53 10", "key 1,0 13 5", "action 1,0"}));
-  EXPECT_EQ(list->item(1, 0)->text(), "5");
+                                           "key 1,0 53 10", "key 1,0 13 105", "action 1,0"}));
+  EXPECT_EQ(list->item(1, 0)->text(), "105");
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ TEST(KeyFilters, AcceptAndRejectByFirstCharacterCode) {
       {QString(QChar(13)), true, true},
       {QString(QChar(3)), true, true},
       {QString(QChar(27)), true, true},
-      {QString(QChar(1)), true, true},
+      {QString(QChar(1)), false, false},  // Home
+      {QString(QChar(4)), false, false},  // End
       {QString(QChar(0)), true, true},
-      {del, true, true},
+      {QString(QChar(5)), true, true},
+      {del, false, false},
       {"/", true, true},
       {":", true, true},
       {QString::fromUtf8("\u0663"), true, true},  // Arabic-Indic digit three

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -111,32 +112,49 @@ TEST_F(PhysicsEditing, NavigatingCellsAndFieldsLeavesThePhysicsByteIdentical) {
 
 // --- Edits --------------------------------------------------------------------------------------
 
-TEST_F(PhysicsEditing, CellEditsWriteTheirCurveOnly) {
+// The QA dose and ratio the core computes for the loaded case with `physics`, apart
+// from anything the window holds.
+std::pair<QString, QString> CoreQA(const Physics& physics) {
+  Physics p = physics;
+  Plaque plaque = Module1::gPlaque;
+  const tesqa::QAResult qa = tesqa::RecomputeAll(
+      p, plaque, Module1::gCalcPoint, Module1::gCalcPointTesDose, Module1::gPassTolerance);
+  return {QString::fromStdString(tesqa::FormatPattern(qa.sum, "####.0000")),
+          QString::fromStdString(tesqa::FormatPattern(qa.ratio, "####.0000"))};
+}
+
+TEST_F(PhysicsEditing, CellEditsWriteTheirCurveAndTheDosesFollowAtOnce) {
   struct Case {
     const char* name;
     int64_t mode;
     int row, column;
     QString typed;
     Qt::Key key;
-    std::function<double()> stored;  // the point coordinate the edit reaches
+    std::function<double&(Physics&)> point;  // the point coordinate the edit reaches
     double expected;
     int beeps;
+    QString shown;        // as the rest of its column
+    bool changesTheDose;  // the demo's seeds lie at 5 to 7 mm, at 90 degrees
   };
   const std::vector<Case> cases = {
+      {"line y, Return", 0, 3, 1, "0.5", Qt::Key_Return,
+       [](Physics& p) -> double& { return p.gr_line.dataPts[3].y; }, 0.5, 0, "0.500", true},
       {"line x, Return", 0, 2, 0, "1.5", Qt::Key_Return,
-       [] { return Module1::gPhysics.gr_line.dataPts[2].x; }, 1.5, 0},
+       [](Physics& p) -> double& { return p.gr_line.dataPts[2].x; }, 1.5, 0, "1.50", false},
       {"point y, Enter", 0, 3, 3, "0.5", Qt::Key_Enter,
-       [] { return Module1::gPhysics.gr_point.dataPts[3].y; }, 0.5, 0},
+       [](Physics& p) -> double& { return p.gr_point.dataPts[3].y; }, 0.5, 0, "0.500", false},
+      {"first anisotropy curve at 90 degrees", 1, 10, 1, "0.5", Qt::Key_Return,
+       [](Physics& p) -> double& { return p.anisotropy[0].dataPts[10].y; }, 0.5, 0, "0.500", true},
       {"third anisotropy curve, y", 1, 1, 5, "0.77", Qt::Key_Return,
-       [] { return Module1::gPhysics.anisotropy[2].dataPts[1].y; }, 0.77, 0},
+       [](Physics& p) -> double& { return p.anisotropy[2].dataPts[1].y; }, 0.77, 0, "0.770", false},
       {"third anisotropy curve, x", 1, 4, 4, "33", Qt::Key_Return,
-       [] { return Module1::gPhysics.anisotropy[2].dataPts[4].x; }, 33.0, 0},
+       [](Physics& p) -> double& { return p.anisotropy[2].dataPts[4].x; }, 33.0, 0, "33.00", false},
       {"a letter is refused with one beep", 0, 0, 1, "2a", Qt::Key_Return,
-       [] { return Module1::gPhysics.gr_line.dataPts[0].y; }, 2.0, 1},
+       [](Physics& p) -> double& { return p.gr_line.dataPts[0].y; }, 2.0, 1, "2.000", false},
       {"minus and point are taken", 0, 1, 2, "-.5", Qt::Key_Return,
-       [] { return Module1::gPhysics.gr_point.dataPts[1].x; }, -0.5, 0},
+       [](Physics& p) -> double& { return p.gr_point.dataPts[1].x; }, -0.5, 0, "-0.50", false},
       {"out of order, not sorted", 0, 5, 0, "0.25", Qt::Key_Return,
-       [] { return Module1::gPhysics.gr_line.dataPts[5].x; }, 0.25, 0},
+       [](Physics& p) -> double& { return p.gr_line.dataPts[5].x; }, 0.25, 0, "0.25", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,11 +168,26 @@ TEST_F(PhysicsEditing, CellEditsWriteTheirCurveOnly) {
     feedback_.beeps = 0;
     ClickCell(c.row, c.column);
     ASSERT_NO_FATAL_FAILURE(TypeInCell(c.typed, c.key));
-    EXPECT_EQ(c.stored(), c.expected);
+    EXPECT_EQ(c.point(Module1::gPhysics), c.expected);
     EXPECT_EQ(feedback_.beeps, c.beeps);
-    // The cell keeps the text as typed; the doses wait for the next full refresh.
-    EXPECT_EQ(Cell(c.row, c.column), QString(c.typed).remove('a'));
-    EXPECT_EQ(w_->QADoseField()->text(), dose);
+    // The committed cell shows the table's format; the editor stays on it, the row
+    // selected, through the refresh.
+    EXPECT_EQ(Cell(c.row, c.column), c.shown);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), c.shown);
+    EXPECT_EQ(EditorRow(), c.row);
+    EXPECT_EQ(List()->currentRow(), c.row);
+    EXPECT_EQ(List()->currentColumn(), c.column);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{c.row});
+    // The doses rest on the edited physics at once: the core's, for a copy edited by hand.
+    Physics edited = other;
+    c.point(edited) = c.expected;
+    const auto [qaDose, qaRatio] = CoreQA(edited);
+    EXPECT_EQ(w_->QADoseField()->text(), qaDose);
+    EXPECT_EQ(w_->QARatioField()->text(), qaRatio);
+    if (c.changesTheDose) {
+      EXPECT_NE(w_->QADoseField()->text(), dose);
+    }
     EXPECT_EQ(Module1::gPlotRow, c.row);
     EXPECT_EQ(Module1::gPlotColumn0, c.column - c.column % 2);
     // Nothing else of the physics changed.
@@ -165,6 +198,57 @@ TEST_F(PhysicsEditing, CellEditsWriteTheirCurveOnly) {
     }
     EXPECT_EQ(changed, 1);
   }
+}
+
+// What the user types is written even when it reads as the rounded value shown.
+TEST_F(PhysicsEditing, ATypedValueIsWrittenAlsoWhenItLooksTheSame) {
+  LoadDemo();
+  Module1::gPhysics.gr_line.dataPts[3].y = 1.0714;
+  Reload();
+  ASSERT_EQ(Cell(3, 1), "1.071");
+  const QString dose = w_->QADoseField()->text();
+  ClickCell(3, 1);
+  ASSERT_NO_FATAL_FAILURE(TypeInCell("1.071", Qt::Key_Return));
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[3].y, 1.071);
+  EXPECT_EQ(w_->QADoseField()->text(), CoreQA(Module1::gPhysics).first);
+  EXPECT_NE(w_->QADoseField()->text(), dose);
+  // The same in a coefficient field.
+  Module1::gPhysics.gr_line.a2 = 0.1234567;
+  Reload();
+  ASSERT_EQ(w_->a2LineField()->text(), "0.123457");
+  Type(w_->a2LineField(), "0.123457", Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.gr_line.a2, 0.123457);
+}
+
+// Delete, Home, End and the arrows edit a number as they edit any text.
+TEST_F(PhysicsEditing, EditingKeysActInCellsAndFields) {
+  LoadDemo();
+  feedback_.beeps = 0;
+  ClickCell(3, 1);
+  ASSERT_NE(Editor(), nullptr);
+  ASSERT_EQ(Editor()->text(), "1.071");
+  for (Qt::Key key :
+       {Qt::Key_End, Qt::Key_Left, Qt::Key_Delete, Qt::Key_Home, Qt::Key_Right, Qt::Key_Delete}) {
+    QTest::keyClick(Editor(), key);
+  }
+  EXPECT_EQ(Editor()->text(), "107");
+  QTest::keyClick(Editor(), Qt::Key_Home);
+  QTest::keyClicks(Editor(), "0.");
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[3].y, 0.107);
+  for (QLineEdit* field : {w_->a3PointField(), w_->PhysicsHalfLifeField()}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->setFocus();
+    Settle();
+    field->setText("12.5");
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Delete, Qt::Key_End, Qt::Key_Left, Qt::Key_Left}) {
+      QTest::keyClick(field, key);
+    }
+    QTest::keyClicks(field, "0");
+    EXPECT_EQ(field->text(), "20.5");
+  }
+  EXPECT_EQ(feedback_.beeps, 0);
 }
 
 TEST_F(PhysicsEditing, ACommitPastACurvesEndWritesNothing) {
@@ -330,16 +414,133 @@ TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
   EXPECT_EQ(Module1::gPlotColumn0, 2);
 }
 
+// --- Escape and values that are not finite ----------------------------------------------------
+
+// Escape puts the stored value back and commits nothing, not even when the field is left
+// afterwards; a pasted or typed number that is not finite is refused: the physics stays
+// byte for byte, the field shows the stored value.
+TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
+  LoadDemo();
+  struct Field {
+    const char* name;
+    std::function<QLineEdit*()> enter;  // gives the field or the cell's editor the focus
+    std::function<QString()> shown;     // what the field or the cell shows
+    bool number;
+  };
+  auto field = [&](QLineEdit* f) {
+    return std::pair<std::function<QLineEdit*()>, std::function<QString()>>{
+        [this, f] {
+          ClickField(f);
+          return f;
+        },
+        [f] { return f->text(); }};
+  };
+  auto cell = [&](int row, int column) {
+    return std::pair<std::function<QLineEdit*()>, std::function<QString()>>{
+        [this, row, column] {
+          ClickCell(row, column);
+          return Editor();
+        },
+        [this, row, column] { return Cell(row, column); }};
+  };
+  std::vector<Field> fields;
+  auto add = [&](const char* name, auto roads, bool number) {
+    fields.push_back({name, roads.first, roads.second, number});
+  };
+  add("half-life", field(w_->PhysicsHalfLifeField()), true);
+  add("source length", field(w_->PhysicsLengthField()), true);
+  add("dose-rate constant", field(w_->TG43DoseRateField()), true);
+  add("mCi to U factor", field(w_->TG43SkFactorField()), true);
+  add("identifier", field(w_->PhysicsID()), false);
+  add("name", field(w_->PhysicsName()), false);
+  add("a0 of the line g(r)", field(w_->a0LineField()), true);
+  add("a5 of the point g(r)", field(w_->a5PointField()), true);
+  add("g(r) cell", cell(3, 1), true);
+  add("r cell", cell(5, 2), true);
+
+  struct Road {
+    std::string name;
+    std::function<void(QLineEdit*)> act;
+    bool numbersOnly;
+  };
+  auto paste = [](const std::string& text) {
+    return [text](QLineEdit* f) {
+      QApplication::clipboard()->setText(QString::fromStdString(text));
+      f->selectAll();
+      QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_TRUE(QString::fromStdString(text).startsWith(f->text())) << f->text().toStdString();
+      QTest::keyClick(f, Qt::Key_Return);
+    };
+  };
+  auto type = [](const char* text, Qt::Key key) {
+    return [text, key](QLineEdit* f) {
+      f->selectAll();
+      QTest::keyClicks(f, text);
+      QTest::keyClick(f, key);
+    };
+  };
+  const Road roads[] = {
+      {"Escape then leave", type("7", Qt::Key_Escape), false},
+      {"paste 1e999", paste("1e999"), true},
+      {"paste -1e999", paste("-1e999"), true},
+      {"paste NaN", paste("NaN"), true},
+      {"paste a hundred thousand digits", paste(std::string(100000, '9')), true},
+      {"type nan", type("nan", Qt::Key_Return), true},
+  };
+  for (const Field& f : fields) {
+    for (const Road& road : roads) {
+      if (road.numbersOnly && !f.number) continue;
+      SCOPED_TRACE(std::string(f.name) + ", " + road.name);
+      Reload();
+      const std::string bytes = PhysicsBytes();
+      const QString dose = w_->QADoseField()->text();
+      const QString shown = f.shown();
+      QLineEdit* edited = f.enter();
+      ASSERT_NE(edited, nullptr);
+      const int beeps = feedback_.beeps;
+      road.act(edited);
+      Settle();
+      EXPECT_EQ(PhysicsBytes(), bytes);
+      EXPECT_EQ(f.shown(), shown);
+      if (road.name.starts_with("paste")) {
+        EXPECT_EQ(feedback_.beeps, beeps + 1);
+      }
+      // Leaving the field afterwards commits nothing either.
+      QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+      Settle();
+      EXPECT_EQ(PhysicsBytes(), bytes);
+      EXPECT_EQ(w_->QADoseField()->text(), dose);
+    }
+  }
+}
+
 // --- Coefficients -------------------------------------------------------------------------------
 
 TEST_F(PhysicsEditing, CoefficientsCommitByReturnAndByAPressElsewhere) {
   LoadDemo();
+  // The demo's seeds are line sources: their g(r) is the line polynomial once it is used.
+  Module1::gPhysics.gr_line.a0 = 1.0;
+  Reload();
+  Click(w_->TG43UseCoeffLinear());
+  ASSERT_TRUE(Module1::gPhysics.gr_line.useCoeff);
   const QString dose = w_->QADoseField()->text();
+  const Physics before = Module1::gPhysics;
   Type(w_->a0LineField(), "0.5", Qt::Key_Return);
   EXPECT_EQ(Module1::gPhysics.gr_line.a0, 0.5);
   EXPECT_EQ(w_->a0LineField()->text(), "0.500000");
   EXPECT_TRUE(w_->a0LineField()->hasFocus());
-  EXPECT_EQ(w_->QADoseField()->text(), dose);
+  Physics edited = before;
+  edited.gr_line.a0 = 0.5;
+  EXPECT_EQ(w_->QADoseField()->text(), CoreQA(edited).first);
+  EXPECT_EQ(w_->QARatioField()->text(), CoreQA(edited).second);
+  EXPECT_NE(w_->QADoseField()->text(), dose);
+  // Leaving the field commits as Return does, and the doses follow as well.
+  Type(w_->a1LineField(), "-0.25");
+  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+  Settle();
+  edited.gr_line.a1 = -0.25;
+  EXPECT_EQ(Module1::gPhysics.gr_line.a1, -0.25);
+  EXPECT_EQ(w_->QADoseField()->text(), CoreQA(edited).first);
 
   feedback_.beeps = 0;
   Type(w_->a1PointField(), "-1.2x5");
@@ -438,14 +639,43 @@ TEST_F(PhysicsEditing, UseCoefficientsBoxRecomputesTheDosesOnAUserClickOnly) {
   EXPECT_NE(w_->QADoseField()->text(), dose);
   Physics physics = p;
   Plaque plaque = Module1::gPlaque;
-  const tesqa::QAResult qa = tesqa::RecomputeAll(physics, plaque, Module1::gCalcPoint,
-                                                 Module1::gCalcPointTesDose,
-                                                 Module1::gPassTolerance);
+  const tesqa::QAResult qa = tesqa::RecomputeAll(
+      physics, plaque, Module1::gCalcPoint, Module1::gCalcPointTesDose, Module1::gPassTolerance);
   EXPECT_EQ(w_->QADoseField()->text(),
             QString::fromStdString(tesqa::FormatPattern(qa.sum, "####.0000")));
   Click(box);
   EXPECT_FALSE(useCoeff);
   EXPECT_EQ(w_->QADoseField()->text(), dose);
+}
+
+// An F(r,theta) table with fewer than two columns of points leaves no stale heading
+// behind when the user goes back to g(r).
+TEST_F(PhysicsEditing, TheGrHeadingsComeBackAfterAnAlmostEmptyFTable) {
+  const QStringList gr = {"Line r(mm)", "Line g(r)", "Point r(mm)", "Point g(r)"};
+  for (int points : {-1, 0, 1}) {
+    for (bool grPoints : {true, false}) {
+      SCOPED_TRACE(std::to_string(points) + (grPoints ? " with" : " without") + " g(r) points");
+      Module1::InitGlobals();
+      Module1::gCalcMode = 1;
+      LoadDemo();
+      Physics& p = Module1::gPhysics;
+      if (!grPoints) p.gr_line = p.gr_point = Ramp(0);
+      p.anisotropy.clear();
+      if (points >= 0) p.anisotropy = {Ramp(points, 1.0)};
+      p.numAnisoCurves = static_cast<int64_t>(p.anisotropy.size());
+      Reload();
+      Click(w_->PhysicsFrtBtn());
+      ASSERT_EQ(Module1::gTG43ListMode, 1);
+      Click(w_->PhysicsGrBtn());
+      ASSERT_EQ(Module1::gTG43ListMode, 0);
+      EXPECT_EQ(Headings(), gr);
+      // As the heading row paints them.
+      QHeaderView* header = List()->horizontalHeader();
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(header->model()->headerData(c, Qt::Horizontal).toString(), gr[c]) << c;
+      }
+    }
+  }
 }
 
 TEST_F(PhysicsEditing, DropsOnTheTableTakeTheWindowsRoad) {

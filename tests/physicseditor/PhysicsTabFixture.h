@@ -26,6 +26,11 @@
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace tesqa::testing {
 
 // A curve of the given (x, y) points.
@@ -141,7 +146,6 @@ class PhysicsTabTest : public LightSchemeTest {
   RecordingFeedback feedback_;
   BrachyWndw* w_ = nullptr;
 };
-
 
 inline int CountPixels(const QImage& image, const QRect& area,
                        const std::function<bool(QColor)>& test) {

@@ -1,5 +1,5 @@
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <cmath>
 #include <limits>
@@ -7,9 +7,9 @@
 
 #include <pugixml.hpp>
 
-#include <QGroupBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -197,12 +197,12 @@ TEST_F(PhysicsTab, EmptyTablesKeepTheHeadingsAndWidthsTheyHad) {
   Reload();
   ASSERT_EQ(List()->columnCount(), 6);
 
-  // g(r) of two empty curves: four columns with the first four headings kept.
+  // g(r) of two empty curves: four columns with the g(r) headings, the widths kept.
   Module1::gTG43ListMode = 0;
   Reload();
   EXPECT_EQ(List()->columnCount(), 4);
   EXPECT_EQ(List()->rowCount(), 0);
-  EXPECT_EQ(Headings(), QStringList({"angle", "r=0.5cm", "angle", "r=1.0cm"}));
+  EXPECT_EQ(Headings(), QStringList({"Line r(mm)", "Line g(r)", "Point r(mm)", "Point g(r)"}));
   EXPECT_EQ(List()->ColumnWidths(), "16%,16%,16%,16%,16%,*");
 
   // F(r,theta) of curves without points: the headings are set, nothing else.
@@ -415,9 +415,8 @@ TEST_F(PhysicsTab, ShowsEveryParameterWithItsPattern) {
 QString CoreQADose() {
   Physics physics = Module1::gPhysics;
   Plaque plaque = Module1::gPlaque;
-  const tesqa::QAResult qa = tesqa::RecomputeAll(physics, plaque, Module1::gCalcPoint,
-                                                 Module1::gCalcPointTesDose,
-                                                 Module1::gPassTolerance);
+  const tesqa::QAResult qa = tesqa::RecomputeAll(
+      physics, plaque, Module1::gCalcPoint, Module1::gCalcPointTesDose, Module1::gPassTolerance);
   return QString::fromStdString(tesqa::FormatPattern(qa.sum, "####.0000"));
 }
 
@@ -498,15 +497,18 @@ TEST_F(PhysicsTab, APressElsewhereCommitsTheTypedParameter) {
     std::function<void(BrachyWndw*)> press;
   };
   const Case cases[] = {
-      {"plot", [](BrachyWndw* w) {
+      {"plot",
+       [](BrachyWndw* w) {
          QTest::mouseClick(w->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
        }},
-      {"coefficient group", [](BrachyWndw* w) {
+      {"coefficient group",
+       [](BrachyWndw* w) {
          QGroupBox* group = w->LinearCoeffGroup();
          QTest::mouseClick(group, Qt::LeftButton, {},
                            QPoint(group->width() - 5, group->height() - 5));
        }},
-      {"another field", [](BrachyWndw* w) {
+      {"another field",
+       [](BrachyWndw* w) {
          QTest::mouseClick(w->PhysicsLengthField(), Qt::LeftButton, {}, QPoint(5, 5));
        }},
   };
@@ -545,9 +547,9 @@ TEST_F(PhysicsTab, ReturnInUntouchedFieldsWritesNothingButRefreshes) {
   p.length = 3.0004;
   Reload();
   const std::string before = PhysicsBytes();
-  for (QLineEdit* field : {w_->PhysicsHalfLifeField(), w_->TG43DoseRateField(),
-                           w_->TG43SkFactorField(), w_->PhysicsLengthField(), w_->PhysicsID(),
-                           w_->PhysicsName()}) {
+  for (QLineEdit* field :
+       {w_->PhysicsHalfLifeField(), w_->TG43DoseRateField(), w_->TG43SkFactorField(),
+        w_->PhysicsLengthField(), w_->PhysicsID(), w_->PhysicsName()}) {
     SCOPED_TRACE(field->objectName().toStdString());
     field->setText("stale");  // what a refresh must replace
     field->setModified(false);
@@ -684,7 +686,7 @@ TEST_F(PhysicsTab, PlotChoosesItsCurveAndDrawsNoDotWithCoefficients) {
   Module1::gPlotRow = 1;
   Reload();
   QImage plot = Plot();
-  EXPECT_EQ(plot.pixelColor(280, 10), kDot);  // point 1 at the top right corner
+  EXPECT_EQ(plot.pixelColor(280, 10), kDot);     // point 1 at the top right corner
   EXPECT_EQ(plot.pixelColor(160, 120), kCurve);  // the diagonal
 
   // With coefficients the curve is the polynomial and carries no dot.
