@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,12 +172,30 @@ void CommitCheckPoint(BrachyWndw& w, double& coordinate, double value, Refresh r
   w.UpdateQADoseField();
 }
 
+// The text of a field being committed, after which the field counts as unchanged:
+// should the commit take the focus from it (a message box), leaving it commits
+// nothing more. Nothing for a number that is not finite: refused with a beep.
+std::optional<double> TakeCommittedNumber(QLineEdit* field) {
+  field->setModified(false);
+  const std::optional<double> value = tesqa::ReadFiniteNumber(field->text().toStdString());
+  if (!value) tesqa::CurrentFeedback().Beep();
+  return value;
+}
+
+// Return or Enter commits the coordinate typed; Escape shows the stored one again.
 template <class Refresh>
 bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coordinate,
                    Refresh refreshField) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    (w.*refreshField)();
+    return true;
+  }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
-  CommitCheckPoint(w, coordinate, tesqa::ReadLeadingNumber(field->text().toStdString()),
-                   refreshField);
+  if (const std::optional<double> value = TakeCommittedNumber(field)) {
+    CommitCheckPoint(w, coordinate, *value, refreshField);
+  } else {
+    (w.*refreshField)();
+  }
   return true;
 }
 
@@ -285,12 +304,27 @@ void BrachyWndw::UpdateQADoseField() {
   ratio->setText(Q(FormatPattern(qa.ratio, "####.0000")));
 }
 
+namespace {
+
+void ShowTolerance(QLineEdit* field) {
+  field->setText(Q(FormatPattern(Module1::gPassTolerance, "-##.000")));
+}
+
+}  // namespace
+
 bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
+  if (tesqa::gui::IsCancelKey(key)) {
+    ShowTolerance(field);
+    return true;
+  }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key);
-  const double tolerance = tesqa::ReadLeadingNumber(field->text().toStdString());
-  // Written so that a value that is not a number fails the range as well.
-  if (tolerance >= 1.0 && tolerance <= 20.0) {
-    Module1::gPassTolerance = tolerance;
+  const std::optional<double> tolerance = TakeCommittedNumber(field);
+  if (!tolerance) {
+    ShowTolerance(field);
+    return true;
+  }
+  if (*tolerance >= 1.0 && *tolerance <= 20.0) {
+    Module1::gPassTolerance = *tolerance;
   } else {
     Module1::gPassTolerance = 10.0;
     tesqa::ShowMessage("QA tolerance is expressed as a percentage between 1 and 20%");

@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -28,12 +31,14 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dose/QACheck.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/ModuleGui.h"
+#include "mainwindow/QtFeedback.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "model/XmlHelpers.h"
@@ -46,6 +51,7 @@ namespace {
 using tesqa::FormatPattern;
 
 using tesqa::testing::Settle;
+using tesqa::testing::WaitUntil;
 
 using tesqa::testing::Samples;
 
@@ -375,6 +381,92 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnOrLeavingWithinOneToTwenty) {
   EXPECT_EQ(Module1::gPassTolerance, 1.0);
   EXPECT_EQ(field->text(), "1.000");
   EXPECT_EQ(w_->QARatioRoundRect()->FillColor, Module1::QColorOf(Module1::gPalePinkC));
+}
+
+// Shows every message in a real modal box, as the running program does, and counts them.
+// A timer closes each box once it holds the keyboard focus (or after two seconds).
+class ModalBoxFeedback : public tesqa::gui::QtFeedback {
+ public:
+  ModalBoxFeedback() : previous_(tesqa::SetFeedback(this)) {
+    closer_.setInterval(10);
+    QObject::connect(&closer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      const bool focused = box->isAncestorOf(QApplication::focusWidget());
+      if (!focused && open_.elapsed() < 2000) return;
+      boxesWithFocus += focused ? 1 : 0;
+      box->reject();
+    });
+    closer_.start();
+  }
+  ~ModalBoxFeedback() override { tesqa::SetFeedback(previous_); }
+  ModalBoxFeedback(const ModalBoxFeedback&) = delete;
+  ModalBoxFeedback& operator=(const ModalBoxFeedback&) = delete;
+
+  void Message(const std::string& text) override {
+    messages.push_back(text);
+    open_.start();
+    QtFeedback::Message(text);
+  }
+  void Beep() override { ++beeps; }
+  void SystemLog(const std::string& entry) override { logEntries.push_back(entry); }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> logEntries;
+  int boxesWithFocus = 0;
+  int beeps = 0;
+
+ private:
+  tesqa::Feedback* previous_;
+  QTimer closer_;
+  QElapsedTimer open_;
+};
+
+// A tolerance refused on commit is reported once, however it is committed: the box takes
+// the focus from the field, and the field's leaving must not commit it a second time.
+TEST_F(SourcesTab, AToleranceOutsideOneToTwentyIsReportedOnceHoweverItIsCommitted) {
+  LoadDemo();
+  QLineEdit* field = w_->PassTolerance();
+  struct Commit {
+    const char* name;
+    std::function<void()> commit;
+  };
+  const Commit commits[] = {
+      {"Return", [&] { QTest::keyClick(field, Qt::Key_Return); }},
+      {"Enter", [&] { QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier); }},
+      {"Tab", [&] { QTest::keyClick(field, Qt::Key_Tab); }},
+      {"a click elsewhere",
+       [&] { QTest::mouseClick(w_->CalcPointY(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+  };
+  for (const Commit& c : commits) {
+    for (const char* text : {"25", "0", "abc"}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + text);
+      Module1::gPassTolerance = 15.0;
+      w_->UpdateTab(Module1::gCalcMode);
+      QApplication::setActiveWindow(w_);
+      w_->activateWindow();
+      field->setFocus();
+      ASSERT_TRUE(WaitUntil([&] { return field->hasFocus(); }));
+      field->selectAll();
+      if (std::string(text) == "abc") {  // letters never pass the key filter: pasted
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+      } else {
+        QTest::keyClicks(field, text);
+      }
+      ASSERT_EQ(field->text(), text);
+      ModalBoxFeedback boxes;
+      c.commit();
+      Settle();
+      ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+      Settle();
+      EXPECT_EQ(boxes.messages, std::vector<std::string>{
+                                    "QA tolerance is expressed as a percentage between 1 and 20%"});
+      EXPECT_EQ(boxes.boxesWithFocus, 1) << "the box took the focus";
+      EXPECT_EQ(Module1::gPassTolerance, 10.0);
+      EXPECT_EQ(field->text(), "10.000");
+    }
+  }
 }
 
 // --- Units and COMS

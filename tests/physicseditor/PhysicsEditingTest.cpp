@@ -417,8 +417,9 @@ TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
 // --- Escape and values that are not finite ----------------------------------------------------
 
 // Escape puts the stored value back and commits nothing, not even when the field is left
-// afterwards; a pasted or typed number that is not finite is refused: the physics stays
-// byte for byte, the field shows the stored value.
+// afterwards; a pasted or typed number that is not finite is refused: the physics record
+// (with the tolerance) stays byte for byte, the check point as it was, and the field shows
+// the stored value.
 TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
   LoadDemo();
   struct Field {
@@ -457,6 +458,16 @@ TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
   add("a5 of the point g(r)", field(w_->a5PointField()), true);
   add("g(r) cell", cell(3, 1), true);
   add("r cell", cell(5, 2), true);
+  add("check point x", field(w_->CalcPointX()), true);
+  add("check point y", field(w_->CalcPointY()), true);
+  add("check point z", field(w_->CalcPointZ()), true);
+  add("pass tolerance", field(w_->PassTolerance()), true);
+  // The physics record holds the tolerance; the check point is held apart.
+  auto stored = [] {
+    const Point3D& p = Module1::gCalcPoint;
+    return PhysicsBytes() + tesqa::FormatShortest(p.x) + " " + tesqa::FormatShortest(p.y) + " " +
+           tesqa::FormatShortest(p.z);
+  };
 
   struct Road {
     std::string name;
@@ -492,7 +503,7 @@ TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
       if (road.numbersOnly && !f.number) continue;
       SCOPED_TRACE(std::string(f.name) + ", " + road.name);
       Reload();
-      const std::string bytes = PhysicsBytes();
+      const std::string bytes = stored();
       const QString dose = w_->QADoseField()->text();
       const QString shown = f.shown();
       QLineEdit* edited = f.enter();
@@ -500,7 +511,7 @@ TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
       const int beeps = feedback_.beeps;
       road.act(edited);
       Settle();
-      EXPECT_EQ(PhysicsBytes(), bytes);
+      EXPECT_EQ(stored(), bytes);
       EXPECT_EQ(f.shown(), shown);
       if (road.name.starts_with("paste")) {
         EXPECT_EQ(feedback_.beeps, beeps + 1);
@@ -508,7 +519,7 @@ TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
       // Leaving the field afterwards commits nothing either.
       QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
       Settle();
-      EXPECT_EQ(PhysicsBytes(), bytes);
+      EXPECT_EQ(stored(), bytes);
       EXPECT_EQ(w_->QADoseField()->text(), dose);
     }
   }
