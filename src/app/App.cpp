@@ -1,6 +1,5 @@
 #include "app/App.h"
 
-#include <memory>
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
@@ -10,14 +9,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileOpenEvent>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/BrachyAboutWndw.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
+#include "app/HandOver.h"
 #include "app/MenuBars.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Guard.h"
@@ -82,7 +83,9 @@ void App::ApplicationAddMenuHandlers() {
 void App::QueueLaunch(const std::vector<std::filesystem::path>& documents) {
   // The documents wait for the Open event, which opens them once the main window
   // is open: never inside a message box of the window's opening.
-  earlyDocuments_.insert(earlyDocuments_.end(), documents.begin(), documents.end());
+  for (const std::filesystem::path& item : documents) {
+    if (!item.empty()) HandedOver(item);
+  }
   QMetaObject::invokeMethod(
       this, [this] { tesqa::gui::Guarded([this] { Event_Open(); }); }, Qt::QueuedConnection);
 }
@@ -91,9 +94,10 @@ void App::QueueLaunch(const std::vector<std::filesystem::path>& documents) {
 
 namespace {
 
-// Documents go over the socket as their absolute paths, each ended by a zero byte.
-constexpr char kPathEnd = '\0';
+// How long a later launch waits on the running program.
 constexpr int kHandOverWaitMs = 3000;
+// How soon a document handed over while a box is open is tried again.
+constexpr int kHandOverRetryMs = 50;
 
 }  // namespace
 
@@ -124,7 +128,7 @@ bool App::HandToRunningProgram(const std::vector<std::filesystem::path>& documen
     const std::filesystem::path absolute = std::filesystem::absolute(item, ec);
     const std::string bytes = (ec ? item : absolute).string();
     message.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    message.append(kPathEnd);
+    message.append(tesqa::gui::HandOverServer::kPathEnd);
   }
   socket.write(message);
   socket.flush();
@@ -139,60 +143,62 @@ bool App::HandToRunningProgram(const std::vector<std::filesystem::path>& documen
 }
 
 bool App::ListenForLaterLaunches() {
-  if (server_) return server_->isListening();
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  const QString name = ProgramSocketName();
-  if (!server_->listen(name)) {
-    // A program started at the same moment may have taken the name: it stays
-    // its. Otherwise the name was left behind by a program that ended without
-    // closing it, and is taken over.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(kHandOverWaitMs)) return false;
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) return false;
+  if (!handOver_) {
+    handOver_ = new tesqa::gui::HandOverServer(
+        [this](tesqa::gui::HandOverServer::Documents documents) {
+          if (documents.empty()) HandedOver({});  // the program wanted in front
+          for (const std::filesystem::path& item : documents) HandedOver(item);
+        },
+        this);
   }
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      auto received = std::make_shared<QByteArray>();
-      connect(socket, &QLocalSocket::readyRead, socket,
-              [socket, received] { received->append(socket->readAll()); });
-      connect(socket, &QLocalSocket::disconnected, this, [this, socket, received] {
-        received->append(socket->readAll());
-        socket->deleteLater();
-        tesqa::gui::Guarded([&] {
-          if (BrachyWndw* w = BrachyWndw::Existing()) {
-            w->raise();
-            w->activateWindow();
-          }
-          for (const QByteArray& bytes : received->split(kPathEnd)) {
-            if (!bytes.isEmpty()) HandedOver(bytes.toStdString());
-          }
-        });
-      });
-    }
-  });
-  return true;
+  return handOver_->Listen(ProgramSocketName());
 }
 
 void App::HandedOver(const std::filesystem::path& item) {
   if (quitting_) return;  // nothing brings a main window back then
-  // The Open event starts the program state afresh: a document handed over
-  // before it waits for it.
-  if (opened_) {
-    tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
-  } else {
-    earlyDocuments_.push_back(item);
+  handedOver_.push_back(item);
+  handOverTimer_->start(0);
+}
+
+void App::WorkOffHandedOver() {
+  if (quitting_) handedOver_.clear();
+  // The Open event starts the program state afresh: what came before waits for it.
+  if (!opened_ || handedOver_.empty()) return;
+  // One at a time, and never from inside a message box, a dialog or a menu,
+  // whatever arrives while one is open.
+  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    handOverTimer_->start(kHandOverRetryMs);
+    return;
   }
+  const std::filesystem::path item = handedOver_.front();
+  handedOver_.pop_front();
+  {
+    const QScopedValueRollback<bool> opening(opening_, true);
+    tesqa::gui::Guarded([&] {
+      BringMainWindowToFront();
+      if (!item.empty()) Event_OpenDocument(item);
+    });
+  }
+  if (!handedOver_.empty()) handOverTimer_->start(0);
+}
+
+void App::BringMainWindowToFront() {
+  BrachyWndw& w = BrachyWndw::Instance();
+  w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+  w.show();
+  if (w.isActiveWindow()) return;
+  w.raise();
+  w.activateWindow();
 }
 
 App* App::Instance() {
   return TheApp();
 }
 
-App::App() {
+App::App() : handOverTimer_(new QTimer(this)) {
   TheApp() = this;
+  handOverTimer_->setSingleShot(true);
+  connect(handOverTimer_, &QTimer::timeout, this, [this] { WorkOffHandedOver(); });
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationInactive && opened_ && !quitting_) {
@@ -213,17 +219,15 @@ App::~App() {
 // --- Application events ----------------------------------------------------------------
 
 void App::Event_Open() {
+  // Nothing handed over opens inside the Open event, a message box of it included.
+  const QScopedValueRollback<bool> opening(opening_, true);
   Module1::InitGlobals();
   BrachyWndw::Instance().show();
   // The first-launch box closes before the main window is shown, which the platform
   // takes for the last window closing: the program goes on all the same.
   quitting_ = false;
   opened_ = true;
-  std::vector<std::filesystem::path> early;
-  early.swap(earlyDocuments_);
-  for (const std::filesystem::path& item : early) {
-    tesqa::gui::Guarded([&] { Event_OpenDocument(item); });
-  }
+  handOverTimer_->start(0);
 }
 
 bool App::Event_UnhandledException(std::exception_ptr error) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <filesystem>
-
 #include <vector>
 
 #include <QObject>
 
-class QLocalServer;
+class QTimer;
+
+namespace tesqa::gui {
+class HandOverServer;
+}
 
 // The application object: the start-up steps, the application's own events
 // (open, open-document, appearance change, deactivation, unhandled exception)
@@ -50,10 +54,13 @@ class App : public QObject {
   // Hands `documents` (none: just the wish to see the program) to the program
   // already running; false when none is running.
   static bool HandToRunningProgram(const std::vector<std::filesystem::path>& documents);
-  // Takes the documents of later launches from now on: each goes to the
-  // open-document road as one the system handed over. False when the socket
-  // cannot be made (the program then runs on alone).
+  // Takes the documents of later launches from now on: each brings the main
+  // window to the front and goes to the open-document road as one the system
+  // handed over. False when the socket cannot be made (the program then runs on
+  // alone).
   bool ListenForLaterLaunches();
+  // The socket's server; null before ListenForLaterLaunches.
+  tesqa::gui::HandOverServer* LaterLaunches() const { return handOver_; }
 
   // The application object; null while there is none.
   static App* Instance();
@@ -79,13 +86,19 @@ class App : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The open-document road of a document the system hands over: now, or once
-  // the Open event has run.
+  // Documents the system hands over wait in a queue, which the event loop works
+  // off one at a time once the Open event has run: never inside a message box
+  // or another document's opening. An empty path only brings the main window
+  // to the front.
   void HandedOver(const std::filesystem::path& item);
+  void WorkOffHandedOver();
+  // Shows the main window, a new one if it was closed, in front and active.
+  static void BringMainWindowToFront();
 
-  QLocalServer* server_ = nullptr;
+  tesqa::gui::HandOverServer* handOver_ = nullptr;
   bool opened_ = false;    // the Open event has run
   bool quitting_ = false;  // the last window has closed
-  // Documents given at launch or handed over before the Open event.
-  std::vector<std::filesystem::path> earlyDocuments_;
+  bool opening_ = false;   // the Open event or a handed-over document is running
+  std::deque<std::filesystem::path> handedOver_;
+  QTimer* handOverTimer_;
 };

@@ -11,10 +11,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 
+#include "app/HandOver.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/MenuRouter.h"
+#include "view3d/Brachy3DWndw.h"
 
 namespace tesqa::testing {
 namespace {
@@ -216,6 +219,7 @@ TEST_F(ShellTest, TheFirstLaunchBoxIsNoLastWindow) {
 // name over and is reached by later launches.
 TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   const QByteArray name = QFile::encodeName(App::ProgramSocketName());
+  if (tesqa::gui::HandOverServer* server = TheApp().LaterLaunches()) server->Close();
   QLocalServer::removeServer(App::ProgramSocketName());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -233,6 +237,7 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   later.connectToServer(App::ProgramSocketName());
   EXPECT_TRUE(later.waitForConnected(3000));
   later.disconnectFromServer();
+  TheApp().LaterLaunches()->Close();
 }
 
 // The program started again from the desktop, with documents, while this one runs.
@@ -269,7 +274,52 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   ASSERT_TRUE(plainEnded);
   EXPECT_EQ(plain.exitCode(), 0);
   EXPECT_EQ(Module1::gPlaque.HeldSlots(), 13);
-  QLocalServer::removeServer(App::ProgramSocketName());  // leave no socket behind
+  TheApp().LaterLaunches()->Close();  // leave no socket behind
+}
+
+// The program started again from the desktop while only the 3D window is open:
+// the main window comes back, in front, with the document; a document that is
+// not there is named.
+TEST_F(ShellTest, ASecondLaunchBringsTheMainWindowBackWithItsDocument) {
+  TheApp().Event_Open();
+  Settle();
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+  QTest::mouseClick(BrachyWndw::Existing()->Show3DBtn(), Qt::LeftButton);
+  ASSERT_TRUE(
+      WaitUntil([] { return Brachy3DWndw::Existing() && Brachy3DWndw::Existing()->isVisible(); }));
+  CloseMainWindow();
+  ASSERT_EQ(BrachyWndw::Existing(), nullptr);
+  feedback.messages.clear();
+
+  auto launch = [](const std::filesystem::path& document) {
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(TESQA_PROGRAM, {QString::fromStdString(document.string())});
+    if (!second.waitForStarted(5000)) return false;
+    const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000);
+    if (!ended) second.kill();
+    return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+  };
+  ASSERT_TRUE(launch(SampleFile("Demo-COMS16.vqa6"))) << "the second launch did not hand over";
+  EXPECT_TRUE(WaitUntil([] {
+    BrachyWndw* w = BrachyWndw::Existing();
+    return w && w->isVisible() && Module1::gPlaque.HeldSlots() == 13;
+  })) << "no main window";
+  BrachyWndw* w = BrachyWndw::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(WaitUntil([w] { return QApplication::activeWindow() == w; })) << "not in front";
+  EXPECT_EQ(w->TabPanel1()->currentIndex(), 0);
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"Be sure to load a radionuclide physics file"});
+
+  feedback.messages.clear();
+  TempFolder folder;
+  ASSERT_TRUE(launch(folder / "gone.vqa6"));
+  EXPECT_TRUE(WaitUntil([&] { return !feedback.messages.empty(); }));
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{"\"" + (folder / "gone.vqa6").string() +
+                                                        "\" could not be found"});
+  CloseLiveWindow<Brachy3DWndw>();
+  TheApp().LaterLaunches()->Close();  // leave no socket behind
 }
 
 // What the system hands over and is not opened is named, with the reason.

@@ -301,6 +301,7 @@ TEST_F(ShellTest, ADocumentHandedOverByTheSystemTakesTheDropRoad) {
   Settle();
   QFileOpenEvent event(QString::fromStdString(SampleFile("Demo-COMS16.vqa6").string()));
   QApplication::sendEvent(qApp, &event);
+  Settle();
   EXPECT_GT(Module1::gPlaque.HeldSlots(), 0);
   EXPECT_EQ(Module1::gCalcMode, 0);
 }
