@@ -4,6 +4,7 @@
 #include <iostream>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -17,7 +18,6 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 namespace tesqa::testing {
 
@@ -121,19 +121,10 @@ int WindowCount() {
   return n;
 }
 
-// Drags `files` from outside the program over the middle of `control` and drops
-// them there, as the window system delivers a drop: to the top-level window at
-// that point, where Qt finds the control that takes it. True when accepted.
-inline bool DropFiles(QWidget* control, const std::vector<std::filesystem::path>& files) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  QStringList paths;
-  for (const std::filesystem::path& file : files) {
-    paths << QString::fromStdString(file.string());
-    urls << QUrl::fromLocalFile(paths.back());
-  }
-  mime.setUrls(urls);
-  mime.setText(paths.join('\n'));  // file managers offer the paths as text as well
+// Drags `mime` from outside the program over the middle of `control` and drops it
+// there, as the window system delivers a drop: to the top-level window at that
+// point, where Qt finds the control that takes it. True when accepted.
+inline bool DropMime(QWidget* control, const QMimeData& mime) {
   QWidget* top = control->window();
   QWindow* window = top->windowHandle();
   if (!window) return false;
@@ -151,6 +142,20 @@ inline bool DropFiles(QWidget* control, const std::vector<std::filesystem::path>
   QApplication::sendEvent(window, &drop);
   Settle();
   return drop.isAccepted();
+}
+
+// Drops `files` on `control` as DropMime does.
+inline bool DropFiles(QWidget* control, const std::vector<std::filesystem::path>& files) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  QStringList paths;
+  for (const std::filesystem::path& file : files) {
+    paths << QString::fromStdString(file.string());
+    urls << QUrl::fromLocalFile(paths.back());
+  }
+  mime.setUrls(urls);
+  mime.setText(paths.join('\n'));  // file managers offer the paths as text as well
+  return DropMime(control, mime);
 }
 
 // Saves what the window shows now into the working folder; true when saved.
