@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScreen>
 #include <QTest>
 
@@ -256,16 +257,20 @@ TEST_F(PhysicsEditing, ACommitPastACurvesEndWritesNothing) {
   Module1::gPhysics.gr_point = Ramp(5);
   Reload();
   const CurveRecord line = Module1::gPhysics.gr_line;
-  ClickCell(4, 1);
-  ASSERT_EQ(Cell(4, 1), "---");
-  ASSERT_NO_FATAL_FAILURE(TypeInCell("2", Qt::Key_Return));
-  EXPECT_EQ(Module1::gPhysics.gr_line, line);
-  EXPECT_EQ(Cell(4, 1), "2");
-  // Leaving the table rebuilds it at the next refresh: the curve's text again.
-  QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
-  Settle();
-  w_->UpdatePhysicsTab();
-  EXPECT_EQ(Cell(4, 1), "---");
+  for (int row : {3, 4}) {  // the first row past the curve's end, and one further
+    SCOPED_TRACE(row);
+    ClickCell(row, 1);
+    ASSERT_EQ(Cell(row, 1), "---");
+    ASSERT_NO_FATAL_FAILURE(TypeInCell("2", Qt::Key_Return));
+    EXPECT_EQ(Module1::gPhysics.gr_line, line);
+    EXPECT_EQ(Cell(row, 1), "2");
+    // Leaving the table rebuilds it at the next refresh: the curve's text again.
+    QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+    Settle();
+    w_->UpdatePhysicsTab();
+    EXPECT_EQ(Cell(row, 1), "---");
+  }
+  EXPECT_EQ(Cell(2, 1), "1.020");
 }
 
 TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
@@ -395,6 +400,16 @@ TEST_F(PhysicsEditing, HeadingPressChoosesThePairWithoutSorting) {
               dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
     EXPECT_EQ(rows.pixelColor(r1.left() + 2, r1.center().y()),
               dark ? QColor(32, 32, 32) : QColor(244, 244, 244));
+    // The selected row in the system's highlight colour.
+    Module1::gSelectedPhysicsRow = 1;
+    w_->InitTG43grList();
+    const QImage selected = List()->viewport()->grab().toImage();
+    EXPECT_EQ(selected.pixelColor(r1.left() + 2, r1.center().y()),
+              QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(selected.pixelColor(r0.left() + 2, r0.center().y()),
+              dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    Module1::gSelectedPhysicsRow = -1;
+    w_->InitTG43grList();
   }
   // Below the last row the table shows the base colour of the scheme.
   Module1::gPhysics.gr_line = Ramp(2);
@@ -690,14 +705,16 @@ TEST_F(PhysicsEditing, TheGrHeadingsComeBackAfterAnAlmostEmptyFTable) {
 }
 
 TEST_F(PhysicsEditing, DropsOnTheTableTakeTheWindowsRoad) {
-  ASSERT_TRUE(List()->onDropObject);
-  List()->onDropObject(DragItem{}, 0);
+  QMimeData words;
+  words.setText("some words");
+  tesqa::testing::DropMime(List(), words);
   EXPECT_EQ(feedback_.messages,
             std::vector<std::string>{"The dropped object was not a file or folder"});
-  List()->onDropObject(DragItem{{Samples() / "I125-6711.vphys6"}}, 0);
-  Settle();
+  EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+  ASSERT_TRUE(tesqa::testing::DropFiles(List(), {Samples() / "I125-6711.vphys6"}));
   EXPECT_EQ(Module1::gPhysics.uniqueID, "6711");
   EXPECT_EQ(List()->rowCount(), 16);
+  EXPECT_EQ(feedback_.messages.size(), 1u);
 }
 
 TEST_F(PhysicsEditing, ScreenshotsWithAnOpenEditorAndAHighlightedPair) {

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/App.h"
 #include "dose/QACheck.h"
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
@@ -307,13 +308,27 @@ TEST_F(PhysicsTab, ModeChecksRefreshOnlyWhenSomethingChanges) {
   EXPECT_EQ(Module1::gPlotRow, 3);
 }
 
+// The program losing the activation, as the window system reports it: its window hidden.
 TEST_F(PhysicsTab, DeactivationClearsTheSelectionAndTheMarkedPoint) {
+  if (QGuiApplication::platformName() == "offscreen") {
+    GTEST_SKIP() << "the platform without a display reports no deactivation";
+  }
+  if (!App::Instance()) App::NewAppInstance();
+  App::Instance()->Event_Open();
+  Settle();
   LoadDemo();
+  QApplication::setActiveWindow(w_);
+  ASSERT_TRUE(tesqa::testing::WaitUntil(
+      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
   Module1::gSelectedPhysicsRow = 2;
   Module1::gPlotRow = 2;
   w_->InitTG43grList();
   ASSERT_EQ(SelectedRows(), std::vector<int>{2});
-  w_->ClearPhysicsListSelection();
+  w_->hide();
+  ASSERT_TRUE(tesqa::testing::WaitUntil(
+      [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+  Settle();
+  w_->show();
   EXPECT_TRUE(SelectedRows().empty());
   EXPECT_EQ(Module1::gSelectedPhysicsRow, -1);
   EXPECT_EQ(Module1::gPlotRow, -1);
@@ -639,6 +654,20 @@ const QColor kCurve(255, 0, 0);
 const QColor kDot(128, 0, 0);
 const QColor kOuter(128, 128, 128);
 
+// The width of the ink in `area`: from its leftmost to its rightmost pixel.
+int InkWidth(const QImage& image, const QRect& area, const std::function<bool(QColor)>& ink) {
+  int left = area.right() + 1;
+  int right = area.left() - 1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (!ink(image.pixelColor(x, y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return right >= left ? right - left + 1 : 0;
+}
+
 TEST_F(PhysicsTab, PlotAxesLabelsFrameAndMarkedPointInBothSchemes) {
   LoadDemo();
   ASSERT_EQ(w_->Canvas2()->size(), QSize(300, 250));
@@ -668,6 +697,15 @@ TEST_F(PhysicsTab, PlotAxesLabelsFrameAndMarkedPointInBothSchemes) {
     EXPECT_GT(CountPixels(plot, QRect(265, 236, 30, 12), ink), 10) << "maxX";
     EXPECT_GT(CountPixels(plot, QRect(2, 222, 36, 14), ink), 10) << "minY";
     EXPECT_GT(CountPixels(plot, QRect(2, 2, 36, 12), ink), 10) << "maxY";
+    // Each end carries its own value: "1.00" under the left end is narrower than "100.00"
+    // under the right one, as the font sets them.
+    QFont font("Helvetica");
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    const int minX = InkWidth(plot, QRect(2, 237, 158, 10), ink);
+    const int maxX = InkWidth(plot, QRect(160, 237, 137, 10), ink);
+    EXPECT_NEAR(minX, metrics.horizontalAdvance("1.00"), 3);
+    EXPECT_NEAR(maxX, metrics.horizontalAdvance("100.00"), 3);
     // The red dot on point 5, placed independently of the painter.
     const double X = 40 + (10.0 - 1.0) * 240.0 / 99.0;
     const double Y = 230 - (1.0 - 0.0803) * 220.0 / (1.082 - 0.0803);
@@ -697,13 +735,19 @@ TEST_F(PhysicsTab, PlotChoosesItsCurveAndDrawsNoDotWithCoefficients) {
   EXPECT_EQ(CountPixels(plot, plot.rect(), Is(kDot)), 0);
   EXPECT_EQ(plot.pixelColor(160, 120), kCurve);
 
-  // F(r,theta) with a pair left over from a larger physics plots the first curve.
+  // F(r,theta) with a pair left over from a larger physics plots the first curve, which
+  // rises where the second falls.
+  Module1::gPhysics.anisotropy = {Curve({{0, 0}, {90, 10}}, 0.5), Curve({{0, 10}, {90, 0}}, 1.0)};
+  Module1::gPhysics.numAnisoCurves = 2;
   Module1::gTG43ListMode = 1;
   Module1::gPlotColumn0 = 20;
   Module1::gPlotRow = 0;
   Reload();
   plot = Plot();
-  EXPECT_EQ(plot.pixelColor(40, 230), kDot);  // curve 0 starts at its minimum
+  EXPECT_EQ(plot.pixelColor(40, 230), kDot);  // point 0 of the first curve: its minimum
+  EXPECT_NE(plot.pixelColor(40, 10), kDot);
+  EXPECT_EQ(plot.pixelColor(220, 65), kCurve);  // three quarters along, rising
+  EXPECT_NE(plot.pixelColor(220, 175), kCurve);
 }
 
 TEST_F(PhysicsTab, PlotWithoutACurveOrWithNonFiniteValues) {
