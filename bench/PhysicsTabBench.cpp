@@ -75,8 +75,9 @@ void BM_HalfLifeCommit(benchmark::State& state) {
   }
 }
 
-// Return in an open cell of the g(r) table with a changed value: the point
-// written, the tab refreshed, the table and the plot painted.
+// Return in an open cell of the g(r) table with a value typed into it: the point
+// written, every dose recomputed, the tab refreshed, the table, the plot and the
+// verdict painted.
 void BM_CellCommit(benchmark::State& state) {
   BrachyWndw* w = DemoOnPhysicsTab();
   if (!w) {
@@ -87,17 +88,29 @@ void BM_CellCommit(benchmark::State& state) {
   list->setCurrentCell(0, 0);  // closes the editor an earlier run left open
   w->PhysicsList_CellClick(list, 3, 1, 5, 5);
   QTableWidgetItem* item = list->item(3, 1);
+  QLineEdit* editor = list->CellEditor(3, 1);
+  if (editor == nullptr) {
+    state.SkipWithError("no cell editor opened");
+    return;
+  }
+  const QString dose = w->QADoseField()->text();
   bool higher = true;
   for (auto _ : state) {
-    item->setText(higher ? "1.2" : "1.071");  // what the editor commits before the key
+    const QString typed = higher ? "1.2" : "1.071";
     higher = !higher;
+    editor->setText(typed);  // as typed: the editor knows it was changed
+    editor->setModified(true);
+    item->setText(typed);  // what the editor commits before the key
     w->PhysicsList_CellKeyDown(list, 3, 1, QString(QChar(13)));
     list->viewport()->repaint();
     w->Canvas2()->repaint();
+    w->QARatioRoundRect()->repaint();
+    w->QADoseField()->repaint();
     tesqa::bench::AwaitShown();
   }
   const double y = Module1::gPhysics.gr_line.dataPts[3].y;
   if (y != 1.2 && y != 1.071) state.SkipWithError("the commit did not reach the curve");
+  if (y == 1.2 && w->QADoseField()->text() == dose) state.SkipWithError("the dose did not follow");
 }
 
 BENCHMARK(BM_SwitchListMode)->Unit(benchmark::kMicrosecond);
