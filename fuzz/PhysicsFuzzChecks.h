@@ -4,8 +4,10 @@
 // findings: a physics never holds more than the bounds allow, the lists hold
 // what the counts promise, and failed reads leave everything as it was.
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -42,9 +44,16 @@ inline bool SameSettings(const Physics::Settings& a, const Physics::Settings& b)
          std::memcmp(&a.passTolerance, &b.passTolerance, sizeof(double)) == 0;
 }
 
+inline void CheckFinite(std::initializer_list<double> values) {
+  for (double v : values) Check(std::isfinite(v));
+}
+
 inline void CheckCurve(const CurveRecord& c) {
   const auto held = static_cast<int64_t>(c.dataPts.size());
   Check(held <= CurveRecord::kMaxPoints);
+  // No number that is not finite is ever read.
+  CheckFinite({c.a0, c.a1, c.a2, c.a3, c.a4, c.a5});
+  for (const Point2D& p : c.dataPts) CheckFinite({p.x, p.y});
   // A point list of fewer than two values leaves a positive count without points.
   Check(held == (c.numPoints > 0 ? c.numPoints : 0) || held == 0);
 }
@@ -57,6 +66,8 @@ inline void CheckHeld(const Physics& p) {
   CheckCurve(p.gr_line);
   CheckCurve(p.gr_point);
   for (const CurveRecord& c : p.anisotropy) CheckCurve(c);
+  CheckFinite({p.halfLife, p.length, p.doseRateConstant, p.tissueFactor, p.G190_0, p.activity2Sk,
+               p.RBE, p.G190, Module1::gPassTolerance});
 }
 
 // The physics as the writers see it: counts are what is held.

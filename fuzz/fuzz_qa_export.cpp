@@ -3,6 +3,7 @@
 // counts more seeds than it holds, never more than the bound, and a read that
 // fails leaves the plan and the check point exactly as they were.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,5 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(static_cast<size_t>(p.numSlots) == p.slots.size());
   Check(p.range >= 10.0);
   Check(SameBits(Module1::gCalcPoint, Module1::gTesCalcPoint));
+  // No number that is not finite is ever read.
+  const Point3D& c = Module1::gCalcPoint;
+  for (double v : {c.x, c.y, c.z, Module1::gCalcPointTesDose, p.duration}) Check(std::isfinite(v));
+  for (const Seed& s : p.slots) {
+    for (double v :
+         {s.center.x, s.center.y, s.center.z, s.left.x, s.left.y, s.left.z, s.right.x, s.right.y,
+          s.right.z, s.activeLength, s.r, s.srceDose, s.calibStrength, s.dkdStrength, s.t}) {
+      Check(std::isfinite(v));
+    }
+  }
   return 0;
 }
