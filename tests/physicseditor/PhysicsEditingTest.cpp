@@ -528,14 +528,16 @@ TEST_F(PhysicsEditing, EscapeAndValuesThatAreNotFiniteChangeNothing) {
       Settle();
       EXPECT_EQ(stored(), bytes);
       EXPECT_EQ(f.shown(), shown);
+      const int reported = feedback_.beeps;
       if (road.name.starts_with("paste")) {
-        EXPECT_EQ(feedback_.beeps, beeps + 1);
+        EXPECT_EQ(reported, beeps + 1);
       }
-      // Leaving the field afterwards commits nothing either.
+      // Leaving the field afterwards commits, and reports, nothing more.
       QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
       Settle();
       EXPECT_EQ(stored(), bytes);
       EXPECT_EQ(w_->QADoseField()->text(), dose);
+      EXPECT_EQ(feedback_.beeps, reported);
     }
   }
 }
