@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -626,6 +627,10 @@ QSize OpenGLSurface::DevicePixels() const {
 }
 
 QImage OpenGLSurface::Picture() {
+  // A print may come before the first paint, or before a change's paint.
+  if (shown_ && !failed_ && (stale_ || frame_.isNull() || frame_.size() != DevicePixels())) {
+    DrawFrame();
+  }
   if (!frame_.isNull()) return frame_;
   if (failed_) return grab().toImage();
   return {};
@@ -648,6 +653,11 @@ void OpenGLSurface::paintEvent(QPaintEvent*) {
 
 void OpenGLSurface::resizeEvent(QResizeEvent*) {
   stale_ = true;  // the image follows the surface's size
+}
+
+void OpenGLSurface::showEvent(QShowEvent* event) {
+  shown_ = true;
+  QWidget::showEvent(event);
 }
 
 void OpenGLSurface::changeEvent(QEvent* event) {

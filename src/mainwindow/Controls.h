@@ -209,9 +209,10 @@ class OpenGLSurface : public QWidget {
   void Refresh();
   // The surface's size in device pixels: the size of its frames.
   QSize DevicePixels() const;
-  // What the view shows now: its last frame (device pixels, with their ratio),
-  // the placeholder's picture where there is no OpenGL, or a null picture
-  // before the first frame.
+  // What the view shows of the scene as it stands: its frame (device pixels,
+  // with their ratio), drawn first where none is drawn yet or a change is not yet
+  // drawn; the placeholder's picture where there is no OpenGL; a null picture
+  // where no frame could be drawn.
   QImage Picture();
   // Whether OpenGL contexts can be made on this platform at all.
   static bool OpenGLAvailable();
@@ -222,6 +223,7 @@ class OpenGLSurface : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   bool MakeContext();
@@ -237,4 +239,5 @@ class OpenGLSurface : public QWidget {
   bool failed_ = false;           // no context could be made: the placeholder for good
   bool stale_ = true;             // the next paint draws a frame first
   bool drawnSincePaint_ = false;  // a frame waits to be painted
+  bool shown_ = false;            // shown once: there is a scene to capture
 };

@@ -68,8 +68,9 @@ class Printing : public PrintingTest {
     return w;
   }
   void ShowQuadrant(BrachyWndw& w) {
+    // The window need not have painted yet: the view makes its context at this frame.
+    if (!DrawsWithOpenGL()) return;
     OpenGLSurface* surface = w.OpenGLSurface1();
-    if (!surface->HasContext()) return;
     surface->onRender = RedQuadrantRender(surface, &renders_);
     renders_ = 0;
     surface->Render();
@@ -153,23 +154,18 @@ bool InkNear(const QImage& page, QPoint at, Ink ink) {
   return false;
 }
 
-TEST_F(Printing, ThePrintedThreeDViewHasInkWhereTheScreensHas) {
-  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
-  const QPalette original = QApplication::palette();
-  QApplication::setPalette(LightPalette());
-  ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
-  BrachyWndw& w = OpenWindow();
-  OpenGLSurface* view = w.OpenGLSurface1();
+// A page as wide as the window in device pixels: one page pixel for each.
+QImage PageOfWindowWidth(BrachyWndw& w) {
+  const QSize content = w.centralWidget()->size() * w.devicePixelRatioF();
+  return BlankPage(QSize(content.width(), content.width() * 842 / 595));
+}
 
-  // The screen's view, in device pixels.
-  const QImage screen = view->grab().toImage();
+// Expects the y axis and the seeds of `screen`, the view as the screen shows it in
+// device pixels, on `page` printed at one page pixel a device pixel.
+void ExpectInkAsOnScreen(BrachyWndw& w, const QImage& screen, const QImage& page) {
+  OpenGLSurface* view = w.OpenGLSurface1();
   const double ratio = w.devicePixelRatioF();
   ASSERT_EQ(screen.size(), view->size() * ratio);
-  // A page as wide as the window in device pixels: one page pixel for each.
-  const QSize content = w.centralWidget()->size() * ratio;
-  QImage page = BlankPage(QSize(content.width(), content.width() * 842 / 595));
-  ScopedPrintDialog dialog([&page](QPrinter&, QWidget*) { return &page; });
-  Print(w, Road::Button);
   const QPoint origin = view->mapTo(w.centralWidget(), QPoint(0, 0)) * ratio;
   page.copy(QRect(origin, screen.size())).save("printed-view.png");  // to look at
   screen.save("screen-view.png");
@@ -188,7 +184,41 @@ TEST_F(Printing, ThePrintedThreeDViewHasInkWhereTheScreensHas) {
     EXPECT_GT(onScreen, 20);
     EXPECT_GE(printed, onScreen * 95 / 100) << printed << " of " << onScreen;
   }
+}
+
+TEST_F(Printing, ThePrintedThreeDViewHasInkWhereTheScreensHas) {
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  const QPalette original = QApplication::palette();
+  QApplication::setPalette(LightPalette());
+  ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
+  BrachyWndw& w = OpenWindow();
+
+  const QImage screen = w.OpenGLSurface1()->grab().toImage();
+  QImage page = PageOfWindowWidth(w);
+  ScopedPrintDialog dialog([&page](QPrinter&, QWidget*) { return &page; });
+  Print(w, Road::Button);
+  ExpectInkAsOnScreen(w, screen, page);
   EXPECT_TRUE(feedback.logEntries.empty());
+  QApplication::setPalette(original);
+}
+
+TEST_F(Printing, APrintBeforeTheViewIsPaintedCarriesItsScene) {
+  if (!DrawsWithOpenGL()) GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  const QPalette original = QApplication::palette();
+  QApplication::setPalette(LightPalette());
+  ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
+
+  // Printed at once, before the window system asked the new window to paint.
+  BrachyWndw& w = BrachyWndw::Instance();
+  w.show();
+  QImage page = PageOfWindowWidth(w);
+  {
+    ScopedPrintDialog dialog([&page](QPrinter&, QWidget*) { return &page; });
+    w.FilePrint()->trigger();
+  }
+  Settle();
+  EXPECT_TRUE(feedback.logEntries.empty());
+  ExpectInkAsOnScreen(w, w.OpenGLSurface1()->grab().toImage(), page);
   QApplication::setPalette(original);
 }
 
