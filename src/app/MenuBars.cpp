@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
@@ -150,29 +151,9 @@ QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind k
   return item;
 }
 
-// The widget a menu bar took the keys from (Alt, then the arrows): the bar gives
-// them back when its menu closes, and until then the Edit items act on it.
-QPointer<QWidget>& KeysTakenFrom() {
-  static QPointer<QWidget> widget;
-  return widget;
-}
-
-void FollowTheBarsTakingTheKeys() {
-  static bool following = false;
-  if (following) return;
-  following = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
-    if (!qobject_cast<QMenuBar*>(now)) return;
-    const bool fromItsWindow =
-        old && !qobject_cast<QMenuBar*>(old) && old->window() == now->window();
-    KeysTakenFrom() = fromItsWindow ? old : nullptr;
-  });
-}
-
 }  // namespace
 
 QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent) {
-  FollowTheBarsTakingTheKeys();
   auto* bar = new QMenuBar(parent);
   bar->setObjectName(kind == kBrachyBar ? "BrachyMenuBar" : "AppMenuBar");
   std::map<std::string, QMenu*> menus;
@@ -244,7 +225,7 @@ bool EditField(Field* field, const std::string& itemName) {
 // The field the Edit items act on: the focused one, or a date picker's text.
 QWidget* FocusedField() {
   QWidget* focused = QApplication::focusWidget();
-  if (qobject_cast<QMenuBar*>(focused)) focused = KeysTakenFrom();
+  if (qobject_cast<QMenuBar*>(focused)) focused = ControlEvents::Instance().KeysLentToMenuBar();
   if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
     focused = spin->findChild<QLineEdit*>();
   }

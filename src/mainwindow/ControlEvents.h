@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -65,6 +67,11 @@ class ControlEvents : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // The widget a menu bar holds the keys for (Alt, then the arrows), while it does:
+  // the bar gives them back when the user leaves it, so for the controls the focus
+  // never left that widget.
+  QWidget* KeysLentToMenuBar() const { return lentToBar_; }
+
  private:
   struct Hooks {
     std::function<bool(int, int)> mouseDown;
@@ -81,6 +88,7 @@ class ControlEvents : public QObject {
 
   QHash<QObject*, Hooks> hooks_;       // by control
   QHash<QObject*, QWidget*> watched_;  // watched object -> its control
+  QPointer<QWidget> lentToBar_;
 };
 
 }  // namespace tesqa::gui

@@ -349,6 +349,48 @@ TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
   EXPECT_EQ(shown->selectedText(), shown->text());
 }
 
+TEST_F(ShellTest, AltTakesTheKeysToTheMenuBarWithoutCommittingTheField) {
+  BrachyWndw& w = OpenWindow();
+  ASSERT_TRUE(ShowExposed(&w));
+  QMenuBar* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+  QLineEdit* tolerance = w.PassTolerance();
+  ASSERT_TRUE(FocusOn(tolerance));
+  tolerance->selectAll();
+  QTest::keyClicks(tolerance, "25");
+
+  // Alt, then the arrows to the Edit menu: the typed text waits, as with the mouse.
+  QTest::keyClick(tolerance, Qt::Key_Alt);
+  QTest::keyClick(bar, Qt::Key_Right);
+  QTest::keyClick(bar, Qt::Key_Down);
+  QMenu* menu = bar->findChild<QMenu*>("EditMenuMenu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  EXPECT_TRUE(menu->findChild<QAction*>("EditPaste")->isEnabled());
+  QTest::keyClick(menu, Qt::Key_Escape);
+  QTest::keyClick(bar, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), tolerance);
+  EXPECT_EQ(tolerance->text(), "25");
+  EXPECT_TRUE(feedback.messages.empty()) << "nothing was committed";
+  EXPECT_EQ(Module1::gPassTolerance, 10.0);
+
+  // Return then commits it, once.
+  QTest::keyClick(tolerance, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(feedback.messages.size(), 1u);
+
+  // A click elsewhere while the bar holds the keys leaves the field: it commits.
+  ASSERT_TRUE(FocusOn(tolerance));
+  tolerance->selectAll();
+  QTest::keyClicks(tolerance, "12");
+  QTest::keyClick(tolerance, Qt::Key_Alt);
+  ASSERT_EQ(QApplication::focusWidget(), bar);
+  QTest::mouseClick(w.CalcPointX(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Module1::gPassTolerance, 12.0);
+}
+
 TEST_F(ShellTest, QuitClosesTheMainWindow) {
   BrachyWndw& w = OpenWindow();
   w.FileQuit()->trigger();
