@@ -183,6 +183,8 @@ std::optional<double> TakeCommittedNumber(QLineEdit* field) {
 }
 
 // Return or Enter commits the coordinate typed; Escape shows the stored one again.
+// Return in an untouched field keeps the stored coordinate: the field shows it
+// rounded to two decimals, and that rounding must not move the check point.
 template <class Refresh>
 bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& coordinate,
                    Refresh refreshField) {
@@ -191,6 +193,7 @@ bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& 
     return true;
   }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
+  if (!field->isModified()) return true;
   if (const std::optional<double> value = TakeCommittedNumber(field)) {
     CommitCheckPoint(w, coordinate, *value, refreshField);
   } else {

@@ -172,7 +172,10 @@ class SourcesTab : public LightSchemeTest {
   }
   void TypeAndCommit(QLineEdit* field, const QString& text, Qt::Key key = Qt::Key_Return) {
     field->setFocus();
-    field->setText(text);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    ASSERT_EQ(field->text(), text);
     QTest::keyClick(field, key);
     Settle();
   }
@@ -566,6 +569,17 @@ TEST_F(SourcesTab, TypedCoordinatesAreCommittedByReturnOrEnter) {
   EXPECT_EQ(feedback_.beeps, beeps + 1);
   QTest::keyClick(w_->CalcPointX(), Qt::Key_Return);
   EXPECT_EQ(Module1::gCalcPoint.x, 2.5);
+
+  // Return in a field the user left untouched keeps the point its rounding hides.
+  TypeAndCommit(w_->CalcPointY(), "-3.456");
+  const QString dose = w_->QADoseField()->text();
+  w_->CalcPointY()->setFocus();
+  QTest::keyClick(w_->CalcPointY(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Module1::gCalcPoint.y, -3.456);
+  EXPECT_EQ(w_->CalcPointY()->text(), "-3.46");
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+  EXPECT_EQ(w_->QADoseAtLabel()->text(), "at (2.500,-3.456,1.250)");
 }
 
 TEST_F(SourcesTab, ArrowsStepTheCheckPointByATenthOfAMillimetre) {
