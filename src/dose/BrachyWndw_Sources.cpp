@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -45,6 +46,7 @@ constexpr int kColRadius = 4;
 constexpr int kColDose = 5;
 constexpr int kColAngle = 8;
 constexpr int kColAniso = 9;
+constexpr int kColSourceID = 10;  // then the calibration date and the two strengths
 constexpr int kColCalStrength = 12;
 constexpr int kColTxStrength = 13;
 
@@ -84,6 +86,14 @@ void SetCell(Listbox* list, int row, int column, const QString& text) {
   } else if (item->text() != text) {
     item->setText(text);
   }
+}
+
+// The cells that name the source of a slot that is not empty (its identifier, its
+// calibration, its strength now), from column kColSourceID on.
+std::array<QString, 4> SourceTexts(const Physics& physics, const Seed& s) {
+  return {tesqa::gui::FileTextShort(s.srceID), ShortDate(s.calibDate),
+          Q(tesqa::StrengthText(physics, s.calibStrength)),
+          Q(tesqa::StrengthText(physics, s.dkdStrength))};
 }
 
 // The first selected row, -1 for none.
@@ -402,10 +412,7 @@ void BrachyWndw::InitCalcPointList() {
       texts[10] = "empty";
       texts[11] = texts[12] = texts[13] = "---";
     } else {
-      texts[10] = tesqa::gui::FileTextShort(s.srceID);
-      texts[11] = ShortDate(s.calibDate);
-      texts[12] = Q(tesqa::StrengthText(physics, s.calibStrength));
-      texts[13] = Q(tesqa::StrengthText(physics, s.dkdStrength));
+      std::ranges::copy(SourceTexts(physics, s), texts + kColSourceID);
     }
     for (int c = 0; c < kColumns; ++c) SetCell(list, row, c, texts[c]);
   }
@@ -427,8 +434,9 @@ void BrachyWndw::UpdateCalcPointList() {
         SetCell(list, row, kColTxStrength, "---");
         SetCell(list, row, kColDose, "---");
       } else {
-        SetCell(list, row, kColCalStrength, Q(tesqa::StrengthText(physics, s.calibStrength)));
-        SetCell(list, row, kColTxStrength, Q(tesqa::StrengthText(physics, s.dkdStrength)));
+        // A row built while its seed had decayed to nothing names its source again.
+        const std::array<QString, 4> source = SourceTexts(physics, s);
+        for (int c = 0; c < 4; ++c) SetCell(list, row, kColSourceID + c, source[c]);
         SetCell(list, row, kColDose, Q(FormatPattern(s.srceDose, "####.000")));
       }
       SetCell(list, row, kColRadius, Q(FormatPattern(s.r, "##.000")));

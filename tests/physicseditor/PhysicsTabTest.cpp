@@ -504,6 +504,38 @@ TEST_F(PhysicsTab, SeedsDecayedToNothingComeBackWithTheHalfLife) {
   EXPECT_EQ(sources->item(12, 10)->text(), "6711");
 }
 
+// The Sources table rebuilt while every seed had decayed to nothing shows them as empty
+// slots; once the half-life is put right, each row names its source again, with its
+// calibration, as before.
+TEST_F(PhysicsTab, ARowBuiltEmptyNamesItsSourceAgainWhenTheSeedComesBack) {
+  LoadDemo();
+  Listbox* sources = w_->CalcPointList();
+  w_->UpdateSourcesTab();  // built as the Sources tab shows it
+  ASSERT_EQ(sources->rowCount(), 13);
+  auto sourceTexts = [sources] {
+    QStringList texts;
+    for (int row = 0; row < sources->rowCount(); ++row) {
+      for (int column : {10, 11, 12}) texts << sources->item(row, column)->text();
+    }
+    return texts;
+  };
+  const QStringList before = sourceTexts();
+  ASSERT_EQ(before.mid(36, 3).front(), "6711");
+
+  Type(w_->PhysicsHalfLifeField(), "0.001", Qt::Key_Return);
+  // A geometry click there and back rebuilds the table with the seeds decayed to nothing.
+  const int geometry = Module1::gPhysics.useLineSrce ? 1 : 0;
+  for (int index : {1 - geometry, geometry}) {
+    QTest::mouseClick(w_->PointGeometry(index), Qt::LeftButton, {},
+                      QPoint(6, w_->PointGeometry(index)->height() / 2));
+    Settle();
+  }
+  ASSERT_EQ(sources->item(12, 10)->text(), "empty");
+
+  Type(w_->PhysicsHalfLifeField(), "59.4", Qt::Key_Return);
+  EXPECT_EQ(sourceTexts(), before);
+}
+
 // Typed text is never thrown away by a press elsewhere: leaving the field commits it as
 // Return would, and the doses follow.
 TEST_F(PhysicsTab, APressElsewhereCommitsTheTypedParameter) {
