@@ -182,16 +182,6 @@ void CommitCheckPoint(BrachyWndw& w, double& coordinate, double value, Refresh r
   w.UpdateQADoseField();
 }
 
-// The text of a field being committed, after which the field counts as unchanged:
-// should the commit take the focus from it (a message box), leaving it commits
-// nothing more. Nothing for a number that is not finite: refused with a beep.
-std::optional<double> TakeCommittedNumber(QLineEdit* field) {
-  field->setModified(false);
-  const std::optional<double> value = tesqa::ReadFiniteNumber(field->text().toStdString());
-  if (!value) tesqa::CurrentFeedback().Beep();
-  return value;
-}
-
 // Return or Enter commits the coordinate typed; Escape shows the stored one again.
 // Return in an untouched field keeps the stored coordinate: the field shows it
 // rounded to two decimals, and that rounding must not move the check point.
@@ -204,7 +194,7 @@ bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& 
   }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
   if (!field->isModified()) return true;
-  if (const std::optional<double> value = TakeCommittedNumber(field)) {
+  if (const std::optional<double> value = tesqa::gui::TakeTypedNumber(field)) {
     CommitCheckPoint(w, coordinate, *value, refreshField);
   } else {
     (w.*refreshField)();
@@ -331,7 +321,7 @@ bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
     return true;
   }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key);
-  const std::optional<double> tolerance = TakeCommittedNumber(field);
+  const std::optional<double> tolerance = tesqa::gui::TakeTypedNumber(field);
   if (!tolerance) {
     ShowTolerance(field);
     return true;

@@ -15,6 +15,8 @@
 
 #include "mainwindow/Controls.h"
 #include "mainwindow/Guard.h"
+#include "model/Feedback.h"
+#include "model/NumberText.h"
 
 namespace tesqa::gui {
 
@@ -38,6 +40,13 @@ void CommitChangedTextOnLeave(QLineEdit* field,
   ControlEvents::Instance().OnLostFocus(field, [field, keyDown = std::move(keyDown)] {
     if (field->isModified()) keyDown(field, QString(QChar(kReturnKey)));
   });
+}
+
+std::optional<double> TakeTypedNumber(QLineEdit* field) {
+  field->setModified(false);
+  const std::optional<double> value = ReadFiniteNumber(field->text().toStdString());
+  if (!value) CurrentFeedback().Beep();
+  return value;
 }
 
 std::optional<QString> KeyText(const QKeyEvent& event) {

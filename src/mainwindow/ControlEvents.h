@@ -35,6 +35,10 @@ bool IsCancelKey(const QString& key);
 // text away. A field left untouched commits nothing.
 void CommitChangedTextOnLeave(QLineEdit* field,
                               std::function<bool(QLineEdit*, const QString&)> keyDown);
+// The number in the text of `field` being committed, after which the field counts
+// as unchanged: should the commit take the focus from it (a message box), leaving
+// it commits nothing more. Nothing, with a beep, for a number that is not finite.
+std::optional<double> TakeTypedNumber(QLineEdit* field);
 
 // The key text a KeyDown handler receives for a key press: control keys are
 // given the character codes the handlers test (Return 13, Enter 3, arrows

@@ -22,7 +22,6 @@
 #include "mainwindow/DarkMode.h"
 #include "mainwindow/FileText.h"
 #include "mainwindow/ModuleGui.h"
-#include "model/Feedback.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "physicseditor/PhysicsEditor.h"
@@ -50,12 +49,8 @@ void ShowStoredNumber(QLineEdit* field, double value, const char* pattern) {
 
 Committed CommitTypedNumber(QLineEdit* field, double& target, const char* pattern) {
   if (!field->isModified()) return Committed::Nothing;
-  // The text is taken now: should the commit lose the field its focus, leaving it
-  // commits nothing more.
-  field->setModified(false);
-  const std::optional<double> value = tesqa::ReadFiniteNumber(field->text().toStdString());
+  const std::optional<double> value = tesqa::gui::TakeTypedNumber(field);
   if (!value) {
-    tesqa::CurrentFeedback().Beep();
     ShowStoredNumber(field, target, pattern);
     return Committed::Refused;
   }
