@@ -16,7 +16,6 @@
 #include "mainwindow/MenuRouter.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
-#include "model/NumberText.h"
 #include "view3d/Brachy3DWndw.h"
 
 // Methods of the main window for the application shell: window events, menu
@@ -137,8 +136,7 @@ void BrachyWndw::UpdateTab(int64_t tab) {
   if (!(Module1::gPassTolerance >= 1.0 && Module1::gPassTolerance <= 20.0)) {
     Module1::gPassTolerance = kDefaultPassTolerance;
   }
-  PassTolerance()->setText(
-      QString::fromStdString(tesqa::FormatPattern(Module1::gPassTolerance, "-##.000")));
+  UpdatePassTolerance();
   if (tab == 0) {
     UpdateSourcesTab();
   } else if (tab == 1) {

@@ -307,23 +307,19 @@ void BrachyWndw::UpdateQADoseField() {
   ratio->setText(Q(FormatPattern(qa.ratio, "####.0000")));
 }
 
-namespace {
-
-void ShowTolerance(QLineEdit* field) {
-  field->setText(Q(FormatPattern(Module1::gPassTolerance, "-##.000")));
+void BrachyWndw::UpdatePassTolerance() {
+  PassTolerance()->setText(Q(FormatPattern(Module1::gPassTolerance, "-##.000")));
 }
-
-}  // namespace
 
 bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
   if (tesqa::gui::IsCancelKey(key)) {
-    ShowTolerance(field);
+    UpdatePassTolerance();
     return true;
   }
   if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key);
   const std::optional<double> tolerance = tesqa::gui::TakeTypedNumber(field);
   if (!tolerance) {
-    ShowTolerance(field);
+    UpdatePassTolerance();
     return true;
   }
   if (*tolerance >= 1.0 && *tolerance <= 20.0) {

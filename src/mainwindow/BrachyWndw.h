@@ -411,6 +411,7 @@ class BrachyWndw : public QMainWindow {
   double InterpolateCurve(const CurveRecord& curve, double x);
   void HandleDateChanged();
   void UpdateElapsedTime();
+  void UpdatePassTolerance();
   void UpdatePlotCanvas();
   void SetPhysicsMode(int64_t listMode, int64_t plotColumn);
   void ValidatePhysicsMode(int64_t listMode, int64_t plotColumn);
