@@ -160,10 +160,6 @@ bool HandOverServer::Listen(const QString& name) {
   return true;
 }
 
-bool HandOverServer::IsListening() const {
-  return server_->isListening();
-}
-
 void HandOverServer::Close() {
   watch_->stop();
   name_.clear();

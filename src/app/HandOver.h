@@ -39,7 +39,6 @@ class HandOverServer : public QObject {
   // socket can be made. Once listening, it listens again whenever the socket
   // stops (an accept that failed).
   bool Listen(const QString& name);
-  bool IsListening() const;
   // Stops listening and drops every connection unread.
   void Close();
 
