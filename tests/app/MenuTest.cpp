@@ -265,6 +265,14 @@ std::map<std::string, bool> Enabled(QMenu* menu) {
   return shown;
 }
 
+// Types `text` over what `field` shows, as the user would, without committing it.
+bool TypeWithoutCommitting(QLineEdit* field, const char* text) {
+  if (!FocusOn(field)) return false;
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  return true;
+}
+
 // Chooses an item of the open menu with the mouse.
 void ClickItem(QMenu* menu, const char* name) {
   QAction* item = menu->findChild<QAction*>(name);
@@ -283,9 +291,7 @@ TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
   // Where the user may type, every item; the menu leaves the focus in the field
   // and commits nothing.
   QLineEdit* tolerance = w.PassTolerance();
-  ASSERT_TRUE(FocusOn(tolerance));
-  tolerance->selectAll();
-  QTest::keyClicks(tolerance, "25");
+  ASSERT_TRUE(TypeWithoutCommitting(tolerance, "25"));
   QMenu* menu = ClickEditMenu(bar);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Enabled(menu), (std::map<std::string, bool>{{"EditUndo", true},
@@ -355,9 +361,7 @@ TEST_F(ShellTest, AltTakesTheKeysToTheMenuBarWithoutCommittingTheField) {
   QMenuBar* bar = qobject_cast<QMenuBar*>(w.menuWidget());
   ASSERT_NE(bar, nullptr);
   QLineEdit* tolerance = w.PassTolerance();
-  ASSERT_TRUE(FocusOn(tolerance));
-  tolerance->selectAll();
-  QTest::keyClicks(tolerance, "25");
+  ASSERT_TRUE(TypeWithoutCommitting(tolerance, "25"));
 
   // Alt, then the arrows to the Edit menu: the typed text waits, as with the mouse.
   QTest::keyClick(tolerance, Qt::Key_Alt);
@@ -381,9 +385,7 @@ TEST_F(ShellTest, AltTakesTheKeysToTheMenuBarWithoutCommittingTheField) {
   EXPECT_EQ(feedback.messages.size(), 1u);
 
   // A click elsewhere while the bar holds the keys leaves the field: it commits.
-  ASSERT_TRUE(FocusOn(tolerance));
-  tolerance->selectAll();
-  QTest::keyClicks(tolerance, "12");
+  ASSERT_TRUE(TypeWithoutCommitting(tolerance, "12"));
   QTest::keyClick(tolerance, Qt::Key_Alt);
   ASSERT_EQ(QApplication::focusWidget(), bar);
   QTest::mouseClick(w.CalcPointX(), Qt::LeftButton);
