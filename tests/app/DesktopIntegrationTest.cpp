@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -123,6 +124,19 @@ TEST_F(DesktopIntegration, TheDocumentTypesAreKnownByTheirExtensions) {
                 .name()
                 .toStdString(),
             "application/x-tesqacheck-vphys6");
+}
+
+// A bundle is a folder, and a desktop types a folder as a folder whatever its
+// name: the entry is never offered for a bundle, which is opened with File > Open
+// or a drop (the README says so).
+TEST_F(DesktopIntegration, ARealBundleIsTypedAsAFolder) {
+  const QString bundle =
+      QString::fromStdString((tesqa::testing::Samples() / "I125-6711.vphys6").string());
+  ASSERT_TRUE(QFileInfo(bundle).isDir());
+  EXPECT_EQ(TypeOf(bundle), "inode/directory");
+  EXPECT_EQ(NamedTypeOf(bundle), "inode/directory");
+  ASSERT_TRUE(QDir().mkpath(File("Made.vphys6")));
+  EXPECT_EQ(NamedTypeOf(File("Made.vphys6")), "inode/directory");
 }
 
 // The entry offers the program for its own documents only: every type it lists is
