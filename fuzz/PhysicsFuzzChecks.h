@@ -60,15 +60,15 @@ inline void CheckCurve(const CurveRecord& c) {
   Check(held <= CurveRecord::kMaxPoints);
   CheckWithin(bounds::kFactor, {c.a0, c.a1, c.a2, c.a3, c.a4, c.a5});
   for (const Point2D& p : c.dataPts) CheckWithin(bounds::kFactor, {p.x, p.y});
-  // A point list of fewer than two values leaves a positive count without points.
-  Check(held == (c.numPoints > 0 ? c.numPoints : 0) || held == 0);
+  // The count is what the list holds: a count that contradicts it is refused.
+  Check(held == c.numPoints);
 }
 
 inline void CheckHeld(const Physics& p) {
   const auto held = static_cast<int64_t>(p.anisotropy.size());
   Check(held <= Physics::kMaxAnisoCurves);
   // Every anisotropy curve promised is held, and holds points.
-  Check(held == (p.numAnisoCurves > 0 ? p.numAnisoCurves : 0));
+  Check(held == p.numAnisoCurves);
   int64_t points = p.gr_line.HeldPoints() + p.gr_point.HeldPoints();
   CheckCurve(p.gr_line);
   CheckCurve(p.gr_point);

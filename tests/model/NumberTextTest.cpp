@@ -175,3 +175,30 @@ TEST(NumberText, ReadBoundedNumber) {
     EXPECT_FALSE(ReadBoundedNumber(text, 1e4)) << text;
   }
 }
+
+// A count is the whole text: what the number rule would cut to a count is no count.
+TEST(NumberText, ReadCount) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> count;
+  };
+  const Case cases[] = {
+      {"6", 6},
+      {"\n   6\n  ", 6},
+      {"+6", 6},
+      {"6.0", 6},
+      {"1e3", 1000},
+      {"-0", 0},
+      {"", 0},
+      {" \t", 0},
+      {"1e300", std::numeric_limits<int64_t>::max()},
+      {"-1", std::nullopt},
+      {"5.5", std::nullopt},
+      {"six", std::nullopt},
+      {"6 curves", std::nullopt},
+      {"6,", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(tesqa::ReadCount(k.text), k.count) << k.text;
+}
