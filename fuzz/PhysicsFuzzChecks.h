@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dose/QACheck.h"
 #include "model/BinaryStream.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -85,6 +86,33 @@ inline void CheckHeld(const Physics& p) {
   CheckFinite({p.G190});
 }
 
+// The dose at the check point of a plan at the far edge of what the readers
+// take (strengths, implant time and coordinates at their bounds, a seed on the
+// point and one at the far end), with this physics: every accepted physics must
+// keep it a finite number, whatever its fields hold.
+inline void CheckDoseFinite(const Physics& read) {
+  Physics physics = read;
+  Plaque plaque;
+  plaque.Init();
+  plaque.duration = bounds::kHours;
+  plaque.isCOMS = true;
+  const Point3D point{5.0, 0.0, 0.0};
+  for (const double x : {5.0, 6.5, -bounds::kCoordinateMm}) {
+    Seed seed;
+    seed.Init();
+    seed.srceID = "seed";
+    seed.calibStrength = seed.dkdStrength = bounds::kStrength;
+    seed.calibDate = plaque.inDate;
+    seed.center = {x, 0.0, 0.0};
+    seed.left = {x, 0.0, -1.5};
+    seed.right = {x, 0.0, 1.5};
+    plaque.slots.push_back(seed);
+  }
+  plaque.numSlots = static_cast<int64_t>(plaque.slots.size());
+  BuildAllSlots(physics, plaque, point);
+  Check(std::isfinite(QASum(plaque)));
+}
+
 // The physics as the writers see it: counts are what is held.
 inline Physics Held(Physics p) {
   p.numAnisoCurves = p.HeldAnisoCurves();
@@ -137,6 +165,7 @@ bool ReadAllOrNothing(Read read) {
     return false;
   }
   CheckHeld(physics);
+  CheckDoseFinite(physics);
   return true;
 }
 
