@@ -303,7 +303,8 @@ TEST_F(PhysicsXml, EntitiesAreNeverExpanded) {
       "<TesPhysics><hdr><uniqueID>&b;</uniqueID><menuName>&ext;</menuName>"
       "<halfLife>&hl;</halfLife></hdr></TesPhysics>";
   pugi::xml_document parsed;
-  if (!parsed.load_string(doc.c_str(), Module1::kXmlParseOptions)) GTEST_SKIP() << "rejected";
+  // The document loads (its type declaration is skipped), and its entities stay as written.
+  ASSERT_TRUE(parsed.load_string(doc.c_str(), Module1::kXmlParseOptions));
   ASSERT_TRUE(physics_.ReadXML(parsed));
   EXPECT_EQ(physics_.uniqueID, "&b;");
   EXPECT_EQ(physics_.menuName, "&ext;");
