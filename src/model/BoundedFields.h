@@ -23,9 +23,9 @@ namespace tesqa::fields {
 
 template <typename Record>
 struct BoundedField {
-  std::string_view name;      // the element, or the field of the binary record
-  double& (*at)(Record&);     // where the number read is stored
-  double bound;               // largest magnitude taken
+  std::string_view name;   // the element, or the field of the binary record
+  double& (*at)(Record&);  // where the number read is stored
+  double bound;            // largest magnitude taken
 };
 
 // What a physics file fills: the record and, in the program's own files, the

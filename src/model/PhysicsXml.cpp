@@ -158,11 +158,12 @@ std::string PromisedText(int64_t count) {
 // would enter the F(r,theta) lookup as radius 0, F 0), and none beyond.
 void ReadAnisotropy(Physics& physics, int64_t count, pugi::xml_node countElement,
                     pugi::xml_node anisoData, tesqa::PointBudget& budget) {
-  if (const pugi::xml_node extra = Module1::FindNumberedChildFrom(anisoData, "curveRecord.", count)) {
-    throw Module1::AtNode(tesqa::FormatError(PromisedText(count) +
-                                             "\"anisoData\" holds more curves: \"" +
-                                             Module1::ShownFileText(extra.name()) + "\""),
-                          countElement ? countElement : extra);
+  if (const pugi::xml_node extra =
+          Module1::FindNumberedChildFrom(anisoData, "curveRecord.", count)) {
+    throw Module1::AtNode(
+        tesqa::FormatError(PromisedText(count) + "\"anisoData\" holds more curves: \"" +
+                           Module1::ShownFileText(extra.name()) + "\""),
+        countElement ? countElement : extra);
   }
   const std::vector<pugi::xml_node> elements =
       Module1::FindNumberedChildren(anisoData, "curveRecord.", count);
@@ -294,7 +295,8 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   }
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
-  fresh.numPoints = CountIn(child("numPoints"), "\"numPoints\" in " + where, CurveRecord::kMaxPoints);
+  fresh.numPoints =
+      CountIn(child("numPoints"), "\"numPoints\" in " + where, CurveRecord::kMaxPoints);
   fresh.smooth = boolean("smooth");
   fresh.valid = boolean("valid");
   fresh.enable = boolean("enable");

@@ -27,7 +27,6 @@ pugi::xml_node Properties(const pugi::xml_document& doc) {
   return Module1::FindByNodeName(root, "properties");
 }
 
-
 // The date in element `name` of `parent`; an empty or missing one keeps `kept`.
 // A date outside the years any plan can have is refused as one that does not parse.
 tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,

@@ -701,7 +701,7 @@ TEST_F(DocumentRoads, AnUnreadableBundleSaysWhyItCannotBeRead) {
   const std::string notRecognized = "The dropped object was not recognized";
   struct Case {
     DocumentItem item;
-    std::vector<std::string> opened;   // the Open dialog and an item the system passes
+    std::vector<std::string> opened;  // the Open dialog and an item the system passes
     std::vector<std::string> dropped;
   };
   const Case cases[] = {

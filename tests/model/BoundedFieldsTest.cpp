@@ -19,6 +19,7 @@
 #include "app/DocumentFixture.h"
 #include "app/Documents.h"
 #include "model/BoundedFields.h"
+#include "model/DocumentEdits.h"
 #include "model/Module1.h"
 #include "model/NumberText.h"
 #include "model/Physics.h"
@@ -32,7 +33,10 @@ namespace fs = std::filesystem;
 using Module1::gPhysics;
 using Module1::gPlaque;
 using tesqa::testing::DemoExportXml;
+using tesqa::testing::DemoPhysics;
 using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::LineOf;
+using tesqa::testing::WithText;
 using tesqa::testing::WriteBytes;
 
 constexpr double kMax = std::numeric_limits<double>::max();
@@ -84,34 +88,26 @@ std::vector<Field> LineCurve(size_t at) {
   const char* const names[] = {"a0", "a1", "a2", "a3", "a4", "a5"};
   std::vector<Field> fields;
   for (int k = 0; k < 6; ++k) {
-    fields.push_back({names[k], 1e6, [k] {
+    fields.push_back({names[k], 1e6,
+                      [k] {
                         const CurveRecord& c = gPhysics.gr_line;
                         return std::vector<double>{c.a0, c.a1, c.a2, c.a3, c.a4, c.a5}[k];
                       },
                       "", at + 64 + 8 * k});
   }
-  fields.push_back({"item 1", 1e6, [] { return gPhysics.gr_line.dataPts.at(0).x; }, "dataPts",
-                    at + 168});
-  fields.push_back({"item 2", 1e6, [] { return gPhysics.gr_line.dataPts.at(0).y; }, "dataPts",
-                    at + 176});
+  fields.push_back(
+      {"item 1", 1e6, [] { return gPhysics.gr_line.dataPts.at(0).x; }, "dataPts", at + 168});
+  fields.push_back(
+      {"item 2", 1e6, [] { return gPhysics.gr_line.dataPts.at(0).y; }, "dataPts", at + 176});
   return fields;
-}
-
-Physics DemoPhysics() {
-  Physics demo;
-  demo.Init();
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(DemoPhysicsXml().c_str(), Module1::kXmlParseOptions));
-  EXPECT_TRUE(demo.ReadXML(doc));
-  return demo;
 }
 
 std::vector<FormatCase> Formats() {
   const Physics demo = DemoPhysics();
   // The binary record: the version, eight integers, then the header's Doubles;
   // the line g(r) follows the three reserved Doubles, eight Booleans and four texts.
-  const size_t line = 8 + 64 + 72 + 24 + 8 + 1 + demo.uniqueID.size() + 1 +
-                      demo.menuName.size() + 2 * (1 + 6);
+  const size_t line =
+      8 + 64 + 72 + 24 + 8 + 1 + demo.uniqueID.size() + 1 + demo.menuName.size() + 2 * (1 + 6);
   std::vector<Field> binary;
   const std::vector<Field> header = PhysicsHeader(true);
   for (const char* name : {"halfLife", "length", "doseRateConstant", "tissueFactor",
@@ -200,23 +196,6 @@ std::vector<std::pair<std::string, double>> ReaderTables(Format format) {
   return out;
 }
 
-// `doc` with the text of the first element `tag` (or item `item` of it) put to `text`.
-std::string WithText(std::string doc, const std::string& tag, const std::string& text,
-                     int item = 0) {
-  size_t begin = doc.find("<" + tag + ">");
-  EXPECT_NE(begin, std::string::npos) << tag;
-  begin += tag.size() + 2;
-  size_t end = doc.find("</" + tag + ">", begin);
-  for (int k = 1; k < item; ++k) begin = doc.find(',', begin) + 1;
-  if (item > 0) end = std::min(end, doc.find(',', begin));
-  return doc.replace(begin, end - begin, text);
-}
-
-size_t LineOf(const std::string& doc, const std::string& tag) {
-  const size_t at = doc.find("<" + tag + ">");
-  return static_cast<size_t>(std::count(doc.begin(), doc.begin() + at, '\n')) + 1;
-}
-
 std::string WithDouble(std::string bytes, size_t offset, double value) {
   std::memcpy(bytes.data() + offset, &value, sizeof value);  // little-endian, as written
   return bytes;
@@ -246,8 +225,7 @@ class BoundedFields : public tesqa::testing::DocumentTest {
                                                            : DemoExportXml();
     const bool item = !field.element.empty();
     const std::string tag = item ? field.element : field.name;
-    const std::string doc =
-        WithText(intact, tag, text, item ? std::stoi(field.name.substr(5)) : 0);
+    const std::string doc = WithText(intact, tag, text, item ? std::stoi(field.name.substr(5)) : 0);
     line = LineOf(doc, tag);
     return doc;
   }
@@ -282,15 +260,16 @@ std::string Named(Format format, const Field& field, const std::string& text) {
     const bool inCurve = field.offset > 72 + 8 * 9;
     return (inCurve ? field.name + " of the line g(r)" : "\"" + field.name + "\"") + " " + text;
   }
-  if (!field.element.empty()) return field.name + " of \"dataPts\" in " + curve + ": \"" + text + "\"";
+  if (!field.element.empty())
+    return field.name + " of \"dataPts\" in " + curve + ": \"" + text + "\"";
   if (field.name.size() == 2 && field.name[0] == 'a') {
     return "\"" + field.name + "\" in " + curve + ": \"" + text + "\"";
   }
   std::string parent = "hdr";
   if (format == Format::Export) {
-    parent = field.name == "implantHours"                                      ? "header"
+    parent = field.name == "implantHours"                                   ? "header"
              : field.name.rfind("qa", 0) == 0 || field.name == "tesDose_Gy" ? "QACheckPoint"
-                                                                              : "seed.1";
+                                                                            : "seed.1";
   }
   return "\"" + field.name + "\" of \"" + parent + "\": \"" + text + "\"";
 }
@@ -333,8 +312,8 @@ TEST_F(BoundedFields, EveryBoundedNumberOfEveryFormatIsTakenAtItsBoundAndRefused
       const std::vector<std::string> messages = Open(format.format, format.file, doc, read);
       EXPECT_FALSE(read);
       const std::string text = tesqa::FormatShortest(past);
-      const std::string fault = std::isinf(past) ? "is not a finite number"
-                                                 : tesqa::OutOfRangeText(field.bound);
+      const std::string fault =
+          std::isinf(past) ? "is not a finite number" : tesqa::OutOfRangeText(field.bound);
       std::string where = " in \"" + format.file + "\"";
       if (format.format != Format::Binary) where += ", line " + std::to_string(line);
       const std::string named = format.format == Format::Binary && std::isinf(past)

@@ -171,8 +171,8 @@ class CommaDecimalLocale {
     folder_ = std::filesystem::temp_directory_path() /
               ("tesqa-locale-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder_);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" +
-                                (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return;
     ::setenv("LOCPATH", folder_.c_str(), 1);
     std::setlocale(LC_ALL, "de_DE.UTF-8");

@@ -16,6 +16,7 @@
 
 #include "app/DocumentFixture.h"
 #include "app/Documents.h"
+#include "model/DocumentEdits.h"
 #include "model/Module1.h"
 #include "model/Physics.h"
 #include "model/PhysicsSamples.h"
@@ -26,40 +27,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesqa::testing::DemoPhysics;
 using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::LineOf;
 using tesqa::testing::ReadBytes;
+using tesqa::testing::WithText;
 using tesqa::testing::WriteBytes;
 
-// The text of the first element `tag` of `doc`.
-struct ElementText {
-  size_t begin;
-  size_t end;
-};
-ElementText FirstText(const std::string& doc, const std::string& tag) {
-  const size_t open = doc.find("<" + tag + ">");
-  EXPECT_NE(open, std::string::npos) << tag;
-  const size_t begin = open + tag.size() + 2;
-  return {begin, doc.find("</" + tag + ">", begin)};
-}
-
-std::string WithText(std::string doc, const std::string& tag, const std::string& text) {
-  const ElementText at = FirstText(doc, tag);
-  return doc.replace(at.begin, at.end - at.begin, text);
-}
-
-// The first point list with its item `n` (from 1) left empty.
-std::string WithEmptyItem(std::string doc, size_t n) {
-  const ElementText at = FirstText(doc, "dataPts");
-  std::string list = doc.substr(at.begin, at.end - at.begin);
-  size_t begin = 0;
-  for (size_t k = 1; k < n; ++k) begin = list.find(',', begin) + 1;
-  list.erase(begin, list.find(',', begin) - begin);
-  return doc.replace(at.begin, at.end - at.begin, list);
-}
-
-size_t LineOf(const std::string& doc, const std::string& tag) {
-  const size_t at = doc.find("<" + tag + ">");
-  return static_cast<size_t>(std::count(doc.begin(), doc.begin() + at, '\n')) + 1;
+std::string WithEmptyItem(const std::string& doc, int n) {
+  return WithText(doc, "dataPts", "", n);
 }
 
 std::string CountOf(const std::string& what, const std::string& text) {
@@ -94,15 +70,10 @@ class PhysicsCounts : public tesqa::testing::DocumentTest {
   Physics loaded_;
 };
 
-// The demo bundle's physics, as the planning product and as the program writes it.
+// The demo bundle's physics as the program writes it.
 std::string OwnDemoXml() {
-  Physics demo;
-  demo.Init();
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(DemoPhysicsXml().c_str(), Module1::kXmlParseOptions));
-  EXPECT_TRUE(demo.ReadXML(doc));
   std::ostringstream out;
-  demo.SaveXML(out);
+  DemoPhysics().SaveXML(out);
   return out.str();
 }
 
@@ -136,13 +107,11 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
        "numAnisoCurves"},
       {"fewer points counted than held",
        [](const std::string& d) { return WithText(d, "numPoints", "2"); },
-       "the point list \"dataPts\" in " + line +
-           " holds 32 values, but \"numPoints\" 2 asks for 4",
+       "the point list \"dataPts\" in " + line + " holds 32 values, but \"numPoints\" 2 asks for 4",
        "dataPts"},
       {"no points counted while some are held",
        [](const std::string& d) { return WithText(d, "numPoints", "0"); },
-       "the point list \"dataPts\" in " + line +
-           " holds 32 values, but \"numPoints\" 0 asks for 0",
+       "the point list \"dataPts\" in " + line + " holds 32 values, but \"numPoints\" 0 asks for 0",
        "dataPts"},
       {"negative point count", [](const std::string& d) { return WithText(d, "numPoints", "-1"); },
        CountOf("\"numPoints\" in " + line, "-1"), "numPoints"},
@@ -154,8 +123,7 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
        "the point list \"dataPts\" in " + line +
            " holds 0 values, but \"numPoints\" 16 asks for 32",
        "dataPts"},
-      {"an empty item inside the list",
-       [](const std::string& d) { return WithEmptyItem(d, 12); },
+      {"an empty item inside the list", [](const std::string& d) { return WithEmptyItem(d, 12); },
        "item 12 of \"dataPts\" in " + line + " is empty", "dataPts"},
       {"an empty first item", [](const std::string& d) { return WithEmptyItem(d, 1); },
        "item 1 of \"dataPts\" in " + line + " is empty", "dataPts"},
@@ -170,9 +138,9 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
       const std::vector<std::string> messages = Open(Write(own, doc), read);
       EXPECT_FALSE(read);
       const std::string file = own ? "own.xml" : "Case.vphys6/Physics.xml";
-      EXPECT_EQ(messages, std::vector<std::string>{"error: " + k.message + " in \"" + file +
-                                                   "\", line " +
-                                                   std::to_string(LineOf(doc, k.tag))});
+      EXPECT_EQ(messages,
+                std::vector<std::string>{"error: " + k.message + " in \"" + file + "\", line " +
+                                         std::to_string(LineOf(doc, k.tag))});
       EXPECT_EQ(Module1::gPhysics, loaded_);
       EXPECT_EQ(Physics::Settings::Current(), settings_);
     }
@@ -190,13 +158,7 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
 // around the items, a separator after the last one, a count of 0 with nothing
 // present, optional elements left out.
 TEST_F(PhysicsCounts, WhatValidFilesRelyOnStillReads) {
-  Physics demo;
-  demo.Init();
-  {
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(DemoPhysicsXml().c_str(), Module1::kXmlParseOptions));
-    ASSERT_TRUE(demo.ReadXML(doc));
-  }
+  const Physics demo = DemoPhysics();
   const std::string pretty = ReadBytes(tesqa::testing::SourceTree() / "fuzz" / "corpus" /
                                        "fuzz_physics_tes_xml" / "pretty.xml");
   ASSERT_FALSE(pretty.empty());
@@ -206,7 +168,8 @@ TEST_F(PhysicsCounts, WhatValidFilesRelyOnStillReads) {
     trailing.insert(at, at % 2 ? ",\n        " : ",");
   }
   const std::string own = OwnDemoXml();
-  for (const std::string* doc : {&DemoPhysicsXml(), &std::as_const(pretty), &std::as_const(trailing), &std::as_const(own)}) {
+  for (const std::string* doc :
+       {&DemoPhysicsXml(), &std::as_const(pretty), &std::as_const(trailing), &std::as_const(own)}) {
     bool read = false;
     EXPECT_TRUE(Open(Write(doc == &own, *doc), read).empty()) << *doc;
     EXPECT_TRUE(read) << *doc;
@@ -219,11 +182,15 @@ TEST_F(PhysicsCounts, WhatValidFilesRelyOnStillReads) {
       "<a5>0</a5><mode>0</mode><range>0</range><numPoints>0</numPoints><smooth>0</smooth>"
       "<valid>0</valid><enable>0</enable>";
   for (const std::string& doc :
-       {"<TesPhysics><lineAttenData>" + empty + "<dataPts/></curveRecord.0></lineAttenData>"
-        "<pointAttenData>" + empty + "<dataPts> </dataPts></curveRecord.0></pointAttenData>"
-        "<anisoData><numAnisoCurves>0</numAnisoCurves></anisoData></TesPhysics>",
-        "<TesPhysics><lineAttenData>" + empty + "</curveRecord.0></lineAttenData>"
-        "<pointAttenData/><anisoData/></TesPhysics>"}) {
+       {"<TesPhysics><lineAttenData>" + empty +
+            "<dataPts/></curveRecord.0></lineAttenData>"
+            "<pointAttenData>" +
+            empty +
+            "<dataPts> </dataPts></curveRecord.0></pointAttenData>"
+            "<anisoData><numAnisoCurves>0</numAnisoCurves></anisoData></TesPhysics>",
+        "<TesPhysics><lineAttenData>" + empty +
+            "</curveRecord.0></lineAttenData>"
+            "<pointAttenData/><anisoData/></TesPhysics>"}) {
     bool read = false;
     EXPECT_TRUE(Open(Write(false, doc), read).empty()) << doc;
     EXPECT_TRUE(read) << doc;
