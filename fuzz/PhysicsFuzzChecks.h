@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dose/QACheck.h"
 #include "model/BinaryStream.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -60,15 +61,15 @@ inline void CheckCurve(const CurveRecord& c) {
   Check(held <= CurveRecord::kMaxPoints);
   CheckWithin(bounds::kFactor, {c.a0, c.a1, c.a2, c.a3, c.a4, c.a5});
   for (const Point2D& p : c.dataPts) CheckWithin(bounds::kFactor, {p.x, p.y});
-  // A point list of fewer than two values leaves a positive count without points.
-  Check(held == (c.numPoints > 0 ? c.numPoints : 0) || held == 0);
+  // The count is what the list holds: a count that contradicts it is refused.
+  Check(held == c.numPoints);
 }
 
 inline void CheckHeld(const Physics& p) {
   const auto held = static_cast<int64_t>(p.anisotropy.size());
   Check(held <= Physics::kMaxAnisoCurves);
   // Every anisotropy curve promised is held, and holds points.
-  Check(held == (p.numAnisoCurves > 0 ? p.numAnisoCurves : 0));
+  Check(held == p.numAnisoCurves);
   int64_t points = p.gr_line.HeldPoints() + p.gr_point.HeldPoints();
   CheckCurve(p.gr_line);
   CheckCurve(p.gr_point);
@@ -83,6 +84,33 @@ inline void CheckHeld(const Physics& p) {
   CheckWithin(bounds::kFactor, {p.doseRateConstant, p.tissueFactor, p.G190_0, p.activity2Sk, p.RBE,
                                 Module1::gPassTolerance});
   CheckFinite({p.G190});
+}
+
+// The dose at the check point of a plan at the far edge of what the readers
+// take (strengths, implant time and coordinates at their bounds, a seed on the
+// point and one at the far end), with this physics: every accepted physics must
+// keep it a finite number, whatever its fields hold.
+inline void CheckDoseFinite(const Physics& read) {
+  Physics physics = read;
+  Plaque plaque;
+  plaque.Init();
+  plaque.duration = bounds::kHours;
+  plaque.isCOMS = true;
+  const Point3D point{5.0, 0.0, 0.0};
+  for (const double x : {5.0, 6.5, -bounds::kCoordinateMm}) {
+    Seed seed;
+    seed.Init();
+    seed.srceID = "seed";
+    seed.calibStrength = seed.dkdStrength = bounds::kStrength;
+    seed.calibDate = plaque.inDate;
+    seed.center = {x, 0.0, 0.0};
+    seed.left = {x, 0.0, -1.5};
+    seed.right = {x, 0.0, 1.5};
+    plaque.slots.push_back(seed);
+  }
+  plaque.numSlots = static_cast<int64_t>(plaque.slots.size());
+  BuildAllSlots(physics, plaque, point);
+  Check(std::isfinite(QASum(plaque)));
 }
 
 // The physics as the writers see it: counts are what is held.
@@ -137,6 +165,7 @@ bool ReadAllOrNothing(Read read) {
     return false;
   }
   CheckHeld(physics);
+  CheckDoseFinite(physics);
   return true;
 }
 

@@ -35,10 +35,25 @@ bool Exists(const DocumentItem& item) {
   return fs::exists(item, ec);
 }
 
-// The bundle's "Physics.xml" when it exists.
+// Known not to be there. An item that cannot even be looked at (in a folder the
+// user may not enter) is not missing: its read says why, naming it.
+bool Missing(const DocumentItem& item) {
+  std::error_code ec;
+  return fs::status(item, ec).type() == fs::file_type::not_found;
+}
+
+// An item that cannot be looked at: neither known to be there nor missing.
+bool Hidden(const DocumentItem& item) {
+  std::error_code ec;
+  return fs::status(item, ec).type() == fs::file_type::none;
+}
+
+// The bundle's "Physics.xml" unless it is missing: one in a bundle the user may
+// not enter is read, and its read says it cannot be, rather than the bundle
+// being called no bundle.
 std::optional<DocumentItem> BundlePhysics(const DocumentItem& folder) {
   DocumentItem child = folder / kBundlePhysicsName;
-  if (!Exists(child)) return std::nullopt;
+  if (Missing(child)) return std::nullopt;
   return child;
 }
 
@@ -235,7 +250,7 @@ bool ReadExportFile(const DocumentItem& item) {
 }
 
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
-  if (item.empty() || !Exists(item)) return false;
+  if (item.empty() || Missing(item)) return false;
   pugi::xml_document doc;
   Source source(item);
   if (!LoadXml(item, source, doc)) return false;
@@ -294,7 +309,7 @@ OpenOutcome DropRoad(const DocumentItem& item, DocumentTarget& target, Origin or
   static constexpr char kNotRecognized[] = "The dropped object was not recognized";
   const bool dropped = origin == Origin::Dropped;
   if (item.empty()) return OpenOutcome::Nothing;
-  if (IsFolder(item)) {
+  if (IsFolder(item) || (Hidden(item) && FileTypes::IsOfType(item, FileTypes::kVphys6Name))) {
     const std::optional<DocumentItem> physics = BundlePhysics(item);
     if (physics && target.OpenTesPhysicsFile(*physics)) return PhysicsSucceeded(target);
     if (dropped) {
@@ -304,7 +319,7 @@ OpenOutcome DropRoad(const DocumentItem& item, DocumentTarget& target, Origin or
     }
     return OpenOutcome::Nothing;
   }
-  if (!Exists(item)) {
+  if (Missing(item)) {
     if (!dropped) ReportNotFound(item);
     return OpenOutcome::Nothing;
   }
@@ -339,7 +354,7 @@ OpenOutcome DropRoad(const DocumentItem& item, DocumentTarget& target, Origin or
 
 OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target) {
   if (item.empty()) return OpenOutcome::Nothing;
-  if (!Exists(item)) {
+  if (Missing(item)) {
     ReportNotFound(item);
     return OpenOutcome::Nothing;
   }
@@ -350,7 +365,9 @@ OpenOutcome OpenDocument(const DocumentItem& item, DocumentTarget& target) {
   }
   if (FileTypes::IsOfType(item, FileTypes::kVphys6Name)) {
     known = true;
-    const std::optional<DocumentItem> physics = IsFolder(item) ? BundlePhysics(item) : std::nullopt;
+    // A bundle that cannot be looked at is read, so that its read says why.
+    const std::optional<DocumentItem> physics =
+        IsFolder(item) || Hidden(item) ? BundlePhysics(item) : std::nullopt;
     if (!physics) {
       ReportNoBundle(item);
     } else if (target.OpenTesPhysicsFile(*physics)) {

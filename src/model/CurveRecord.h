@@ -69,9 +69,12 @@ class CurveRecord {
 
   // Fills a freshly reset curve from the child "curveRecord.<index>" of
   // `parent`; a null parent or a missing element leaves it unchanged. Throws
-  // NilObjectError for a missing or empty child, OutOfBoundsError for a point
-  // list of two or more values but fewer than numPoints asks for, FormatError
-  // for numPoints beyond kMaxPoints.
+  // NilObjectError for a missing or empty child (a missing "dataPts" is no error
+  // while "numPoints" is 0), FormatError for a "numPoints" that is no count (a
+  // negative number, a fraction, a word) or beyond kMaxPoints, for an empty item
+  // inside the point list (a separator after the last item ends the list) and
+  // for a list of more values than "numPoints" asks for, OutOfBoundsError for
+  // one of fewer.
   void Read(pugi::xml_node parent, int64_t index);
   // Appends the curve's fourteen children to `node`; nothing when either is null.
   void WriteXML(pugi::xml_document* doc, pugi::xml_node node) const;

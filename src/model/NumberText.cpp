@@ -98,7 +98,15 @@ bool NamesNonFinite(std::string_view text) {
 
 }  // namespace
 
-double ReadLeadingNumber(std::string_view text) {
+namespace {
+
+// The leading number of `text` and where it ends (0 when there is none).
+struct Leading {
+  double value = 0.0;
+  size_t end = 0;
+};
+
+Leading ReadLeading(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
   const size_t start = i;
@@ -109,7 +117,7 @@ double ReadLeadingNumber(std::string_view text) {
     ++i;
     while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0) return {};
   size_t end = i;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
@@ -129,7 +137,28 @@ double ReadLeadingNumber(std::string_view text) {
     // from_chars leaves the value alone on range errors: decide by the size.
     value = DecimalOrder(number) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  return negative ? -value : value;
+  return {negative ? -value : value, end};
+}
+
+}  // namespace
+
+double ReadLeadingNumber(std::string_view text) {
+  return ReadLeading(text).value;
+}
+
+std::optional<int64_t> ReadCount(std::string_view text) {
+  const Leading number = ReadLeading(text);
+  size_t rest = number.end;
+  while (rest < text.size() && IsSpace(text[rest])) ++rest;
+  if (number.end == 0) {
+    if (rest == text.size()) return 0;  // blank: as an empty element
+    return std::nullopt;
+  }
+  if (rest != text.size() || std::isnan(number.value) || number.value < 0.0 ||
+      number.value != std::floor(number.value)) {
+    return std::nullopt;
+  }
+  return ToInteger(number.value);
 }
 
 std::optional<double> ReadFiniteNumber(std::string_view text) {

@@ -13,6 +13,12 @@ namespace tesqa {
 // Optional sign, digits, optional fraction, optional exponent. No number gives 0.
 double ReadLeadingNumber(std::string_view text);
 
+// A count as a file holds it: the whole text, blanks around it aside, is one
+// number as ReadLeadingNumber reads it, without a fraction and not negative ("6",
+// "+6", "6.0"; huge ones saturate). A blank text is 0, as an empty element is.
+// Nothing for anything else ("-1", "5.5", "six", "6 curves").
+std::optional<int64_t> ReadCount(std::string_view text);
+
 // The leading number of a text the user committed or a file holds, or nothing when
 // that number is infinite (1e999, a hundred thousand digits) or the text names
 // one that is not finite ("inf", "NaN"): such a value is refused, never used.

@@ -66,10 +66,12 @@ class Physics {
   // read succeeded. A failed read changes nothing and throws a tesqa::Error:
   // NilObjectError for a missing or empty curve child or "useLineSrce",
   // OutOfBoundsError for a point list shorter than its count, FormatError for a
-  // count beyond its bound, a number beyond its bound (NumberBounds.h), an
-  // anisotropy curve that is promised but missing or holds no points, or curves
-  // holding more than kMaxTotalPoints together; IOError for a binary record that
-  // ends too early.
+  // count that is no count (negative, a fraction, a word), that lies beyond its
+  // bound or that disagrees with the curves or points held, an empty item inside
+  // a point list, a number beyond its bound (BoundedFields.h), an anisotropy
+  // curve that is promised but missing or holds no points, or curves holding
+  // more than kMaxTotalPoints together; IOError for a binary record that ends
+  // too early. A count missing or empty reads as 0.
 
   // Either physics XML, by its root element: the planning product's
   // ("Tesphysics") or the program's own ("TesQA"), names compared without regard

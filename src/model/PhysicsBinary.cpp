@@ -1,11 +1,11 @@
 #include <cmath>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "model/BinaryStream.h"
+#include "model/BoundedFields.h"
 #include "model/CurveRecord.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
@@ -114,9 +114,8 @@ void CurveRecord::ReadBinary(tesqa::BinaryReader& in, std::string_view name,
   in.ReadInt64();
   fresh.range = in.ReadInt64();
   for (int i = 0; i < 4; ++i) in.ReadInt64();
-  int k = 0;
-  for (double* a : {&fresh.a0, &fresh.a1, &fresh.a2, &fresh.a3, &fresh.a4, &fresh.a5}) {
-    *a = ReadBounded(in, "a" + std::to_string(k++) + of, tesqa::bounds::kFactor);
+  for (const auto& field : tesqa::fields::kCurveCoefficients) {
+    field.at(fresh) = ReadBounded(in, std::string(field.name) + of, field.bound);
   }
   for (int i = 0; i < 6; ++i) in.ReadDouble();
   fresh.enable = in.ReadBoolean();
@@ -127,8 +126,8 @@ void CurveRecord::ReadBinary(tesqa::BinaryReader& in, std::string_view name,
   // Appended as read, never reserved from the count: a short stream fails early.
   for (int64_t i = 0; i < fresh.numPoints; ++i) {
     Point2D p;
-    p.x = ReadBounded(in, "x of point " + std::to_string(i) + of, tesqa::bounds::kFactor);
-    p.y = ReadBounded(in, "y of point " + std::to_string(i) + of, tesqa::bounds::kFactor);
+    p.x = ReadBounded(in, "x of point " + std::to_string(i) + of, tesqa::fields::kCurvePoint);
+    p.y = ReadBounded(in, "y of point " + std::to_string(i) + of, tesqa::fields::kCurvePoint);
     fresh.dataPts.push_back(p);
   }
   *this = std::move(fresh);
@@ -163,8 +162,9 @@ void Physics::WriteBinary(tesqa::BinaryWriter& out) const {
 }
 
 void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
-  Physics fresh;
-  Settings settings;
+  tesqa::fields::PhysicsFile file;
+  Physics& fresh = file.physics;
+  Settings& settings = file.settings;
   fresh.numAnisoCurves = in.ReadInt64();
   CheckCountWritten(fresh.numAnisoCurves, "the anisotropy curve count");
   tesqa::CheckReadCount(fresh.numAnisoCurves, kMaxAnisoCurves, "the anisotropy curve count");
@@ -174,26 +174,8 @@ void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
   settings.calcMode = in.ReadInt64();
   settings.tg43ListMode = in.ReadInt64();
   for (int i = 0; i < 2; ++i) in.ReadInt64();
-  // G190 as computed is only finite: it is computed again before any dose.
-  constexpr double kAnyFinite = std::numeric_limits<double>::max();
-  struct Number {
-    double* value;
-    const char* name;
-    double bound;
-  };
-  const Number numbers[] = {
-      {&fresh.halfLife, "halfLife", tesqa::bounds::kHalfLifeDays},
-      {&fresh.length, "length", tesqa::bounds::kCoordinateMm},
-      {&fresh.doseRateConstant, "doseRateConstant", tesqa::bounds::kFactor},
-      {&fresh.tissueFactor, "tissueFactor", tesqa::bounds::kFactor},
-      {&fresh.G190_0, "G190 of the file", tesqa::bounds::kFactor},
-      {&fresh.activity2Sk, "activity2Sk", tesqa::bounds::kFactor},
-      {&fresh.RBE, "RBE", tesqa::bounds::kFactor},
-      {&fresh.G190, "G190", kAnyFinite},
-      {&settings.passTolerance, "passTolerance", tesqa::bounds::kFactor},
-  };
-  for (const Number& n : numbers) {
-    *n.value = ReadBounded(in, "\"" + std::string(n.name) + "\"", n.bound);
+  for (const auto& field : tesqa::fields::kBinaryPhysicsHeader) {
+    field.at(file) = ReadBounded(in, "\"" + std::string(field.name) + "\"", field.bound);
   }
   for (int i = 0; i < 3; ++i) in.ReadDouble();
   fresh.useLineSrce = in.ReadBoolean();

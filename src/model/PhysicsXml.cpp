@@ -1,10 +1,12 @@
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/BoundedFields.h"
 #include "model/CurveRecord.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -21,7 +23,6 @@ using Module1::FindBoundedValueAtNodeName;
 using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
-using tesqa::bounds::kFactor;
 
 // Shortest round-trip text. The physics never holds an infinity (every field
 // and reader refuses one); were it to, it is written as an overflowing number.
@@ -45,57 +46,99 @@ double NumberIn(std::string_view text, std::string_view name, std::string_view w
                                  node);
 }
 
+// The count in `element`, which `what` names; 0 when the element is missing or
+// empty. A count that is negative, not a whole number or beyond `bound` is refused:
+// read as a number it would silently drop curves or points.
+int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) {
+  if (!element || !element.first_child()) return 0;
+  const std::string_view text = element.first_child().value();
+  const std::optional<int64_t> count = tesqa::ReadCount(text);
+  if (!count) {
+    throw Module1::AtNode(tesqa::FormatError(what + ": \"" + Module1::ShownFileText(text) +
+                                             "\" is not a count (a whole number, 0 or more)"),
+                          element);
+  }
+  Module1::ReadAt(element, [&] { tesqa::CheckReadCount(*count, bound, what); });
+  return *count;
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
+}
+
 // Walks the items of a point list ("x0,y0,x1,y1,...") one by one, so that a
-// long list never costs more than its own text.
+// long list never costs more than its own text. A separator after the last item
+// ends the list; an empty item anywhere else is refused: read as 0 it would put
+// a point at 0 and shift every value after it.
 class PointListItems {
  public:
-  explicit PointListItems(std::string_view text) : rest_(text) {}
+  PointListItems(std::string_view text, const std::string& where) : rest_(text), where_(where) {}
   bool Next(std::string_view& item) {
     if (done_) return false;
     const size_t comma = rest_.find(',');
     item = rest_.substr(0, comma);
     if (comma == std::string_view::npos) {
       done_ = true;
+      if (IsBlank(item)) return false;  // nothing, or a trailing separator
     } else {
       rest_.remove_prefix(comma + 1);
+      if (IsBlank(item)) {
+        throw tesqa::FormatError("item " + std::to_string(taken_ + 1) + " of \"dataPts\" in " +
+                                 where_ + " is empty");
+      }
     }
+    ++taken_;
     return true;
   }
 
  private:
   std::string_view rest_;
+  const std::string& where_;
   bool done_ = false;
+  int64_t taken_ = 0;
 };
 
-size_t CountItems(std::string_view text) {
-  size_t items = 1;
-  for (char c : text) items += c == ',';
-  return items;
+int64_t CountItems(std::string_view text, const std::string& where) {
+  PointListItems items(text, where);
+  int64_t count = 0;
+  for (std::string_view item; items.Next(item);) ++count;
+  return count;
+}
+
+// The list must hold exactly the points its count promises: a list that holds
+// more, or fewer, belongs to another count.
+[[noreturn]] void ThrowCountMismatch(const CurveRecord& curve, std::string_view list,
+                                     const std::string& where, bool fewer) {
+  const int64_t held = CountItems(list, where);
+  const std::string message = "the point list \"dataPts\" in " + where + " holds " +
+                              std::to_string(held) + (held == 1 ? " value" : " values") +
+                              ", but \"numPoints\" " + std::to_string(curve.numPoints) +
+                              " asks for " + std::to_string(2 * curve.numPoints);
+  if (fewer) throw tesqa::OutOfBoundsError(message);
+  throw tesqa::FormatError(message);
 }
 
 void FillPoints(CurveRecord& curve, std::string_view list, const std::string& where,
                 tesqa::PointBudget& budget) {
-  if (list.find(',') == std::string_view::npos) return;  // fewer than two items: no points
-  budget.Take(curve.numPoints, "\"numPoints\" " + std::to_string(curve.numPoints) + " in " + where);
-  PointListItems items(list);
+  if (curve.numPoints > 0) {
+    budget.Take(curve.numPoints,
+                "\"numPoints\" " + std::to_string(curve.numPoints) + " in " + where);
+  }
+  PointListItems items(list, where);
   for (int64_t k = 0; k < curve.numPoints; ++k) {
     std::string_view x;
     std::string_view y;
-    if (!items.Next(x) || !items.Next(y)) {
-      throw tesqa::OutOfBoundsError(
-          "the point list \"dataPts\" in " + where + " holds " + std::to_string(CountItems(list)) +
-          " values, but \"numPoints\" " + std::to_string(curve.numPoints) + " asks for " +
-          std::to_string(2 * curve.numPoints));
-    }
+    if (!items.Next(x) || !items.Next(y)) ThrowCountMismatch(curve, list, where, true);
     Point2D p;
     p.Init();
     auto item = [&](int64_t n) {
       return "item " + std::to_string(n) + " of \"dataPts\" in " + where;
     };
-    p.x = Module1::BoundedNumberAt(x, item(2 * k + 1), {}, kFactor);
-    p.y = Module1::BoundedNumberAt(y, item(2 * k + 2), {}, kFactor);
+    p.x = Module1::BoundedNumberAt(x, item(2 * k + 1), {}, tesqa::fields::kCurvePoint);
+    p.y = Module1::BoundedNumberAt(y, item(2 * k + 2), {}, tesqa::fields::kCurvePoint);
     curve.dataPts.push_back(p);
   }
+  if (std::string_view extra; items.Next(extra)) ThrowCountMismatch(curve, list, where, false);
 }
 
 void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element,
@@ -105,22 +148,31 @@ std::string CurveElementText(int64_t index) {
   return "\"" + CurveElementName(index) + "\"";
 }
 
-std::string PromisedText(const Physics& physics) {
-  return "\"numAnisoCurves\" is " + std::to_string(physics.numAnisoCurves) + " but ";
+std::string PromisedText(int64_t count) {
+  return "\"numAnisoCurves\" is " + std::to_string(count) + " but ";
 }
 
-// The anisotropy curves under "anisoData", as many as the count already read,
-// found in one pass over its children. Every one promised must be there and hold
-// points: an empty curve would enter the F(r,theta) lookup as radius 0, F 0.
-void ReadAnisotropy(Physics& physics, pugi::xml_node anisoData, tesqa::PointBudget& budget) {
+// The anisotropy curves under "anisoData", exactly as many as `count` (read
+// from `countElement`, which may be missing), found in one pass over its
+// children. Every one promised must be there and hold points (an empty curve
+// would enter the F(r,theta) lookup as radius 0, F 0), and none beyond.
+void ReadAnisotropy(Physics& physics, int64_t count, pugi::xml_node countElement,
+                    pugi::xml_node anisoData, tesqa::PointBudget& budget) {
+  if (const pugi::xml_node extra =
+          Module1::FindNumberedChildFrom(anisoData, "curveRecord.", count)) {
+    throw Module1::AtNode(
+        tesqa::FormatError(PromisedText(count) + "\"anisoData\" holds more curves: \"" +
+                           Module1::ShownFileText(extra.name()) + "\""),
+        countElement ? countElement : extra);
+  }
   const std::vector<pugi::xml_node> elements =
-      Module1::FindNumberedChildren(anisoData, "curveRecord.", physics.numAnisoCurves);
+      Module1::FindNumberedChildren(anisoData, "curveRecord.", count);
   for (size_t k = 0; k < elements.size(); ++k) {
     const pugi::xml_node element = elements[k];
     const auto index = static_cast<int64_t>(k);
     if (!element) {
       throw Module1::AtNode(
-          tesqa::FormatError(PromisedText(physics) + CurveElementText(index) + " is missing"),
+          tesqa::FormatError(PromisedText(count) + CurveElementText(index) + " is missing"),
           anisoData);
     }
     CurveRecord curve;
@@ -134,10 +186,11 @@ void ReadAnisotropy(Physics& physics, pugi::xml_node anisoData, tesqa::PointBudg
     curve.useCoeff = false;  // the anisotropy lookup never evaluates a polynomial
     physics.anisotropy.push_back(std::move(curve));
   }
+  physics.numAnisoCurves = count;
 }
 
-void CheckAnisoCount(const Physics& physics) {
-  tesqa::CheckReadCount(physics.numAnisoCurves, Physics::kMaxAnisoCurves, "\"numAnisoCurves\"");
+int64_t AnisoCountIn(pugi::xml_node element) {
+  return CountIn(element, "\"numAnisoCurves\"", Physics::kMaxAnisoCurves);
 }
 
 void ReadCurveSection(CurveRecord& curve, pugi::xml_node root, std::string_view section,
@@ -149,7 +202,8 @@ void ReadCurveSection(CurveRecord& curve, pugi::xml_node root, std::string_view 
   }
 }
 
-void FillFromTesPhysics(Physics& physics, pugi::xml_node root) {
+void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
+  Physics& physics = file.physics;
   if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
@@ -157,41 +211,31 @@ void FillFromTesPhysics(Physics& physics, pugi::xml_node root) {
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
     physics.useLineSrce = physics.geometry != 0;
-    physics.halfLife = FindBoundedValueAtNodeName(hdr, "halfLife", tesqa::bounds::kHalfLifeDays);
-    physics.RBE = FindBoundedValueAtNodeName(hdr, "RBE", kFactor);
-    physics.length = FindBoundedValueAtNodeName(hdr, "length", tesqa::bounds::kCoordinateMm);
-    physics.doseRateConstant = FindBoundedValueAtNodeName(hdr, "doseRateConstant", kFactor);
-    physics.G190_0 = FindBoundedValueAtNodeName(hdr, "G190", kFactor);
-    physics.tissueFactor = FindBoundedValueAtNodeName(hdr, "tissueFactor", kFactor);
-    physics.activity2Sk = FindBoundedValueAtNodeName(hdr, "activity2Sk", kFactor);
+    tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kTesPhysicsHeader, file);
   }
   tesqa::PointBudget budget(Physics::kMaxTotalPoints);
   ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
   ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
   if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    physics.numAnisoCurves = IntegerAt(anisoData, "numAnisoCurves");
-    Module1::ReadAt(FindByNodeName(anisoData, "numAnisoCurves"), [&] { CheckAnisoCount(physics); });
-    ReadAnisotropy(physics, anisoData, budget);
+    const pugi::xml_node countElement = FindByNodeName(anisoData, "numAnisoCurves");
+    ReadAnisotropy(physics, AnisoCountIn(countElement), countElement, anisoData, budget);
   }
 }
 
-void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node root) {
+void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
+  Physics& physics = file.physics;
+  Physics::Settings& settings = file.settings;
+  pugi::xml_node countElement;
+  int64_t count = 0;
   if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
-    physics.numAnisoCurves = IntegerAt(hdr, "numAnisoCurves");
-    Module1::ReadAt(FindByNodeName(hdr, "numAnisoCurves"), [&] { CheckAnisoCount(physics); });
+    countElement = FindByNodeName(hdr, "numAnisoCurves");
+    count = AnisoCountIn(countElement);
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
     settings.calcMode = IntegerAt(hdr, "calcMode");
     settings.tg43ListMode = IntegerAt(hdr, "physicsListMode");
-    physics.halfLife = FindBoundedValueAtNodeName(hdr, "halfLife", tesqa::bounds::kHalfLifeDays);
-    physics.length = FindBoundedValueAtNodeName(hdr, "length", tesqa::bounds::kCoordinateMm);
-    physics.doseRateConstant = FindBoundedValueAtNodeName(hdr, "doseRateConstant", kFactor);
-    physics.tissueFactor = FindBoundedValueAtNodeName(hdr, "tissueFactor", kFactor);
-    physics.G190_0 = FindBoundedValueAtNodeName(hdr, "G190", kFactor);
-    physics.activity2Sk = FindBoundedValueAtNodeName(hdr, "activity2Sk", kFactor);
-    physics.RBE = FindBoundedValueAtNodeName(hdr, "RBE", kFactor);
-    settings.passTolerance = FindBoundedValueAtNodeName(hdr, "passTolerance", kFactor);
+    tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kOwnPhysicsHeader, file);
     Module1::ReadAt(hdr, [&] {
       const std::string text = Module1::RequiredText(hdr, "useLineSrce");
       physics.useLineSrce = tesqa::ToBoolean(
@@ -204,9 +248,9 @@ void FillFromTesQA(Physics& physics, Physics::Settings& settings, pugi::xml_node
   ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
   ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
   if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    ReadAnisotropy(physics, anisoData, budget);
-  } else if (physics.numAnisoCurves > 0) {
-    throw Module1::AtNode(tesqa::FormatError(PromisedText(physics) + "\"anisoData\" is missing"),
+    ReadAnisotropy(physics, count, countElement, anisoData, budget);
+  } else if (count > 0) {
+    throw Module1::AtNode(tesqa::FormatError(PromisedText(count) + "\"anisoData\" is missing"),
                           root);
   }
 }
@@ -238,33 +282,28 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
     const pugi::xml_node found = child(name);
     return NumberIn(found.first_child().value(), name, where, found);
   };
-  auto coefficient = [&](std::string_view name) {
-    const pugi::xml_node found = child(name);
-    return Module1::BoundedNumberAt(found.first_child().value(),
-                                    "\"" + std::string(name) + "\" in " + where, found, kFactor);
-  };
   auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
   auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
 
   CurveRecord fresh = curve;
   fresh.numCPts = integer("numCPts");
-  fresh.a0 = coefficient("a0");
-  fresh.a1 = coefficient("a1");
-  fresh.a2 = coefficient("a2");
-  fresh.a3 = coefficient("a3");
-  fresh.a4 = coefficient("a4");
-  fresh.a5 = coefficient("a5");
+  for (const auto& field : tesqa::fields::kCurveCoefficients) {
+    const pugi::xml_node found = child(field.name);
+    field.at(fresh) = Module1::BoundedNumberAt(found.first_child().value(),
+                                               "\"" + std::string(field.name) + "\" in " + where,
+                                               found, field.bound);
+  }
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
-  fresh.numPoints = integer("numPoints");
-  Module1::ReadAt(child("numPoints"), [&] {
-    tesqa::CheckReadCount(fresh.numPoints, CurveRecord::kMaxPoints, "\"numPoints\" in " + where);
-  });
+  fresh.numPoints =
+      CountIn(child("numPoints"), "\"numPoints\" in " + where, CurveRecord::kMaxPoints);
   fresh.smooth = boolean("smooth");
   fresh.valid = boolean("valid");
   fresh.enable = boolean("enable");
-  if (fresh.numPoints > 0) {
-    const pugi::xml_node list = child("dataPts");
+  // Without points the list may be left out; when it is there it must be empty.
+  const pugi::xml_node list =
+      fresh.numPoints > 0 ? child("dataPts") : FindByNodeName(element, "dataPts");
+  if (list && list.first_child()) {
     Module1::ReadAt(list, [&] { FillPoints(fresh, list.first_child().value(), where, budget); });
   }
   curve = std::move(fresh);
@@ -325,18 +364,17 @@ bool Physics::ReadXML(const pugi::xml_document& doc, std::string_view fileName) 
 
 void Physics::ReadTesPhysics(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.document_element();
-  Physics fresh = FreshPhysics();
+  tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
   if (root) FillFromTesPhysics(fresh, root);
-  *this = std::move(fresh);
+  *this = std::move(fresh.physics);
 }
 
 void Physics::ReadTesQA(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.document_element();
-  Physics fresh = FreshPhysics();
-  Settings settings = Settings::Current();
-  if (root) FillFromTesQA(fresh, settings, root);
-  *this = std::move(fresh);
-  settings.Apply();
+  tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
+  if (root) FillFromTesQA(fresh, root);
+  *this = std::move(fresh.physics);
+  fresh.settings.Apply();
 }
 
 pugi::xml_document Physics::WriteXML() const {

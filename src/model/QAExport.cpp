@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "model/BoundedFields.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
 #include "model/NumberBounds.h"
@@ -25,9 +26,6 @@ pugi::xml_node Properties(const pugi::xml_document& doc) {
   if (!root) return {};
   return Module1::FindByNodeName(root, "properties");
 }
-
-using Module1::FindBoundedValueAtNodeName;
-using tesqa::bounds::kCoordinateMm;
 
 // The date in element `name` of `parent`; an empty or missing one keeps `kept`.
 // A date outside the years any plan can have is refused as one that does not parse.
@@ -59,46 +57,28 @@ Seed ReadSeed(pugi::xml_node e, int64_t number) {
   if (!e) return seed;
   using Module1::FindStringAtNodeName;
   using Module1::FindValueAtNodeName;
-  seed.activeLength = FindBoundedValueAtNodeName(e, "activeLength_mm", kCoordinateMm);
-  seed.center.x = FindBoundedValueAtNodeName(e, "srceCenter_X", kCoordinateMm);
-  seed.center.y = FindBoundedValueAtNodeName(e, "srceCenter_Y", kCoordinateMm);
-  seed.center.z = FindBoundedValueAtNodeName(e, "srceCenter_Z", kCoordinateMm);
-  seed.left.x = FindBoundedValueAtNodeName(e, "srceLeft_X", kCoordinateMm);
-  seed.left.y = FindBoundedValueAtNodeName(e, "srceLeft_Y", kCoordinateMm);
-  seed.left.z = FindBoundedValueAtNodeName(e, "srceLeft_Z", kCoordinateMm);
-  seed.right.x = FindBoundedValueAtNodeName(e, "srceRight_X", kCoordinateMm);
-  seed.right.y = FindBoundedValueAtNodeName(e, "srceRight_Y", kCoordinateMm);
-  seed.right.z = FindBoundedValueAtNodeName(e, "srceRight_Z", kCoordinateMm);
-  seed.r = seed.r0 = FindBoundedValueAtNodeName(e, "r_mm", kCoordinateMm);
+  tesqa::fields::ReadXmlFields(e, tesqa::fields::kExportSeed, seed);
+  seed.r0 = seed.r;
   seed.slot = tesqa::ToInteger(FindValueAtNodeName(e, "slotNum"));
-  seed.srceDose = seed.dose0 = FindBoundedValueAtNodeName(e, "srceDose_Gy", tesqa::bounds::kDoseGy);
+  seed.dose0 = seed.srceDose;
   seed.srceID = FindStringAtNodeName(e, "srceID");
   seed.srceModel = FindStringAtNodeName(e, "srceModel");
   seed.calibDate = ReadDate(e, "srceCalibDate", SeedName(number), seed.calibDate);
-  seed.calibStrength = FindBoundedValueAtNodeName(e, "calibStrength", tesqa::bounds::kStrength);
-  seed.dkdStrength = seed.dkdStrength0 =
-      FindBoundedValueAtNodeName(e, "dkdStrength", tesqa::bounds::kStrength);
-  seed.t = seed.t0 = FindBoundedValueAtNodeName(e, "t_hrs", tesqa::bounds::kHours);
+  seed.dkdStrength0 = seed.dkdStrength;
+  seed.t0 = seed.t;
   return seed;
 }
 
 // The check point as the export gives it, or as New leaves it.
-struct CheckPoint {
-  Point3D point;
-  std::string description;
-  double tesDose = 0.0;
-};
+using CheckPoint = tesqa::fields::ExportCheckPoint;
 
 CheckPoint ReadCheckPoint(pugi::xml_node properties) {
   CheckPoint read;
   if (!properties) return read;
   const pugi::xml_node qa = Module1::FindByNodeName(properties, "QACheckPoint");
   if (!qa) return read;
-  read.point.x = FindBoundedValueAtNodeName(qa, "qaCoord_X", kCoordinateMm);
-  read.point.y = FindBoundedValueAtNodeName(qa, "qaCoord_Y", kCoordinateMm);
-  read.point.z = FindBoundedValueAtNodeName(qa, "qaCoord_Z", kCoordinateMm);
+  tesqa::fields::ReadXmlFields(qa, tesqa::fields::kExportCheckPoint, read);
   read.description = Module1::FindStringAtNodeName(qa, "qaDescription");
-  read.tesDose = FindBoundedValueAtNodeName(qa, "tesDose_Gy", tesqa::bounds::kDoseGy);
   return read;
 }
 
@@ -129,7 +109,7 @@ void Plaque::Read(const pugi::xml_document& doc) {
     plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
     plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
     plan.outDate = ReadDate(header, "outDate", "the header", plan.outDate);
-    plan.duration = FindBoundedValueAtNodeName(header, "implantHours", tesqa::bounds::kHours);
+    tesqa::fields::ReadXmlFields(header, tesqa::fields::kExportHeader, plan);
     plan.model = Module1::FindStringAtNodeName(header, "plaqueModel");
     if (!plan.model.empty()) plan.isCOMS = tesqa::ContainsIgnoreCase(plan.model, "COMS");
     const int64_t count = tesqa::ToInteger(Module1::FindValueAtNodeName(header, "numSeedSlots"));

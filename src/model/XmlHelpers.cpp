@@ -76,32 +76,48 @@ std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name) {
   return found.first_child().value();
 }
 
+namespace {
+
+// The number after `prefix` in `name` when it is written in plain decimal digits
+// (as FormatInteger writes it), the prefix compared without regard to case.
+std::optional<int64_t> NumberAfter(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() ||
+      !tesqa::EqualsIgnoreCase(name.substr(0, prefix.size()), prefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 18 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  int64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
 std::vector<pugi::xml_node> FindNumberedChildren(pugi::xml_node parent, std::string_view prefix,
                                                  int64_t count) {
   RequireParent(parent, prefix);
   std::vector<pugi::xml_node> found(count > 0 ? static_cast<size_t>(count) : 0);
   for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    const std::string_view name = child.name();
-    if (name.size() <= prefix.size() ||
-        !tesqa::EqualsIgnoreCase(name.substr(0, prefix.size()), prefix)) {
-      continue;
-    }
-    const std::string_view digits = name.substr(prefix.size());
-    if (digits.size() > 18 || (digits.size() > 1 && digits.front() == '0')) continue;
-    int64_t number = 0;
-    bool plain = true;
-    for (char c : digits) {
-      if (c < '0' || c > '9') {
-        plain = false;
-        break;
-      }
-      number = number * 10 + (c - '0');
-    }
-    if (!plain || number >= count) continue;
-    pugi::xml_node& slot = found[static_cast<size_t>(number)];
+    const std::optional<int64_t> number = NumberAfter(child.name(), prefix);
+    if (!number || *number >= count) continue;
+    pugi::xml_node& slot = found[static_cast<size_t>(*number)];
     if (!slot) slot = child;
   }
   return found;
+}
+
+pugi::xml_node FindNumberedChildFrom(pugi::xml_node parent, std::string_view prefix,
+                                     int64_t first) {
+  RequireParent(parent, prefix);
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    const std::optional<int64_t> number = NumberAfter(child.name(), prefix);
+    if (number && *number >= first) return child;
+  }
+  return {};
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

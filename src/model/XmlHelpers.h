@@ -48,6 +48,9 @@ int64_t BooleanToInteger(bool value);
 // tesqa::NilObjectError.
 std::vector<pugi::xml_node> FindNumberedChildren(pugi::xml_node parent, std::string_view prefix,
                                                  int64_t count);
+// The first child of `parent` named `prefix` + a number of `first` or more, in the
+// same plain digits; a null node when there is none.
+pugi::xml_node FindNumberedChildFrom(pugi::xml_node parent, std::string_view prefix, int64_t first);
 
 // `error` marked with the place of `node` in its document, so that the message
 // can give the line.

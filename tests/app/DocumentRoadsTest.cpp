@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -633,4 +635,102 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
   EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(atLimit));
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0].rfind("XML error: ", 0), 0u) << feedback.messages[0];
+}
+
+namespace {
+
+// What `road` shows to a user who may not read everything: run by user 65534 in a
+// child of the test when the test runs as the superuser (as in CI), who may read
+// any file; else by this process. The messages, then whether the loaded physics
+// stayed.
+std::vector<std::string> ShownToAUser(const std::function<void()>& road) {
+  auto run = [&] {
+    tesqa::testing::RecordingFeedback feedback;
+    Module1::gPhysics = tesqa::testing::SamplePhysics();
+    road();
+    std::vector<std::string> shown = feedback.messages;
+    shown.push_back(Module1::gPhysics == tesqa::testing::SamplePhysics() ? "physics kept"
+                                                                         : "physics changed");
+    return shown;
+  };
+  if (::geteuid() != 0) return run();
+  int pipe[2];
+  EXPECT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    std::string text = "not run as another user";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      text.clear();
+      for (const std::string& line : run()) text += line + "\n";
+    }
+    (void)!::write(pipe[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(pipe[0]);
+  ::waitpid(child, nullptr, 0);
+  std::vector<std::string> shown;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  return shown;
+}
+
+}  // namespace
+
+// A bundle the user may not read is no missing bundle: every road says it cannot
+// be read, why, and which file.
+TEST_F(DocumentRoads, AnUnreadableBundleSaysWhyItCannotBeRead) {
+  const fs::path dir = folder_.path();
+  const DocumentItem locked = Bundle(dir, "Locked.vphys6", true);
+  const DocumentItem unreadable = Bundle(dir, "Unreadable.vphys6", true);
+  const DocumentItem empty = Bundle(dir, "Empty.vphys6", false);
+  const fs::path hidden = dir / "Private";
+  const DocumentItem hiddenBundle = Bundle(hidden, "Inner.vphys6", true);
+  const DocumentItem hiddenExport = File(hidden, "Case.vqa6", DemoExportXml());
+  fs::permissions(locked, fs::perms::none);
+  fs::permissions(unreadable / "Physics.xml", fs::perms::none);
+  fs::permissions(hidden, fs::perms::owner_all);
+
+  auto denied = [](const std::string& name) {
+    return "error: could not open \"" + name + "\": Permission denied";
+  };
+  const std::string notRecognized = "The dropped object was not recognized";
+  struct Case {
+    DocumentItem item;
+    std::vector<std::string> opened;  // the Open dialog and an item the system passes
+    std::vector<std::string> dropped;
+  };
+  const Case cases[] = {
+      {locked,
+       {denied("Locked.vphys6/Physics.xml")},
+       {denied("Locked.vphys6/Physics.xml"), notRecognized}},
+      {unreadable,
+       {denied("Unreadable.vphys6/Physics.xml")},
+       {denied("Unreadable.vphys6/Physics.xml"), notRecognized}},
+      {hiddenBundle,
+       {denied("Inner.vphys6/Physics.xml")},
+       {denied("Inner.vphys6/Physics.xml"), notRecognized}},
+      {hiddenExport, {denied("Case.vqa6")}, {denied("Case.vqa6"), notRecognized}},
+      // A bundle the user may read that holds no physics is still no bundle.
+      {empty,
+       {"\"Empty.vphys6\" is no physics bundle: a bundle is a folder holding \"Physics.xml\""},
+       {notRecognized}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item.string());
+    tesqa::DocumentTarget target;
+    std::vector<std::string> opened = k.opened;
+    opened.push_back("physics kept");
+    EXPECT_EQ(ShownToAUser([&] { tesqa::OpenDocument(k.item, target); }), opened);
+    EXPECT_EQ(ShownToAUser([&] { tesqa::OpenSystemDocument(k.item, target); }), opened);
+    std::vector<std::string> dropped = k.dropped;
+    dropped.push_back("physics kept");
+    EXPECT_EQ(ShownToAUser([&] { tesqa::HandleDroppedDocument(k.item, target); }), dropped);
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::permissions(unreadable / "Physics.xml", fs::perms::owner_read | fs::perms::owner_write);
 }

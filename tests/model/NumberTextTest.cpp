@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "model/NumberText.h"
@@ -151,17 +156,59 @@ TEST(NumberText, FormatPattern) {
   }
 }
 
-TEST(NumberText, LocaleIndependent) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old ? old : "C";
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no comma-decimal locale installed";
+namespace {
+
+// A comma-decimal locale for the process: the system's German one, or else one
+// built with localedef (from the "locales" package the set-up installs) into a
+// folder of the test's own that LOCPATH points at. Everything is put back after.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale() {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    saved_ = old ? old : "C";
+    if (const char* path = std::getenv("LOCPATH")) savedPath_ = path;
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) return;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tesqa-locale-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder_);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
   }
+  ~CommaDecimalLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (savedPath_) {
+      ::setenv("LOCPATH", savedPath_->c_str(), 1);
+    } else {
+      ::unsetenv("LOCPATH");
+    }
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+
+ private:
+  std::string saved_;
+  std::optional<std::string> savedPath_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace
+
+TEST(NumberText, LocaleIndependent) {
+  const CommaDecimalLocale locale;
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+      << "no comma-decimal locale: install the \"locales\" package (scripts/debian-packages.txt)";
   EXPECT_EQ(FormatPattern(1.5, "#.00"), "1.50");
+  EXPECT_EQ(FormatPattern(-1234.5, "#.0"), "-1234.5");
   EXPECT_EQ(ReadLeadingNumber("1.5"), 1.5);
+  EXPECT_EQ(ReadLeadingNumber("1,5"), 1.0);
+  EXPECT_EQ(tesqa::ReadCount("6.0"), 6);
   EXPECT_EQ(tesqa::FormatShortest(0.25), "0.25");
-  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(tesqa::FormatShortest(1e-7), "1e-07");
 }
 
 TEST(NumberText, ReadBoundedNumber) {
@@ -174,4 +221,31 @@ TEST(NumberText, ReadBoundedNumber) {
                            "1e999", "inf", "nan"}) {
     EXPECT_FALSE(ReadBoundedNumber(text, 1e4)) << text;
   }
+}
+
+// A count is the whole text: what the number rule would cut to a count is no count.
+TEST(NumberText, ReadCount) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> count;
+  };
+  const Case cases[] = {
+      {"6", 6},
+      {"\n   6\n  ", 6},
+      {"+6", 6},
+      {"6.0", 6},
+      {"1e3", 1000},
+      {"-0", 0},
+      {"", 0},
+      {" \t", 0},
+      {"1e300", std::numeric_limits<int64_t>::max()},
+      {"-1", std::nullopt},
+      {"5.5", std::nullopt},
+      {"six", std::nullopt},
+      {"6 curves", std::nullopt},
+      {"6,", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(tesqa::ReadCount(k.text), k.count) << k.text;
 }

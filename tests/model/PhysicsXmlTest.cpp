@@ -33,7 +33,7 @@ std::string TesPhysicsXml(const std::string& hdr, const std::string& line,
                           const std::string& aniso = "") {
   return "<?xml version=\"1.0\"?>\n<TesPhysics><versionInfo>6.2</versionInfo><hdr>" + hdr +
          "</hdr><lineAttenData>" + line + "</lineAttenData><pointAttenData>" +
-         CurveXml(0, "1", "1.5") + "</pointAttenData><anisoData>" + aniso +
+         CurveXml(0, "0", "") + "</pointAttenData><anisoData>" + aniso +
          "</anisoData></TesPhysics>";
 }
 
@@ -80,10 +80,10 @@ class PhysicsXml : public ::testing::Test {
 
 TEST_F(PhysicsXml, ReadsThePlanningProductDocument) {
   const std::string aniso = "<numAnisoCurves>3</numAnisoCurves>" +
-                            CurveXml(0, "2", "0,0.3,90,1", "1") + CurveXml(2, "1", "0,0.5,7") +
+                            CurveXml(0, "2", "0,0.3,90,1", "1") + CurveXml(2, "1", "0,0.5,") +
                             CurveXml(1, "1", "0,0.4");
   ASSERT_TRUE(
-      physics_.ReadXML(Parse(TesPhysicsXml(kFullHdr, CurveXml(0, "2", "1,2,3,4,5", "1"), aniso))));
+      physics_.ReadXML(Parse(TesPhysicsXml(kFullHdr, CurveXml(0, "2", "1,2,3,4", "1"), aniso))));
   EXPECT_TRUE(feedback_.messages.empty());
   EXPECT_EQ(physics_.uniqueID, "6711");
   EXPECT_EQ(physics_.menuName, "I-125 6711");
@@ -112,10 +112,10 @@ TEST_F(PhysicsXml, ReadsThePlanningProductDocument) {
   EXPECT_TRUE(line.valid);
   EXPECT_FALSE(line.enable);  // 0.5 truncates to 0
   EXPECT_EQ(line.numPoints, 2);
-  EXPECT_EQ(line.dataPts, (std::vector<Point2D>{{1, 2}, {3, 4}}));  // extra items ignored
+  EXPECT_EQ(line.dataPts, (std::vector<Point2D>{{1, 2}, {3, 4}}));
 
-  // One item is fewer than two: no points and no error, the count as read.
-  EXPECT_EQ(physics_.gr_point.numPoints, 1);
+  // A curve without points: a count of 0 and an empty list.
+  EXPECT_EQ(physics_.gr_point.numPoints, 0);
   EXPECT_TRUE(physics_.gr_point.dataPts.empty());
 
   // Three curves for a count of three, by their numbers, not their order.
@@ -124,7 +124,7 @@ TEST_F(PhysicsXml, ReadsThePlanningProductDocument) {
   EXPECT_FALSE(physics_.anisotropy[0].useCoeff);  // mode 1 is dropped for anisotropy
   EXPECT_EQ(physics_.anisotropy[0].dataPts, (std::vector<Point2D>{{0, 0.3}, {90, 1}}));
   EXPECT_EQ(physics_.anisotropy[1].dataPts, (std::vector<Point2D>{{0, 0.4}}));
-  EXPECT_EQ(physics_.anisotropy[2].dataPts, (std::vector<Point2D>{{0, 0.5}}));
+  EXPECT_EQ(physics_.anisotropy[2].dataPts, (std::vector<Point2D>{{0, 0.5}}));  // "," ends it
 }
 
 TEST_F(PhysicsXml, HeaderValuesMissingOrOddReadAsTheNumberRuleGives) {
@@ -166,14 +166,14 @@ TEST_F(PhysicsXml, CurveDetails) {
       "<CurveRecord.0><NUMCPTS>1</NUMCPTS><a0>1</a0><a1>0</a1><a2>0</a2><a3>0</a3><a4>0</a4>"
       "<a5>0</a5><mode>true</mode><range>0</range><numPoints>0</numPoints><smooth>0</smooth>"
       "<valid>0</valid><enable>0</enable></CurveRecord.0>";
-  for (const char* count : {"0", "-2"}) {
+  for (const char* count : {"0", " 0 ", "+0", ""}) {
     ASSERT_TRUE(physics_.ReadXML(Parse(TesPhysicsXml(
-        "", noPoints, std::string("<numAnisoCurves>") + count + "</numAnisoCurves>" + noPoints))));
+        "", noPoints, std::string("<numAnisoCurves>") + count + "</numAnisoCurves>"))));
     EXPECT_EQ(physics_.gr_line.numCPts, 1);
     EXPECT_FALSE(physics_.gr_line.useCoeff);  // "true" is no number
     EXPECT_TRUE(physics_.gr_line.dataPts.empty());
     EXPECT_TRUE(physics_.anisotropy.empty());
-    EXPECT_EQ(physics_.numAnisoCurves, std::stoll(count));
+    EXPECT_EQ(physics_.numAnisoCurves, 0);
   }
 }
 
@@ -303,7 +303,8 @@ TEST_F(PhysicsXml, EntitiesAreNeverExpanded) {
       "<TesPhysics><hdr><uniqueID>&b;</uniqueID><menuName>&ext;</menuName>"
       "<halfLife>&hl;</halfLife></hdr></TesPhysics>";
   pugi::xml_document parsed;
-  if (!parsed.load_string(doc.c_str(), Module1::kXmlParseOptions)) GTEST_SKIP() << "rejected";
+  // The document loads (its type declaration is skipped), and its entities stay as written.
+  ASSERT_TRUE(parsed.load_string(doc.c_str(), Module1::kXmlParseOptions));
   ASSERT_TRUE(physics_.ReadXML(parsed));
   EXPECT_EQ(physics_.uniqueID, "&b;");
   EXPECT_EQ(physics_.menuName, "&ext;");
@@ -399,16 +400,26 @@ TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   EXPECT_EQ(physics_, expected);
 }
 
-TEST_F(PhysicsXml, OwnDocumentWithoutHdrKeepsSettingsAndReadsNoAnisotropy) {
-  const std::string doc = "<tesqa><lineAttenData>" + CurveXml(0, "1", "1,2") +
-                          "</lineAttenData><anisoData>" + CurveXml(0, "1", "1,2") +
-                          "</anisoData></tesqa>";
-  ASSERT_TRUE(physics_.ReadXML(Parse(doc)));
+// Without "hdr" there is no count, and so no anisotropy curve may be there.
+TEST_F(PhysicsXml, OwnDocumentWithoutHdrKeepsSettingsAndHoldsNoAnisotropy) {
+  const std::string line = "<lineAttenData>" + CurveXml(0, "1", "1,2") + "</lineAttenData>";
+  ASSERT_TRUE(physics_.ReadXML(Parse("<tesqa>" + line + "<anisoData/></tesqa>")));
   EXPECT_EQ(physics_.uniqueID, "????");
   EXPECT_EQ(physics_.activity2Sk, 1.27);
   EXPECT_TRUE(physics_.anisotropy.empty());
   EXPECT_EQ(physics_.gr_line.dataPts, (std::vector<Point2D>{{1, 2}}));
   EXPECT_EQ(Physics::Settings::Current(), settingsBefore_);
+
+  physics_ = before_;
+  try {
+    physics_.ReadXML(
+        Parse("<tesqa>" + line + "<anisoData>" + CurveXml(0, "1", "1,2") + "</anisoData></tesqa>"));
+    ADD_FAILURE() << "curves without a count were read";
+  } catch (const tesqa::FormatError& e) {
+    EXPECT_STREQ(e.what(),
+                 "\"numAnisoCurves\" is 0 but \"anisoData\" holds more curves: \"curveRecord.0\"");
+  }
+  ExpectUnchanged("curves without a count");
 }
 
 TEST_F(PhysicsXml, WritersWriteOnlyWhatIsHeld) {
@@ -513,7 +524,7 @@ TEST_F(PhysicsXml, CurvesAmongManySiblings) {
                    name[1] == '/' ? "</CURVERECORD.1>" : "<CURVERECORD.1>");
   }
   aniso += CurveXml(2, "1", "2,20") + "<curveRecord.00/>" + CurveXml(0, "1", "0,1") +
-           CurveXml(0, "1", "9,9") + second + CurveXml(3, "1", "3,30");
+           CurveXml(0, "1", "9,9") + second;
   ASSERT_TRUE(physics_.ReadXML(Parse(TesPhysicsXml(kFullHdr, CurveXml(0, "1", "1,2"), aniso))));
   ASSERT_EQ(physics_.anisotropy.size(), 3u);
   EXPECT_EQ(physics_.anisotropy[0].dataPts, (std::vector<Point2D>{{0, 1}}));

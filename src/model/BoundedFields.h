@@ -1,0 +1,175 @@
+#pragma once
+
+// The bounded numbers of each file format, one table per format (and per kind of
+// element in the QA export): the name the file gives a number, where it is stored
+// and its bound (NumberBounds.h). Each reader reads its numbers from its table,
+// so that a number is bounded the same way wherever the format is read, and the
+// tests put every entry past its bound.
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "model/Geometry.h"
+#include "model/NumberBounds.h"
+#include "model/Physics.h"
+#include "model/PlaqueRecords.h"
+#include "model/XmlHelpers.h"
+
+namespace tesqa::fields {
+
+template <typename Record>
+struct BoundedField {
+  std::string_view name;   // the element, or the field of the binary record
+  double& (*at)(Record&);  // where the number read is stored
+  double bound;            // largest magnitude taken
+};
+
+// What a physics file fills: the record and, in the program's own files, the
+// three settings.
+struct PhysicsFile {
+  Physics physics;
+  Physics::Settings settings;
+};
+
+// The check point as the QA export gives it.
+struct ExportCheckPoint {
+  Point3D point;
+  std::string description;
+  double tesDose = 0.0;
+};
+
+template <double Physics::*Member>
+double& OfPhysics(PhysicsFile& file) {
+  return file.physics.*Member;
+}
+template <double Physics::Settings::*Member>
+double& OfSettings(PhysicsFile& file) {
+  return file.settings.*Member;
+}
+template <double CurveRecord::*Member>
+double& OfCurve(CurveRecord& curve) {
+  return curve.*Member;
+}
+template <double Seed::*Member>
+double& OfSeed(Seed& seed) {
+  return seed.*Member;
+}
+template <Point3D Seed::*Point, double Point3D::*Coordinate>
+double& OfSeedPoint(Seed& seed) {
+  return (seed.*Point).*Coordinate;
+}
+template <double Plaque::*Member>
+double& OfPlaque(Plaque& plaque) {
+  return plaque.*Member;
+}
+template <double Point3D::*Coordinate>
+double& OfCheckPoint(ExportCheckPoint& checkPoint) {
+  return checkPoint.point.*Coordinate;
+}
+inline double& CheckPointDose(ExportCheckPoint& checkPoint) {
+  return checkPoint.tesDose;
+}
+
+using bounds::kCoordinateMm;
+using bounds::kDoseGy;
+using bounds::kFactor;
+using bounds::kHalfLifeDays;
+using bounds::kHours;
+using bounds::kStrength;
+
+// G(1,90) as the binary record stores it computed: only finite, as it is
+// computed again before any dose.
+inline constexpr double kAnyFinite = std::numeric_limits<double>::max();
+
+// A table cell (x and y of a curve point), in every format.
+inline constexpr double kCurvePoint = kFactor;
+
+// The planning product's physics XML: "hdr".
+inline constexpr BoundedField<PhysicsFile> kTesPhysicsHeader[] = {
+    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays},
+    {"RBE", OfPhysics<&Physics::RBE>, kFactor},
+    {"length", OfPhysics<&Physics::length>, kCoordinateMm},
+    {"doseRateConstant", OfPhysics<&Physics::doseRateConstant>, kFactor},
+    {"G190", OfPhysics<&Physics::G190_0>, kFactor},
+    {"tissueFactor", OfPhysics<&Physics::tissueFactor>, kFactor},
+    {"activity2Sk", OfPhysics<&Physics::activity2Sk>, kFactor},
+};
+
+// The program's own physics XML: "hdr".
+inline constexpr BoundedField<PhysicsFile> kOwnPhysicsHeader[] = {
+    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays},
+    {"length", OfPhysics<&Physics::length>, kCoordinateMm},
+    {"doseRateConstant", OfPhysics<&Physics::doseRateConstant>, kFactor},
+    {"tissueFactor", OfPhysics<&Physics::tissueFactor>, kFactor},
+    {"G190", OfPhysics<&Physics::G190_0>, kFactor},
+    {"activity2Sk", OfPhysics<&Physics::activity2Sk>, kFactor},
+    {"RBE", OfPhysics<&Physics::RBE>, kFactor},
+    {"passTolerance", OfSettings<&Physics::Settings::passTolerance>, kFactor},
+};
+
+// The binary physics record (.tesqa and the preferences), in the record's order.
+inline constexpr BoundedField<PhysicsFile> kBinaryPhysicsHeader[] = {
+    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays},
+    {"length", OfPhysics<&Physics::length>, kCoordinateMm},
+    {"doseRateConstant", OfPhysics<&Physics::doseRateConstant>, kFactor},
+    {"tissueFactor", OfPhysics<&Physics::tissueFactor>, kFactor},
+    {"G190 of the file", OfPhysics<&Physics::G190_0>, kFactor},
+    {"activity2Sk", OfPhysics<&Physics::activity2Sk>, kFactor},
+    {"RBE", OfPhysics<&Physics::RBE>, kFactor},
+    {"G190", OfPhysics<&Physics::G190>, kAnyFinite},
+    {"passTolerance", OfSettings<&Physics::Settings::passTolerance>, kFactor},
+};
+
+// The coefficients of a curve, in every physics format and in this order.
+inline constexpr BoundedField<CurveRecord> kCurveCoefficients[] = {
+    {"a0", OfCurve<&CurveRecord::a0>, kFactor}, {"a1", OfCurve<&CurveRecord::a1>, kFactor},
+    {"a2", OfCurve<&CurveRecord::a2>, kFactor}, {"a3", OfCurve<&CurveRecord::a3>, kFactor},
+    {"a4", OfCurve<&CurveRecord::a4>, kFactor}, {"a5", OfCurve<&CurveRecord::a5>, kFactor},
+};
+
+// The QA export: "header".
+inline constexpr BoundedField<Plaque> kExportHeader[] = {
+    {"implantHours", OfPlaque<&Plaque::duration>, kHours},
+};
+
+// The QA export: "QACheckPoint".
+inline constexpr BoundedField<ExportCheckPoint> kExportCheckPoint[] = {
+    {"qaCoord_X", OfCheckPoint<&Point3D::x>, kCoordinateMm},
+    {"qaCoord_Y", OfCheckPoint<&Point3D::y>, kCoordinateMm},
+    {"qaCoord_Z", OfCheckPoint<&Point3D::z>, kCoordinateMm},
+    {"tesDose_Gy", CheckPointDose, kDoseGy},
+};
+
+// The QA export: each "seed." element.
+inline constexpr BoundedField<Seed> kExportSeed[] = {
+    {"activeLength_mm", OfSeed<&Seed::activeLength>, kCoordinateMm},
+    {"srceCenter_X", OfSeedPoint<&Seed::center, &Point3D::x>, kCoordinateMm},
+    {"srceCenter_Y", OfSeedPoint<&Seed::center, &Point3D::y>, kCoordinateMm},
+    {"srceCenter_Z", OfSeedPoint<&Seed::center, &Point3D::z>, kCoordinateMm},
+    {"srceLeft_X", OfSeedPoint<&Seed::left, &Point3D::x>, kCoordinateMm},
+    {"srceLeft_Y", OfSeedPoint<&Seed::left, &Point3D::y>, kCoordinateMm},
+    {"srceLeft_Z", OfSeedPoint<&Seed::left, &Point3D::z>, kCoordinateMm},
+    {"srceRight_X", OfSeedPoint<&Seed::right, &Point3D::x>, kCoordinateMm},
+    {"srceRight_Y", OfSeedPoint<&Seed::right, &Point3D::y>, kCoordinateMm},
+    {"srceRight_Z", OfSeedPoint<&Seed::right, &Point3D::z>, kCoordinateMm},
+    {"r_mm", OfSeed<&Seed::r>, kCoordinateMm},
+    {"srceDose_Gy", OfSeed<&Seed::srceDose>, kDoseGy},
+    {"calibStrength", OfSeed<&Seed::calibStrength>, kStrength},
+    {"dkdStrength", OfSeed<&Seed::dkdStrength>, kStrength},
+    {"t_hrs", OfSeed<&Seed::t>, kHours},
+};
+
+// Every number of `table` from the children of `parent` into `record`; a missing
+// or empty element reads as 0.
+template <typename Record, size_t N>
+void ReadXmlFields(pugi::xml_node parent, const BoundedField<Record> (&table)[N], Record& record) {
+  for (const BoundedField<Record>& field : table) {
+    field.at(record) = Module1::FindBoundedValueAtNodeName(parent, field.name, field.bound);
+  }
+}
+
+}  // namespace tesqa::fields
