@@ -16,7 +16,8 @@
 #include "app/BrachyAboutWndw.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
-#include "app/HandOver.h"
+#include "app/HandOverClient.h"
+#include "app/HandOverServer.h"
 #include "app/MenuBars.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Guard.h"
@@ -46,9 +47,10 @@ int App::Main(int argc, char** argv) {
                                       QString::number(BugVersion));
   tesqa::gui::QtFeedback feedback;
   tesqa::SetFeedback(&feedback);
+  const Place place = tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
   // A program already running takes them over: its physics and preferences
   // stay the only ones.
-  switch (HandToRunningProgram(documents)) {
+  switch (HandToRunningProgram(place, documents)) {
     case Launch::First:
       break;
     case Launch::HandedOver:
@@ -62,7 +64,7 @@ int App::Main(int argc, char** argv) {
   InitFileTypes();
   App& app = NewAppInstance();
   app.ApplicationAddMenuHandlers();
-  app.ListenForLaterLaunches();
+  app.ListenForLaterLaunches(place);
   app.QueueLaunch(documents);
   const int result = QApplication::exec();
 
@@ -106,10 +108,6 @@ constexpr int kHandOverRetryMs = 50;
 // Documents a launch names when the running program did not take them.
 constexpr size_t kNamedNotTaken = 10;
 
-std::string DisplayName() {
-  return qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY")).toStdString();
-}
-
 // The lock this launch took when it found no program running: the program's
 // server holds it from then on.
 std::optional<tesqa::gui::ProgramLock>& ClaimedLock() {
@@ -141,15 +139,10 @@ std::string Count(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-QString App::ProgramSocketName() {
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
-  return place ? QFile::decodeName(QByteArray::fromStdString(place->socket)) : QString();
-}
-
-App::Launch App::HandToRunningProgram(const std::vector<std::filesystem::path>& documents,
+App::Launch App::HandToRunningProgram(const Place& place,
+                                      const std::vector<std::filesystem::path>& documents,
                                       std::chrono::milliseconds patience) {
   using Outcome = tesqa::gui::Delivery::Outcome;
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
   if (!place) return Launch::First;  // logged: this launch runs on its own
   tesqa::gui::Delivery delivery = tesqa::gui::Deliver(*place, documents, patience);
   switch (delivery.outcome) {
@@ -170,10 +163,10 @@ App::Launch App::HandToRunningProgram(const std::vector<std::filesystem::path>& 
   return Launch::NotHandedOver;
 }
 
-bool App::ListenForLaterLaunches() {
+bool App::ListenForLaterLaunches(const Place& place) {
   if (!handOver_) {
     handOver_ = new tesqa::gui::HandOverServer(
-        [this](tesqa::gui::Documents documents, tesqa::gui::HandOverServer::Dropped dropped) {
+        [this](tesqa::gui::Documents documents, tesqa::gui::handover::Dropped dropped) {
           // A program that is ending takes nothing: the launch then runs as the
           // program once this one has gone.
           if (quitting_) return false;
@@ -187,7 +180,6 @@ bool App::ListenForLaterLaunches() {
         },
         this);
   }
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
   std::optional<tesqa::gui::ProgramLock> lock = std::exchange(ClaimedLock(), std::nullopt);
   return place && handOver_->Listen(*place, std::move(lock));
 }
@@ -216,8 +208,8 @@ void App::TellUnopened() {
     why += (why.empty() ? "" : "; ") + std::to_string(n) + " " + reason;
   };
   add(unopened.tooLong, "with a path longer than " +
-                            std::to_string(tesqa::gui::HandOverServer::kMaxPathBytes) + " bytes");
-  add(unopened.tooMany, "beyond the " + std::to_string(tesqa::gui::HandOverServer::kMaxPaths) +
+                            std::to_string(tesqa::gui::handover::kMaxPathBytes) + " bytes");
+  add(unopened.tooMany, "beyond the " + std::to_string(tesqa::gui::handover::kMaxPaths) +
                             " one launch may hand over");
   add(unopened.queueFull,
       "while " + std::to_string(kMaxWaitingDocuments) + " documents were already waiting to open");

@@ -25,7 +25,8 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/HandOver.h"
+#include "app/HandOverClient.h"
+#include "app/HandOverServer.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/QtFeedback.h"
 
@@ -52,10 +53,15 @@ sockaddr_un AddressOf(const QString& name) {
   return address;
 }
 
-// The place where the program of the tests listens.
+// Where the program of the tests' user and display listens, found as a start finds it.
+App::Place ThisPlace() {
+  return tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+}
 HandOverPlace Place() {
-  const std::string socket = QFile::encodeName(App::ProgramSocketName()).toStdString();
-  return {socket, socket + ".lock"};
+  return ThisPlace().value();
+}
+QString SocketName() {
+  return QFile::decodeName(QByteArray::fromStdString(Place().socket));
 }
 
 // A later launch's end of the socket, without the program: it connects, sends
@@ -215,14 +221,14 @@ class Environment {
 class DeafListener {
  public:
   explicit DeafListener(int backlog) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const sockaddr_un address = AddressOf(App::ProgramSocketName());
+    const sockaddr_un address = AddressOf(SocketName());
     bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
              ::listen(fd_, backlog) == 0;
   }
   ~DeafListener() {
     for (const int fd : waiting_) ::close(fd);
     ::close(fd_);
-    QFile::remove(App::ProgramSocketName());
+    QFile::remove(SocketName());
   }
   DeafListener(const DeafListener&) = delete;
   DeafListener& operator=(const DeafListener&) = delete;
@@ -231,7 +237,7 @@ class DeafListener {
   bool FillQueue() {
     for (int i = 0; i < 10; ++i) {
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      const sockaddr_un address = AddressOf(App::ProgramSocketName());
+      const sockaddr_un address = AddressOf(SocketName());
       if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const bool full = errno == EAGAIN;
         ::close(fd);
@@ -265,7 +271,7 @@ class HandOverTest : public ShellTest {
     TheApp().Event_Open();
     Settle();
     feedback.messages.clear();
-    ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+    ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   void TearDown() override {
     TheApp().LaterLaunches()->Close();
@@ -323,12 +329,12 @@ TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
   std::atomic<bool> answered{false};
   std::thread launch([&] {
     LaterLaunch flood;
-    if (flood.Connect(App::ProgramSocketName())) {
+    if (flood.Connect(SocketName())) {
       for (int i = 0; i < 100 && flood.Send(megabyte); ++i) {
       }
       flood.Send(std::string(1, '\0'));
       WaitUntil([&] { return flood.Answer() >= 0; }, 60000);
-      answered = flood.Answer() == HandOverServer::kAcknowledged;
+      answered = flood.Answer() == tesqa::gui::handover::kAcknowledged;
     }
   });
   const bool through = WaitUntil(
@@ -357,7 +363,7 @@ TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
 // what breaks the rules is dropped and logged once, and the user told what was
 // not opened; the rest is opened once the launch has its acknowledgement.
 TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
-  const std::string longest = "/" + std::string(HandOverServer::kMaxPathBytes - 1, 'a');
+  const std::string longest = "/" + std::string(tesqa::gui::handover::kMaxPathBytes - 1, 'a');
   const std::string tooLong = longest + "a";
   auto notFound = [](const std::string& path) { return "\"" + path + "\" could not be found"; };
   struct Case {
@@ -401,7 +407,7 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
     feedback.messages.clear();
     feedback.logEntries.clear();
     LaterLaunch launch;
-    ASSERT_TRUE(launch.Connect(App::ProgramSocketName()));
+    ASSERT_TRUE(launch.Connect(SocketName()));
     ASSERT_TRUE(launch.Send(c.message));
     if (c.hangUp) launch.HangUp();
     WaitUntil([&] {
@@ -411,7 +417,7 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
     });
     QTest::qWait(50);
     if (!c.hangUp) {
-      EXPECT_EQ(launch.Answer(), HandOverServer::kAcknowledged);
+      EXPECT_EQ(launch.Answer(), tesqa::gui::handover::kAcknowledged);
     }
     EXPECT_EQ(feedback.messages, c.messages);
     std::vector<std::string> log;
@@ -424,7 +430,7 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
 TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
   TheApp().LaterLaunches()->SetSilenceLimit(100ms);
   LaterLaunch silent;
-  ASSERT_TRUE(silent.Connect(App::ProgramSocketName()));
+  ASSERT_TRUE(silent.Connect(SocketName()));
   ASSERT_TRUE(silent.Send(std::string("/no/such/silent") + '\0' + "/no/such/unfin"));
   ASSERT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
@@ -445,12 +451,12 @@ TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < 40; ++i) {
     silent.push_back(std::make_unique<LaterLaunch>());
-    ASSERT_TRUE(silent.back()->Connect(App::ProgramSocketName()));
+    ASSERT_TRUE(silent.back()->Connect(SocketName()));
   }
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
   // A launch that is not served floods the program; only the system's buffer takes it.
   LaterLaunch flood;
-  ASSERT_TRUE(flood.Connect(App::ProgramSocketName()));
+  ASSERT_TRUE(flood.Connect(SocketName()));
   const std::string block(64 * 1024, 'x');
   for (int i = 0; i < 64 && flood.Send(block, MSG_DONTWAIT); ++i) QTest::qWait(1);
   EXPECT_LT(flood.Sent(), 2u << 20) << "a launch that waits was read";
@@ -552,11 +558,11 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     DeafListener busy(0);
     ASSERT_TRUE(busy.bound());
     ASSERT_TRUE(busy.FillQueue());
-    EXPECT_EQ(App::HandToRunningProgram(documents, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{told("it is too busy to take more launches")});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches()) << "a second program listens";
-    EXPECT_TRUE(QFile::exists(App::ProgramSocketName())) << "the live program's name was taken";
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "a second program listens";
+    EXPECT_TRUE(QFile::exists(SocketName())) << "the live program's name was taken";
   }
   {
     SCOPED_TRACE("it never answers");
@@ -566,28 +572,28 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     // A bundle is named by its folder, and a long list is cut.
     std::vector<fs::path> many{"/cases/B.vphys6/"};
     for (int i = 1; i <= 11; ++i) many.push_back("/cases/c" + std::to_string(i) + ".vqa6");
-    EXPECT_EQ(App::HandToRunningProgram(many, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{
                   "TesQACheck is running but did not take \"B.vphys6\", \"c1.vqa6\", "
                   "\"c2.vqa6\", \"c3.vqa6\", \"c4.vqa6\", \"c5.vqa6\", \"c6.vqa6\", "
                   "\"c7.vqa6\", \"c8.vqa6\", \"c9.vqa6\" and 2 more: it did not answer within "
                   "1 s. Open them there once it answers."});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   {
     SCOPED_TRACE("it runs but does not listen");
     feedback.messages.clear();
     std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
     ASSERT_TRUE(running);
-    EXPECT_EQ(App::HandToRunningProgram({}, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{"TesQACheck is running but did not come to the front: it "
                                        "does not listen for later launches."});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   // Once the other program is gone, this one may listen.
-  EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
 }
 
 // The program launched beside a live program too busy to take anyone: it
@@ -643,8 +649,8 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
 // A name that someone removed is made again, and later launches reach the
 // program again.
 TEST_F(HandOverTest, ARemovedNameIsTakenBack) {
-  ASSERT_TRUE(QFile::remove(App::ProgramSocketName()));
-  EXPECT_TRUE(WaitUntil([] { return QFile::exists(App::ProgramSocketName()); }, 3000))
+  ASSERT_TRUE(QFile::remove(SocketName()));
+  EXPECT_TRUE(WaitUntil([] { return QFile::exists(SocketName()); }, 3000))
       << "the name was not taken back";
   ExpectALaterLaunchStillOpensADocument({});
   EXPECT_EQ(feedback.logEntries,
@@ -732,19 +738,19 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
     const fs::path runtimeFolder = c.viaLink ? runtime / "link" : runtime.path();
     const Environment xdg("XDG_RUNTIME_DIR", runtimeFolder.string());
     if (c.handOver) {
-      EXPECT_EQ(App::ProgramSocketName().toStdString(), (own / display).string());
+      EXPECT_EQ(Place().socket, (own / display).string());
       struct stat made {};
       ASSERT_EQ(::lstat(own.c_str(), &made), 0);
       EXPECT_TRUE(S_ISDIR(made.st_mode));
       EXPECT_EQ(made.st_uid, ::geteuid());
       EXPECT_EQ(made.st_mode & 0777, 0700u);
-      EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+      EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
       TheApp().LaterLaunches()->Close();
     } else {
-      EXPECT_EQ(App::ProgramSocketName(), QString());
-      EXPECT_EQ(App::HandToRunningProgram({"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
-      EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+      EXPECT_FALSE(ThisPlace());
+      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+      EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_FALSE(fs::exists(own / display));
     }
   }
@@ -790,7 +796,7 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser runs a program as another user";
   TheApp().LaterLaunches()->Close();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = AddressOf(App::ProgramSocketName());
+  const sockaddr_un address = AddressOf(SocketName());
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
@@ -816,8 +822,8 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   ::close(listener);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's program did not listen";
-  EXPECT_EQ(App::HandToRunningProgram({"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
-  EXPECT_FALSE(TheApp().ListenForLaterLaunches()) << "the other user's name was taken";
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+  EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the other user's name was taken";
   EXPECT_EQ(Reported(report[0], child), '0') << "paths went to another user";
   EXPECT_TRUE(feedback.messages.empty());
   EXPECT_NE(std::find(feedback.logEntries.begin(), feedback.logEntries.end(),
@@ -825,7 +831,7 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
                           " is held by a program of another user"),
             feedback.logEntries.end());
   for (int fd : {report[0], report[1], ready[0], ready[1]}) ::close(fd);
-  QFile::remove(App::ProgramSocketName());
+  QFile::remove(SocketName());
 }
 
 // The running program serves only its own user: a launch of another user that
@@ -908,7 +914,7 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   const QString runtimeDir = QString::fromStdString(runtime.path().string());
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
   std::optional<Environment> theirs(std::in_place, "XDG_RUNTIME_DIR", runtime.path().string());
-  const QString name = App::ProgramSocketName();
+  const QString name = SocketName();
   const HandOverPlace place = Place();
   theirs.reset();
 
