@@ -101,10 +101,11 @@ class HandOverServer::Connection : public QObject {
   }
 
   // The message has ended. A launch that has given up waiting has told its user
-  // that nothing was taken.
+  // that nothing was taken; one that only said it sends no more (a half-close)
+  // still waits for its answer.
   void Complete() {
-    pollfd p{fd_.get(), POLLRDHUP, 0};
-    const bool gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    pollfd p{fd_.get(), 0, 0};
+    const bool gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
     if (gone) log_(kHungUp, "a launch hung up before its documents were taken");
     End(!gone);
   }

@@ -95,6 +95,8 @@ class LaterLaunch {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Says it will send no more, and keeps listening.
+  void HalfClose() { ::shutdown(fd_, SHUT_WR); }
   // True once the program has closed its end.
   bool CutOff() const {
     pollfd p{fd_, POLLIN, 0};
@@ -361,7 +363,8 @@ TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
 
 // What one launch may send: paths of at most 4096 bytes, absolute, each ended;
 // what breaks the rules is dropped and logged once, and the user told what was
-// not opened; the rest is opened once the launch has its acknowledgement.
+// not opened; the rest is opened once the launch has its acknowledgement, which
+// a launch that said it sends no more still gets.
 TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
   const std::string longest = "/" + std::string(tesqa::gui::handover::kMaxPathBytes - 1, 'a');
   const std::string tooLong = longest + "a";
@@ -369,36 +372,41 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
   struct Case {
     const char* name;
     std::string message;
-    bool hangUp;  // before the acknowledgement
+    enum { kWaits, kHalfCloses, kHangsUp } then;  // after its message
     std::vector<std::string> messages;
     std::vector<std::string> log;
   };
   const Case cases[] = {
       {"a path of 4096 bytes is taken, one of 4097 dropped and told",
        Message({longest, tooLong, "/no/such/b"}),
-       false,
+       Case::kWaits,
        {"1 document handed over by a later launch could not be opened: 1 with a path longer "
         "than 4096 bytes.",
         notFound(longest), notFound("/no/such/b")},
        {"a path longer than 4096 bytes was dropped"}},
       {"relative paths are refused",
        Message({"notes.txt", "../x.vqa6", "/no/such/c"}),
-       false,
+       Case::kWaits,
        {notFound("/no/such/c")},
        {"a relative path was refused"}},
+      {"a launch that says it sends no more after its message has it opened",
+       Message({"/no/such/half"}),
+       Case::kHalfCloses,
+       {notFound("/no/such/half")},
+       {}},
       {"a launch that hangs up before its acknowledgement has nothing opened",
        Message({"/no/such/d", "/no/such/e.vqa6"}),
-       true,
+       Case::kHangsUp,
        {},
        {"a launch hung up before its documents were taken"}},
       {"an unfinished message is nothing",
        std::string("/no/such/d") + '\0' + "/no/such/e.vqa6",
-       true,
+       Case::kHangsUp,
        {},
        {"a launch hung up before its documents were taken"}},
       {"the empty item ends the message: what follows is not read",
        std::string(1, '\0') + Message({"/no/such/f"}),
-       false,
+       Case::kWaits,
        {},
        {}},
   };
@@ -409,14 +417,15 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
     LaterLaunch launch;
     ASSERT_TRUE(launch.Connect(SocketName()));
     ASSERT_TRUE(launch.Send(c.message));
-    if (c.hangUp) launch.HangUp();
+    if (c.then == Case::kHangsUp) launch.HangUp();
+    if (c.then == Case::kHalfCloses) launch.HalfClose();
     WaitUntil([&] {
       return feedback.messages.size() >= c.messages.size() &&
              feedback.logEntries.size() >= c.log.size() &&
              TheApp().LaterLaunches()->Connections() == 0;
     });
     QTest::qWait(50);
-    if (!c.hangUp) {
+    if (c.then != Case::kHangsUp) {
       EXPECT_EQ(launch.Answer(), tesqa::gui::handover::kAcknowledged);
     }
     EXPECT_EQ(feedback.messages, c.messages);
