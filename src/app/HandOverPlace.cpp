@@ -22,6 +22,34 @@ namespace tesqa::gui {
 
 namespace {
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool Digits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// This machine's own name, lower-case.
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return Lower(name);
+}
+
+// True when an X display on `host` is a display of this machine.
+bool LocalHost(const std::string& host) {
+  if (host.empty() || host == "unix" || host == "localhost" || host == "127.0.0.1" ||
+      host == "::1") {
+    return true;
+  }
+  const std::string own = HostName();
+  return !own.empty() && (host == own || host == own.substr(0, own.find('.')));
+}
+
 // True when `path` is a folder of the user's own that no one else may enter.
 bool PrivateFolder(const std::string& path, std::string& why) {
   struct stat info {};
@@ -51,11 +79,28 @@ std::string SessionDisplay() {
   return {};
 }
 
+std::string NormalDisplayName(const std::string& display) {
+  // [protocol/][host]:number[.screen]
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  const std::string numbers = display.substr(colon + 1);
+  const size_t dot = numbers.find('.');
+  const std::string number = numbers.substr(0, dot);
+  if (!Digits(number) || (dot != std::string::npos && !Digits(numbers.substr(dot + 1)))) {
+    return display;
+  }
+  std::string host = Lower(display.substr(0, colon));
+  if (const size_t slash = host.find('/'); slash != std::string::npos) host.erase(0, slash + 1);
+  // The display's number as the system reads it: ":00" is ":0".
+  const std::string plain = number.substr(std::min(number.find_first_not_of('0'), number.size() - 1));
+  return (LocalHost(host) ? "" : host) + ":" + plain;
+}
+
 // --- The place -------------------------------------------------------------------------
 
 std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
   std::string name = "TesQACheck-";
-  for (const char c : display) {
+  for (const char c : NormalDisplayName(display)) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '.' || c == '-';
     name += plain ? c : '_';

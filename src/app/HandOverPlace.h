@@ -25,13 +25,19 @@ namespace tesqa::gui {
 // when there is one, else the X display.
 std::string SessionDisplay();
 
+// The one name of `display` however it is spelt: an X display loses its screen
+// number, and a local host ("unix", "localhost", this machine's own name) is
+// dropped, so ":0.0", "localhost:0" and "unix:0" are all ":0"; a remote host
+// stays ("otherhost:10"). Anything else (a Wayland display) stays as it is.
+std::string NormalDisplayName(const std::string& display);
+
 // The socket and the lock file of the running program.
 struct HandOverPlace {
   std::string socket;
   std::string lock;
 };
 
-// The place for this user and `display`: in the runtime folder
+// The place for this user and `display` (in any spelling): in the runtime folder
 // when it is the user's own with no access for others, else in a folder the
 // program makes for the user in the temporary folder and checks alike. None
 // when neither can be had; the reason is logged once, and the program then runs

@@ -667,6 +667,31 @@ TEST_F(HandOverTest, ARemovedNameIsTakenBack) {
                                      " was removed; it is made again"});
 }
 
+// Every spelling of one display finds the one program: the screen number and a
+// local host do not count. Another display, a remote host or a Wayland display
+// is a program of its own.
+TEST_F(HandOverTest, EverySpellingOfOneDisplayFindsTheOneProgram) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  auto socketOf = [](const std::string& display) {
+    return tesqa::gui::FindHandOverPlace(display).value().socket;
+  };
+  const std::string local = socketOf(":0");
+  for (const std::string& spelling :
+       {std::string(":0.0"), std::string("localhost:0"), std::string("localhost:0.1"),
+        std::string("unix:0"), std::string("unix:0.0"), std::string("LocalHost:0"),
+        std::string(host) + ":0", std::string(host) + ":0.2", std::string(":00")}) {
+    EXPECT_EQ(socketOf(spelling), local) << spelling;
+  }
+  EXPECT_EQ(socketOf("otherhost:10.0"), socketOf("otherhost:10"));
+  EXPECT_EQ(socketOf("OtherHost:10"), socketOf("otherhost:10"));
+  for (const std::string& other : {":1", ":10", "otherhost:0", "otherhost:10", "wayland-0"}) {
+    EXPECT_NE(socketOf(other), local) << other;
+  }
+  EXPECT_NE(socketOf("otherhost:10"), socketOf(":10"));
+  EXPECT_NE(socketOf("wayland-0"), socketOf("wayland-1"));
+}
+
 // The socket lives only in a folder of the user's own that no one else may
 // enter: a runtime folder that is not is passed over for one the program makes
 // in the temporary folder; where that cannot be had either, there is no
