@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,24 +34,69 @@ App*& TheApp() {
   return app;
 }
 
+// Holds back the messages shown while it lives, to be told later; everything
+// else goes on to the feedback in use.
+class HeldMessages final : public tesqa::Feedback {
+ public:
+  HeldMessages() : next_(tesqa::SetFeedback(this)) {}
+  ~HeldMessages() override { tesqa::SetFeedback(next_); }
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+
+  void Message(const std::string& text) override { held.push_back(text); }
+  void Beep() override { next_->Beep(); }
+  void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
+  void ShowURL(const std::string& url) override { next_->ShowURL(url); }
+  std::unique_ptr<tesqa::Sound> OpenSound(const std::string& name) override {
+    return next_->OpenSound(name);
+  }
+
+  std::vector<std::string> held;
+
+ private:
+  tesqa::Feedback* next_;
+};
+
+// The documents of a launch: what follows the program's name, byte for byte.
+std::vector<std::filesystem::path> DocumentsOf(int argc, char** argv) {
+  std::vector<std::filesystem::path> documents;
+  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  return documents;
+}
+
 }  // namespace
 
 int App::Main(int argc, char** argv) {
+  tesqa::gui::QtFeedback feedback;
+  tesqa::SetFeedback(&feedback);
+  const Place place = tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+  // A program already running takes the documents over: its physics and
+  // preferences stay the only ones. A later launch hands over before it opens a
+  // display connection, so a display that takes no more clients loses no
+  // documents; it opens one only to run the program or to tell its user. Options
+  // are the platform's to take out of the command line: with one there, the
+  // documents are known once the platform has started.
+  std::optional<Launch> launch;
+  std::vector<std::string> toTell;
+  if (std::none_of(argv + 1, argv + argc, [](const char* item) { return item[0] == '-'; })) {
+    HeldMessages hold;
+    launch = HandToRunningProgram(place, DocumentsOf(argc, argv));
+    toTell = std::move(hold.held);
+  }
+  if (launch == Launch::HandedOver) {
+    tesqa::SetFeedback(nullptr);
+    return 0;
+  }
+
   tesqa::gui::GuardedApplication platform(argc, argv);
-  // The platform has taken its own options out of argv; the rest are documents,
-  // kept byte for byte.
-  std::vector<std::filesystem::path> documents;
-  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  const std::vector<std::filesystem::path> documents = DocumentsOf(argc, argv);
   QApplication::setApplicationName("TesQACheck");
   QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
                                       QString::number(MinorVersion) + "." +
                                       QString::number(BugVersion));
-  tesqa::gui::QtFeedback feedback;
-  tesqa::SetFeedback(&feedback);
-  const Place place = tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
-  // A program already running takes them over: its physics and preferences
-  // stay the only ones.
-  switch (HandToRunningProgram(place, documents)) {
+  if (!launch) launch = HandToRunningProgram(place, documents);
+  for (const std::string& text : toTell) tesqa::ShowMessage(text);
+  switch (*launch) {
     case Launch::First:
       break;
     case Launch::HandedOver:
@@ -284,33 +330,6 @@ App::~App() {
 }
 
 // --- Application events ----------------------------------------------------------------
-
-namespace {
-
-// Holds back the messages shown while it lives, to be told later; everything
-// else goes on to the feedback in use.
-class HeldMessages final : public tesqa::Feedback {
- public:
-  HeldMessages() : next_(tesqa::SetFeedback(this)) {}
-  ~HeldMessages() override { tesqa::SetFeedback(next_); }
-  HeldMessages(const HeldMessages&) = delete;
-  HeldMessages& operator=(const HeldMessages&) = delete;
-
-  void Message(const std::string& text) override { held.push_back(text); }
-  void Beep() override { next_->Beep(); }
-  void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
-  void ShowURL(const std::string& url) override { next_->ShowURL(url); }
-  std::unique_ptr<tesqa::Sound> OpenSound(const std::string& name) override {
-    return next_->OpenSound(name);
-  }
-
-  std::vector<std::string> held;
-
- private:
-  tesqa::Feedback* next_;
-};
-
-}  // namespace
 
 void App::Event_Open() {
   // Nothing handed over opens inside the Open event, a message box of it included.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <future>
 #include <string>
 #include <thread>
@@ -907,11 +908,20 @@ TEST_F(HandOverTest, TheProgramServesOnlyItsOwnUser) {
 // The running program, started by the test with a home of its own.
 class Program {
  public:
-  Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {}) {
+  // `more`: further variables of its environment; an empty value removes one.
+  Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {},
+          const std::map<QString, QString>& more = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
     env.insert("XDG_RUNTIME_DIR", runtime);
+    for (const auto& [name, value] : more) {
+      if (value.isEmpty()) {
+        env.remove(name);
+      } else {
+        env.insert(name, value);
+      }
+    }
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(TESQA_PROGRAM, arguments);
@@ -923,6 +933,14 @@ class Program {
     }
   }
   QProcess& process() { return process_; }
+  // True once it has ended by itself, serving this program's events meanwhile.
+  bool Ended(int ms = 15000) {
+    return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
+  }
+  // True when it ended by itself with 0.
+  bool Succeeded() {
+    return Ended() && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
 
  private:
   QProcess process_;
@@ -993,6 +1011,43 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
       << "the later launch runs as a second program";
   EXPECT_EQ(later.process().exitCode(), 0) << "the later launch was not taken";
   EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+// A display that nothing serves on this machine.
+std::string AbsentDisplay() {
+  std::ifstream sockets("/proc/net/unix");
+  const std::string served((std::istreambuf_iterator<char>(sockets)), {});
+  for (int n = 400;; ++n) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!fs::exists(name) && served.find(name) == std::string::npos) return ":" + std::to_string(n);
+  }
+}
+
+// A later launch hands over before it opens a display connection: one that can
+// reach no display (a display refusing more clients alike) still hands its
+// documents to the running program and ends with 0. The same launch with no
+// program to take them cannot start one: the display truly is out of its reach.
+TEST_F(HandOverTest, ALaunchThatCannotReachTheDisplayStillHandsOver) {
+  TheApp().LaterLaunches()->Close();
+  const std::string display = AbsentDisplay();
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches(tesqa::gui::FindHandOverPlace(display)));
+  TempFolder home;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  // Spelt otherwise than the running program's display.
+  const std::map<QString, QString> unreachable{{"DISPLAY", QString::fromStdString(display + ".0")},
+                                               {"WAYLAND_DISPLAY", ""},
+                                               {"QT_QPA_PLATFORM", "xcb"}};
+  Program launch(home.path(), runtime,
+                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())}, unreachable);
+  EXPECT_TRUE(launch.Succeeded()) << "the launch lost its document";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  EXPECT_TRUE(feedback.messages.empty());
+
+  TheApp().LaterLaunches()->Close();
+  Program alone(home.path(), runtime, {}, unreachable);
+  ASSERT_TRUE(alone.Ended()) << "the launch reached a display: this test proves nothing";
+  EXPECT_FALSE(alone.process().exitStatus() == QProcess::NormalExit &&
+               alone.process().exitCode() == 0);
 }
 
 }  // namespace
