@@ -48,15 +48,17 @@ class HandOverServer::Connection : public QObject {
         server_(server),
         fd_(std::move(fd)),
         readable_(fd_.get(), QSocketNotifier::Read) {
-    silence_.setSingleShot(true);
-    silence_.setInterval(server.silenceLimit_);
-    connect(&silence_, &QTimer::timeout, this, [this] {
-      log_(kSilent,
-           "a connection silent for " + std::to_string(silence_.interval()) + " ms was closed");
+    // One deadline for the whole connection: a sender that trickles its bytes
+    // holds its place no longer than one that sends nothing.
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(server.timeLimit_);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+      log_(kLate, "a connection not through within " + std::to_string(deadline_.interval()) +
+                      " ms was closed");
       End(false);
     });
     connect(&readable_, &QSocketNotifier::activated, this, [this] { Read(); });
-    silence_.start();
+    deadline_.start();
   }
 
   Documents TakeDocuments() { return reader_.TakeDocuments(); }
@@ -64,14 +66,13 @@ class HandOverServer::Connection : public QObject {
 
  private:
   // What is logged once a connection: the rules of the message, then these.
-  enum : unsigned { kHungUp = 8, kSilent = 16 };
+  enum : unsigned { kHungUp = 8, kLate = 16 };
 
   void Read() {
     char chunk[kReadChunk];
     for (int i = 0; i < kReadsAtOnce && !ended_; ++i) {
       const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
       if (n > 0) {
-        silence_.start();
         reader_.Take(chunk, chunk + n);
         LogBroken();
         if (reader_.complete()) Complete();
@@ -114,7 +115,7 @@ class HandOverServer::Connection : public QObject {
   void End(bool complete) {
     if (ended_) return;
     ended_ = true;
-    silence_.stop();
+    deadline_.stop();
     readable_.setEnabled(false);
     if (server_.Ended(this, complete)) {
       ::send(fd_.get(), &handover::kAcknowledged, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -125,7 +126,7 @@ class HandOverServer::Connection : public QObject {
   HandOverServer& server_;
   Descriptor fd_;
   QSocketNotifier readable_;
-  QTimer silence_;
+  QTimer deadline_;
   handover::Reader reader_;
   OnceLog log_;
   bool ended_ = false;

@@ -34,7 +34,8 @@ class OnceLog {
 class HandOverServer : public QObject {
  public:
   static constexpr int kMaxConnections = 32;
-  static constexpr std::chrono::milliseconds kSilenceLimit{5000};
+  // How long a connection is served, from accept to its last byte, whatever it sends.
+  static constexpr std::chrono::milliseconds kTimeLimit{5000};
 
   // `received` gets each launch's documents (none: it only wants the program in
   // front) with what was dropped; the launch is acknowledged when it returns
@@ -53,8 +54,8 @@ class HandOverServer : public QObject {
   // Stops listening, lets the lock go and drops every connection unread.
   void Close();
 
-  // How long a connection may stay silent before it is closed.
-  void SetSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+  // How long connections accepted from now on are served.
+  void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
   // The connections served now.
   int Connections() const { return static_cast<int>(connections_.size()); }
 
@@ -76,7 +77,7 @@ class HandOverServer : public QObject {
   QSocketNotifier* incoming_ = nullptr;
   unsigned long long device_ = 0, inode_ = 0;  // of the socket file made
   std::vector<Connection*> connections_;
-  std::chrono::milliseconds silenceLimit_ = kSilenceLimit;
+  std::chrono::milliseconds timeLimit_ = kTimeLimit;
   OnceLog log_;
 };
 

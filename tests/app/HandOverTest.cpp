@@ -277,6 +277,7 @@ class HandOverTest : public ShellTest {
     ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   void TearDown() override {
+    TheApp().LaterLaunches()->SetTimeLimit(HandOverServer::kTimeLimit);
     TheApp().LaterLaunches()->Close();
     ShellTest::TearDown();
   }
@@ -322,6 +323,8 @@ TEST_F(HandOverTest, FiveHundredQuickLaunchesShowOneBoxAtATime) {
 }
 
 TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
+  // What is measured is the memory, not how soon a loaded machine reads it all.
+  TheApp().LaterLaunches()->SetTimeLimit(120s);
   const long before = ResidentKB();
   ASSERT_GT(before, 0);
   long highest = before;
@@ -438,7 +441,7 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
 
 // A launch that stops talking is cut off, unopened, and never holds up the others.
 TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
-  TheApp().LaterLaunches()->SetSilenceLimit(100ms);
+  TheApp().LaterLaunches()->SetTimeLimit(100ms);
   LaterLaunch silent;
   ASSERT_TRUE(silent.Connect(SocketName()));
   ASSERT_TRUE(silent.Send(std::string("/no/such/silent") + '\0' + "/no/such/unfin"));
@@ -449,15 +452,14 @@ TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
   Settle();
   EXPECT_TRUE(feedback.messages.empty()) << "what a silent launch sent is not opened";
   EXPECT_EQ(feedback.logEntries, std::vector<std::string>{"Hand-over of a later launch: a "
-                                                          "connection silent for 100 ms was "
-                                                          "closed"});
-  TheApp().LaterLaunches()->SetSilenceLimit(HandOverServer::kSilenceLimit);
+                                                          "connection not through within 100 "
+                                                          "ms was closed"});
 }
 
 // Launches beyond 32 wait, unread, until one of the 32 is through.
 TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   HandOverServer& server = *TheApp().LaterLaunches();
-  server.SetSilenceLimit(500ms);
+  server.SetTimeLimit(500ms);
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < 40; ++i) {
     silent.push_back(std::make_unique<LaterLaunch>());
@@ -480,7 +482,6 @@ TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   EXPECT_EQ(most, HandOverServer::kMaxConnections);
   EXPECT_TRUE(allCutOff) << "the launches beyond 32 were never served";
   EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 0; }));
-  server.SetSilenceLimit(HandOverServer::kSilenceLimit);
   ExpectALaterLaunchStillOpensADocument({});
 }
 
@@ -1048,6 +1049,46 @@ TEST_F(HandOverTest, ALaunchThatCannotReachTheDisplayStillHandsOver) {
   ASSERT_TRUE(alone.Ended()) << "the launch reached a display: this test proves nothing";
   EXPECT_FALSE(alone.process().exitStatus() == QProcess::NormalExit &&
                alone.process().exitCode() == 0);
+}
+
+// A served connection has one deadline from accept to its last byte: launches
+// that trickle their bytes hold no served place past it, however often they
+// send, and a real launch after them is taken.
+TEST_F(HandOverTest, SlowSendersAreCutOffAtTheDeadline) {
+  HandOverServer& server = *TheApp().LaterLaunches();
+  server.SetTimeLimit(500ms);
+  std::vector<std::unique_ptr<LaterLaunch>> slow;
+  for (int i = 0; i < HandOverServer::kMaxConnections; ++i) {
+    slow.push_back(std::make_unique<LaterLaunch>());
+    ASSERT_TRUE(slow.back()->Connect(SocketName()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
+  // Each sends a byte far more often than the deadline, until it is cut off.
+  std::atomic<bool> stop{false};
+  std::atomic<int> cutOff{0};
+  std::thread trickle([&] {
+    std::vector<bool> gone(slow.size());
+    while (!stop && cutOff < int(slow.size())) {
+      for (size_t i = 0; i < slow.size(); ++i) {
+        if (!gone[i] && !slow[i]->Send("/", MSG_DONTWAIT)) {
+          gone[i] = true;
+          ++cutOff;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  TempFolder home;
+  ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
+  Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
+  const bool taken = launch.Succeeded();
+  const bool allCutOff = WaitUntil([&] { return cutOff == int(slow.size()); });
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(allCutOff) << cutOff << " slow senders cut off";
+  EXPECT_TRUE(taken) << "the launch was not taken";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
 
 }  // namespace
