@@ -151,7 +151,7 @@ namespace {
 
 // How soon a document handed over while a box is open is tried again.
 constexpr int kHandOverRetryMs = 50;
-// Documents a launch names when the running program did not take them.
+// Documents named when they were not taken or not opened.
 constexpr size_t kNamedNotTaken = 10;
 
 // The lock this launch took when it found no program running: the program's
@@ -162,8 +162,9 @@ std::optional<tesqa::gui::ProgramLock>& ClaimedLock() {
 }
 
 // What a launch tells its user when the running program did not take its documents.
-std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
-                         const std::string& why) {
+// The documents named as the user knows them, the first few only; empty when
+// there are none.
+std::string NamesOf(const std::vector<std::filesystem::path>& documents) {
   std::string names;
   size_t named = 0, all = 0;
   for (const std::filesystem::path& item : documents) {
@@ -173,8 +174,15 @@ std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
         item.has_filename() ? item.filename() : item.parent_path().filename();  // a bundle "x/"
     names += (named++ ? ", \"" : "\"") + name.string() + "\"";
   }
-  if (all == 0) return "TesQACheck is running but did not come to the front: " + why + ".";
   if (all > named) names += " and " + std::to_string(all - named) + " more";
+  return names;
+}
+
+// What a launch tells its user when the running program did not take its documents.
+std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
+                         const std::string& why) {
+  const std::string names = NamesOf(documents);
+  if (names.empty()) return "TesQACheck is running but did not come to the front: " + why + ".";
   return "TesQACheck is running but did not take " + names + ": " + why +
          ". Open them there once it answers.";
 }
@@ -246,8 +254,7 @@ void App::HandedOver(const std::filesystem::path& item) {
   handOverTimer_->start(0);
 }
 
-void App::TellUnopened() {
-  const Unopened unopened = std::exchange(unopened_, {});
+std::string App::UnopenedText(const Unopened& unopened) {
   std::string why;
   auto add = [&](size_t n, const std::string& reason) {
     if (n == 0) return;
@@ -259,16 +266,33 @@ void App::TellUnopened() {
                             " one launch may hand over");
   add(unopened.queueFull,
       "while " + std::to_string(kMaxWaitingDocuments) + " documents were already waiting to open");
-  tesqa::ShowMessage(Count(unopened.Total(), "document", "documents") +
-                     " handed over by a later launch could not be opened: " + why + ".");
+  return Count(unopened.Total(), "document", "documents") +
+         " handed over by a later launch could not be opened: " + why + ".";
+}
+
+void App::TellUnopened() {
+  tesqa::ShowMessage(UnopenedText(std::exchange(unopened_, {})));
+}
+
+void App::ProgramEnds() {
+  quitting_ = true;  // nothing more is taken
+  std::vector<std::filesystem::path> waiting(handedOver_.begin(), handedOver_.end());
+  handedOver_.clear();
+  waitingDocuments_ = 0;
+  const Unopened unopened = std::exchange(unopened_, {});
+  std::string text;
+  if (const std::string names = NamesOf(waiting); !names.empty()) {
+    text = "TesQACheck ended before it opened " + names + ".";
+  }
+  if (unopened.Total() > 0) text += (text.empty() ? "" : " ") + UnopenedText(unopened);
+  if (text.empty()) return;
+  tesqa::CurrentFeedback().SystemLog(text);
+  tesqa::ShowMessage(text);
 }
 
 void App::WorkOffHandedOver() {
-  if (quitting_) {
-    handedOver_.clear();
-    waitingDocuments_ = 0;
-    unopened_ = {};
-  }
+  // What waits once the program is ending is named when it has ended.
+  if (quitting_) return;
   // The Open event starts the program state afresh: what came before waits for it.
   if (!opened_ || (handedOver_.empty() && unopened_.Total() == 0)) return;
   // One at a time, and never from inside a message box, a dialog or a menu,
@@ -318,6 +342,10 @@ App::App() : handOverTimer_(new QTimer(this)) {
       tesqa::gui::Guarded([this] { Event_Deactivate(); });
     }
   });
+  // Nothing handed over is lost in silence: what has not opened when the event
+  // loop ends is named.
+  connect(qApp, &QCoreApplication::aboutToQuit, this,
+          [this] { tesqa::gui::Guarded([this] { ProgramEnds(); }); });
   // Once the last window is gone the program is ending: no event may bring a
   // main window back then.
   connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {

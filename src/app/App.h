@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -119,7 +120,7 @@ class App : public QObject {
 
   tesqa::gui::HandOverServer* handOver_ = nullptr;
   bool opened_ = false;    // the Open event has run
-  bool quitting_ = false;  // the last window has closed
+  bool quitting_ = false;  // the last window has closed, or the event loop has ended
   bool opening_ = false;   // the Open event or a handed-over document is running
   std::deque<std::filesystem::path> handedOver_;
   size_t waitingDocuments_ = 0;  // the non-empty paths of handedOver_
@@ -131,4 +132,10 @@ class App : public QObject {
     size_t Total() const { return tooLong + tooMany + queueFull; }
   } unopened_;
   QTimer* handOverTimer_;
+
+  // What the user is told of the documents in `unopened`.
+  static std::string UnopenedText(const Unopened& unopened);
+  // The program has ended its event loop: it takes nothing more, and names to
+  // the user, in one box and the log, what was handed over and not yet opened.
+  void ProgramEnds();
 };

@@ -22,6 +22,8 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -1089,6 +1091,46 @@ TEST_F(HandOverTest, SlowSendersAreCutOffAtTheDeadline) {
   EXPECT_TRUE(allCutOff) << cutOff << " slow senders cut off";
   EXPECT_TRUE(taken) << "the launch was not taken";
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+}
+
+// Documents handed over but not yet opened when the program ends are named to
+// the user and in the log: here a launch hands two over while the File menu is
+// open, and the user then chooses Quit from that menu.
+TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(ShowExposed(&w));
+  auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+  QMenu* file = bar->findChild<QMenu*>("FileMenuMenu");
+  ASSERT_NE(file, nullptr);
+  QAction* quit = file->findChild<QAction*>("FileQuit");
+  ASSERT_NE(quit, nullptr);
+  std::optional<Delivery::Outcome> handedOver;
+  bool quitChosen = false;
+  // The user's session, inside the program's event loop, which Quit ends.
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    if (WaitUntil([&] { return file->isVisible(); }, 3000)) {
+      handedOver = HandOver({"/no/such/Roe.vqa6", "/no/such/I125.vphys6/"});
+      Settle();
+      if (file->isVisible()) {
+        quitChosen = true;
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(quit).center());
+      }
+    }
+  });
+  QTimer stuck;  // a session that went wrong ends all the same
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, qApp, &QCoreApplication::quit);
+  stuck.start(30000);
+  QApplication::exec();
+  ASSERT_TRUE(stuck.isActive()) << "Quit did not end the program";
+  ASSERT_EQ(handedOver, Delivery::Outcome::Taken);
+  ASSERT_TRUE(quitChosen) << "the File menu closed before Quit was chosen";
+  const std::string told = "TesQACheck ended before it opened \"Roe.vqa6\", \"I125.vphys6\".";
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{told});
+  EXPECT_NE(std::find(feedback.logEntries.begin(), feedback.logEntries.end(), told),
+            feedback.logEntries.end());
 }
 
 }  // namespace
