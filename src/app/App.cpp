@@ -161,7 +161,6 @@ std::optional<tesqa::gui::ProgramLock>& ClaimedLock() {
   return lock;
 }
 
-// What a launch tells its user when the running program did not take its documents.
 // The documents named as the user knows them, the first few only; empty when
 // there are none.
 std::string NamesOf(const std::vector<std::filesystem::path>& documents) {
@@ -260,8 +259,8 @@ std::string App::UnopenedText(const Unopened& unopened) {
     if (n == 0) return;
     why += (why.empty() ? "" : "; ") + std::to_string(n) + " " + reason;
   };
-  add(unopened.tooLong, "with a path longer than " +
-                            std::to_string(tesqa::gui::handover::kMaxPathBytes) + " bytes");
+  add(unopened.tooLong,
+      "with a path longer than " + std::to_string(tesqa::gui::handover::kMaxPathBytes) + " bytes");
   add(unopened.tooMany, "beyond the " + std::to_string(tesqa::gui::handover::kMaxPaths) +
                             " one launch may hand over");
   add(unopened.queueFull,

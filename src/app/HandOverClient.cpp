@@ -88,7 +88,9 @@ Delivery Deliver(const HandOverPlace& place, const Documents& documents,
                           std::to_string((patience.count() + 999) / 1000) + " s");
         case Answer::Closed:
           // A program that is ending takes nothing: the launch waits for it to go.
-          if (Clock::now() >= deadline) return NotTaken("it closed the connection without taking them");
+          if (Clock::now() >= deadline) {
+            return NotTaken("it closed the connection without taking them");
+          }
           break;
       }
       fd.Reset();

@@ -92,7 +92,8 @@ std::string NormalDisplayName(const std::string& display) {
   std::string host = Lower(display.substr(0, colon));
   if (const size_t slash = host.find('/'); slash != std::string::npos) host.erase(0, slash + 1);
   // The display's number as the system reads it: ":00" is ":0".
-  const std::string plain = number.substr(std::min(number.find_first_not_of('0'), number.size() - 1));
+  const std::string plain =
+      number.substr(std::min(number.find_first_not_of('0'), number.size() - 1));
   return (LocalHost(host) ? "" : host) + ":" + plain;
 }
 

@@ -79,8 +79,7 @@ class HandOverServer::Connection : public QObject {
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         return;
       } else {
-        log_(kHungUp, "a launch hung up before its documents were taken");
-        End(false);
+        HungUp();
       }
     }
   }
@@ -88,9 +87,8 @@ class HandOverServer::Connection : public QObject {
   void LogBroken() {
     const unsigned broken = reader_.broken();
     if (broken & handover::Reader::kTooLong) {
-      log_(handover::Reader::kTooLong, "a path longer than " +
-                                           std::to_string(handover::kMaxPathBytes) +
-                                           " bytes was dropped");
+      log_(handover::Reader::kTooLong,
+           "a path longer than " + std::to_string(handover::kMaxPathBytes) + " bytes was dropped");
     }
     if (broken & handover::Reader::kRelative) {
       log_(handover::Reader::kRelative, "a relative path was refused");
@@ -106,9 +104,14 @@ class HandOverServer::Connection : public QObject {
   // still waits for its answer.
   void Complete() {
     pollfd p{fd_.get(), 0, 0};
-    const bool gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
-    if (gone) log_(kHungUp, "a launch hung up before its documents were taken");
-    End(!gone);
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return HungUp();
+    End(true);
+  }
+
+  // The launch has gone before its answer: nothing it sent is taken.
+  void HungUp() {
+    log_(kHungUp, "a launch hung up before its documents were taken");
+    End(false);
   }
 
   // Ends the connection; a complete message is handed on, then acknowledged.
@@ -203,11 +206,10 @@ bool HandOverServer::Bind() {
   SocketAddress(name, address);
   Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   struct stat made {};
-  if (!fd.valid() ||
-      ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd.get(), kBacklog) != 0 || ::lstat(name.c_str(), &made) != 0) {
-    log_(kBindFailed, "the socket " + name + " cannot be made (" + Reason(errno) +
-                          "); it is tried again");
+    log_(kBindFailed,
+         "the socket " + name + " cannot be made (" + Reason(errno) + "); it is tried again");
     return false;
   }
   log_.Again(kBindFailed);

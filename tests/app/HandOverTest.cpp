@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -689,7 +689,7 @@ TEST_F(HandOverTest, EverySpellingOfOneDisplayFindsTheOneProgram) {
   }
   EXPECT_EQ(socketOf("otherhost:10.0"), socketOf("otherhost:10"));
   EXPECT_EQ(socketOf("OtherHost:10"), socketOf("otherhost:10"));
-  for (const std::string& other : {":1", ":10", "otherhost:0", "otherhost:10", "wayland-0"}) {
+  for (const char* other : {":1", ":10", "otherhost:0", "otherhost:10", "wayland-0"}) {
     EXPECT_NE(socketOf(other), local) << other;
   }
   EXPECT_NE(socketOf("otherhost:10"), socketOf(":10"));
@@ -787,7 +787,8 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
       TheApp().LaterLaunches()->Close();
     } else {
       EXPECT_FALSE(ThisPlace());
-      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms),
+                App::Launch::First);
       EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_FALSE(fs::exists(own / display));
     }

@@ -234,7 +234,8 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);  // bound, never listened on, never removed: as after a crash
   ASSERT_TRUE(QFile::exists(QFile::decodeName(name)));
-  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, std::chrono::milliseconds(300)), App::Launch::First);
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, std::chrono::milliseconds(300)),
+            App::Launch::First);
 
   EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   const int later = ::socket(AF_UNIX, SOCK_STREAM, 0);
