@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@
 #include "app/BrachyAboutWndw.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
-#include "app/HandOver.h"
+#include "app/HandOverClient.h"
+#include "app/HandOverServer.h"
 #include "app/MenuBars.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Guard.h"
@@ -32,23 +34,69 @@ App*& TheApp() {
   return app;
 }
 
+// Holds back the messages shown while it lives, to be told later; everything
+// else goes on to the feedback in use.
+class HeldMessages final : public tesqa::Feedback {
+ public:
+  HeldMessages() : next_(tesqa::SetFeedback(this)) {}
+  ~HeldMessages() override { tesqa::SetFeedback(next_); }
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+
+  void Message(const std::string& text) override { held.push_back(text); }
+  void Beep() override { next_->Beep(); }
+  void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
+  void ShowURL(const std::string& url) override { next_->ShowURL(url); }
+  std::unique_ptr<tesqa::Sound> OpenSound(const std::string& name) override {
+    return next_->OpenSound(name);
+  }
+
+  std::vector<std::string> held;
+
+ private:
+  tesqa::Feedback* next_;
+};
+
+// The documents of a launch: what follows the program's name, byte for byte.
+std::vector<std::filesystem::path> DocumentsOf(int argc, char** argv) {
+  std::vector<std::filesystem::path> documents;
+  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  return documents;
+}
+
 }  // namespace
 
 int App::Main(int argc, char** argv) {
+  tesqa::gui::QtFeedback feedback;
+  tesqa::SetFeedback(&feedback);
+  const Place place = tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+  // A program already running takes the documents over: its physics and
+  // preferences stay the only ones. A later launch hands over before it opens a
+  // display connection, so a display that takes no more clients loses no
+  // documents; it opens one only to run the program or to tell its user. Options
+  // are the platform's to take out of the command line: with one there, the
+  // documents are known once the platform has started.
+  std::optional<Launch> launch;
+  std::vector<std::string> toTell;
+  if (std::none_of(argv + 1, argv + argc, [](const char* item) { return item[0] == '-'; })) {
+    HeldMessages hold;
+    launch = HandToRunningProgram(place, DocumentsOf(argc, argv));
+    toTell = std::move(hold.held);
+  }
+  if (launch == Launch::HandedOver) {
+    tesqa::SetFeedback(nullptr);
+    return 0;
+  }
+
   tesqa::gui::GuardedApplication platform(argc, argv);
-  // The platform has taken its own options out of argv; the rest are documents,
-  // kept byte for byte.
-  std::vector<std::filesystem::path> documents;
-  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
+  const std::vector<std::filesystem::path> documents = DocumentsOf(argc, argv);
   QApplication::setApplicationName("TesQACheck");
   QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
                                       QString::number(MinorVersion) + "." +
                                       QString::number(BugVersion));
-  tesqa::gui::QtFeedback feedback;
-  tesqa::SetFeedback(&feedback);
-  // A program already running takes them over: its physics and preferences
-  // stay the only ones.
-  switch (HandToRunningProgram(documents)) {
+  if (!launch) launch = HandToRunningProgram(place, documents);
+  for (const std::string& text : toTell) tesqa::ShowMessage(text);
+  switch (*launch) {
     case Launch::First:
       break;
     case Launch::HandedOver:
@@ -62,7 +110,7 @@ int App::Main(int argc, char** argv) {
   InitFileTypes();
   App& app = NewAppInstance();
   app.ApplicationAddMenuHandlers();
-  app.ListenForLaterLaunches();
+  app.ListenForLaterLaunches(place);
   app.QueueLaunch(documents);
   const int result = QApplication::exec();
 
@@ -103,12 +151,8 @@ namespace {
 
 // How soon a document handed over while a box is open is tried again.
 constexpr int kHandOverRetryMs = 50;
-// Documents a launch names when the running program did not take them.
+// Documents named when they were not taken or not opened.
 constexpr size_t kNamedNotTaken = 10;
-
-std::string DisplayName() {
-  return qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY")).toStdString();
-}
 
 // The lock this launch took when it found no program running: the program's
 // server holds it from then on.
@@ -117,9 +161,9 @@ std::optional<tesqa::gui::ProgramLock>& ClaimedLock() {
   return lock;
 }
 
-// What a launch tells its user when the running program did not take its documents.
-std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
-                         const std::string& why) {
+// The documents named as the user knows them, the first few only; empty when
+// there are none.
+std::string NamesOf(const std::vector<std::filesystem::path>& documents) {
   std::string names;
   size_t named = 0, all = 0;
   for (const std::filesystem::path& item : documents) {
@@ -129,8 +173,15 @@ std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
         item.has_filename() ? item.filename() : item.parent_path().filename();  // a bundle "x/"
     names += (named++ ? ", \"" : "\"") + name.string() + "\"";
   }
-  if (all == 0) return "TesQACheck is running but did not come to the front: " + why + ".";
   if (all > named) names += " and " + std::to_string(all - named) + " more";
+  return names;
+}
+
+// What a launch tells its user when the running program did not take its documents.
+std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
+                         const std::string& why) {
+  const std::string names = NamesOf(documents);
+  if (names.empty()) return "TesQACheck is running but did not come to the front: " + why + ".";
   return "TesQACheck is running but did not take " + names + ": " + why +
          ". Open them there once it answers.";
 }
@@ -141,15 +192,10 @@ std::string Count(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-QString App::ProgramSocketName() {
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
-  return place ? QFile::decodeName(QByteArray::fromStdString(place->socket)) : QString();
-}
-
-App::Launch App::HandToRunningProgram(const std::vector<std::filesystem::path>& documents,
+App::Launch App::HandToRunningProgram(const Place& place,
+                                      const std::vector<std::filesystem::path>& documents,
                                       std::chrono::milliseconds patience) {
   using Outcome = tesqa::gui::Delivery::Outcome;
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
   if (!place) return Launch::First;  // logged: this launch runs on its own
   tesqa::gui::Delivery delivery = tesqa::gui::Deliver(*place, documents, patience);
   switch (delivery.outcome) {
@@ -170,10 +216,10 @@ App::Launch App::HandToRunningProgram(const std::vector<std::filesystem::path>& 
   return Launch::NotHandedOver;
 }
 
-bool App::ListenForLaterLaunches() {
+bool App::ListenForLaterLaunches(const Place& place) {
   if (!handOver_) {
     handOver_ = new tesqa::gui::HandOverServer(
-        [this](tesqa::gui::Documents documents, tesqa::gui::HandOverServer::Dropped dropped) {
+        [this](tesqa::gui::Documents documents, tesqa::gui::handover::Dropped dropped) {
           // A program that is ending takes nothing: the launch then runs as the
           // program once this one has gone.
           if (quitting_) return false;
@@ -187,7 +233,6 @@ bool App::ListenForLaterLaunches() {
         },
         this);
   }
-  const auto place = tesqa::gui::FindHandOverPlace(DisplayName());
   std::optional<tesqa::gui::ProgramLock> lock = std::exchange(ClaimedLock(), std::nullopt);
   return place && handOver_->Listen(*place, std::move(lock));
 }
@@ -208,29 +253,45 @@ void App::HandedOver(const std::filesystem::path& item) {
   handOverTimer_->start(0);
 }
 
-void App::TellUnopened() {
-  const Unopened unopened = std::exchange(unopened_, {});
+std::string App::UnopenedText(const Unopened& unopened) {
   std::string why;
   auto add = [&](size_t n, const std::string& reason) {
     if (n == 0) return;
     why += (why.empty() ? "" : "; ") + std::to_string(n) + " " + reason;
   };
-  add(unopened.tooLong, "with a path longer than " +
-                            std::to_string(tesqa::gui::HandOverServer::kMaxPathBytes) + " bytes");
-  add(unopened.tooMany, "beyond the " + std::to_string(tesqa::gui::HandOverServer::kMaxPaths) +
+  add(unopened.tooLong,
+      "with a path longer than " + std::to_string(tesqa::gui::handover::kMaxPathBytes) + " bytes");
+  add(unopened.tooMany, "beyond the " + std::to_string(tesqa::gui::handover::kMaxPaths) +
                             " one launch may hand over");
   add(unopened.queueFull,
       "while " + std::to_string(kMaxWaitingDocuments) + " documents were already waiting to open");
-  tesqa::ShowMessage(Count(unopened.Total(), "document", "documents") +
-                     " handed over by a later launch could not be opened: " + why + ".");
+  return Count(unopened.Total(), "document", "documents") +
+         " handed over by a later launch could not be opened: " + why + ".";
+}
+
+void App::TellUnopened() {
+  tesqa::ShowMessage(UnopenedText(std::exchange(unopened_, {})));
+}
+
+void App::ProgramEnds() {
+  quitting_ = true;  // nothing more is taken
+  std::vector<std::filesystem::path> waiting(handedOver_.begin(), handedOver_.end());
+  handedOver_.clear();
+  waitingDocuments_ = 0;
+  const Unopened unopened = std::exchange(unopened_, {});
+  std::string text;
+  if (const std::string names = NamesOf(waiting); !names.empty()) {
+    text = "TesQACheck ended before it opened " + names + ".";
+  }
+  if (unopened.Total() > 0) text += (text.empty() ? "" : " ") + UnopenedText(unopened);
+  if (text.empty()) return;
+  tesqa::CurrentFeedback().SystemLog(text);
+  tesqa::ShowMessage(text);
 }
 
 void App::WorkOffHandedOver() {
-  if (quitting_) {
-    handedOver_.clear();
-    waitingDocuments_ = 0;
-    unopened_ = {};
-  }
+  // What waits once the program is ending is named when it has ended.
+  if (quitting_) return;
   // The Open event starts the program state afresh: what came before waits for it.
   if (!opened_ || (handedOver_.empty() && unopened_.Total() == 0)) return;
   // One at a time, and never from inside a message box, a dialog or a menu,
@@ -280,6 +341,10 @@ App::App() : handOverTimer_(new QTimer(this)) {
       tesqa::gui::Guarded([this] { Event_Deactivate(); });
     }
   });
+  // Nothing handed over is lost in silence: what has not opened when the event
+  // loop ends is named.
+  connect(qApp, &QCoreApplication::aboutToQuit, this,
+          [this] { tesqa::gui::Guarded([this] { ProgramEnds(); }); });
   // Once the last window is gone the program is ending: no event may bring a
   // main window back then.
   connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
@@ -292,33 +357,6 @@ App::~App() {
 }
 
 // --- Application events ----------------------------------------------------------------
-
-namespace {
-
-// Holds back the messages shown while it lives, to be told later; everything
-// else goes on to the feedback in use.
-class HeldMessages final : public tesqa::Feedback {
- public:
-  HeldMessages() : next_(tesqa::SetFeedback(this)) {}
-  ~HeldMessages() override { tesqa::SetFeedback(next_); }
-  HeldMessages(const HeldMessages&) = delete;
-  HeldMessages& operator=(const HeldMessages&) = delete;
-
-  void Message(const std::string& text) override { held.push_back(text); }
-  void Beep() override { next_->Beep(); }
-  void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
-  void ShowURL(const std::string& url) override { next_->ShowURL(url); }
-  std::unique_ptr<tesqa::Sound> OpenSound(const std::string& name) override {
-    return next_->OpenSound(name);
-  }
-
-  std::vector<std::string> held;
-
- private:
-  tesqa::Feedback* next_;
-};
-
-}  // namespace
 
 void App::Event_Open() {
   // Nothing handed over opens inside the Open event, a message box of it included.

@@ -4,9 +4,13 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
+
+#include "app/HandOverPlace.h"
 
 class QTimer;
 
@@ -54,10 +58,10 @@ class App : public QObject {
   // At most this many handed-over documents wait to be opened; more are dropped
   // and the user is told.
   static constexpr size_t kMaxWaitingDocuments = 256;
-  // The running program's local socket, in a folder that only the user may
-  // enter, one per display; empty when there is no such folder (each launch
-  // then runs as a program of its own).
-  static QString ProgramSocketName();
+  // Where the program of this user and display listens, worked out once a start
+  // (FindHandOverPlace); none when there is no folder of the user's own (each
+  // launch then runs as a program of its own).
+  using Place = std::optional<tesqa::gui::HandOverPlace>;
   enum class Launch {
     First,          // no program runs: this launch is the program
     HandedOver,     // the running program has taken the documents
@@ -68,13 +72,14 @@ class App : public QObject {
   // `patience`; a launch never becomes a second program beside a live one. A
   // first launch keeps the program's lock for ListenForLaterLaunches, so no
   // other launch becomes the program meanwhile.
-  static Launch HandToRunningProgram(const std::vector<std::filesystem::path>& documents,
+  static Launch HandToRunningProgram(const Place& place,
+                                     const std::vector<std::filesystem::path>& documents,
                                      std::chrono::milliseconds patience = kHandOverPatience);
   // Takes the documents of later launches from now on: each brings the main
   // window to the front and goes to the open-document road as one the system
-  // handed over. False when another program runs or the socket cannot be made
-  // (the program then runs on alone).
-  bool ListenForLaterLaunches();
+  // handed over. False without a place, when another program runs or when the
+  // socket cannot be made (the program then runs on alone).
+  bool ListenForLaterLaunches(const Place& place);
   // The socket's server; null before ListenForLaterLaunches.
   tesqa::gui::HandOverServer* LaterLaunches() const { return handOver_; }
 
@@ -115,7 +120,7 @@ class App : public QObject {
 
   tesqa::gui::HandOverServer* handOver_ = nullptr;
   bool opened_ = false;    // the Open event has run
-  bool quitting_ = false;  // the last window has closed
+  bool quitting_ = false;  // the last window has closed, or the event loop has ended
   bool opening_ = false;   // the Open event or a handed-over document is running
   std::deque<std::filesystem::path> handedOver_;
   size_t waitingDocuments_ = 0;  // the non-empty paths of handedOver_
@@ -127,4 +132,10 @@ class App : public QObject {
     size_t Total() const { return tooLong + tooMany + queueFull; }
   } unopened_;
   QTimer* handOverTimer_;
+
+  // What the user is told of the documents in `unopened`.
+  static std::string UnopenedText(const Unopened& unopened);
+  // The program has ended its event loop: it takes nothing more, and names to
+  // the user, in one box and the log, what was handed over and not yet opened.
+  void ProgramEnds();
 };

@@ -15,17 +15,21 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 
-#include "app/HandOver.h"
+#include "app/HandOverClient.h"
+#include "app/HandOverServer.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/QtFeedback.h"
 
@@ -52,10 +56,15 @@ sockaddr_un AddressOf(const QString& name) {
   return address;
 }
 
-// The place where the program of the tests listens.
+// Where the program of the tests' user and display listens, found as a start finds it.
+App::Place ThisPlace() {
+  return tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+}
 HandOverPlace Place() {
-  const std::string socket = QFile::encodeName(App::ProgramSocketName()).toStdString();
-  return {socket, socket + ".lock"};
+  return ThisPlace().value();
+}
+QString SocketName() {
+  return QFile::decodeName(QByteArray::fromStdString(Place().socket));
 }
 
 // A later launch's end of the socket, without the program: it connects, sends
@@ -89,6 +98,8 @@ class LaterLaunch {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Says it will send no more, and keeps listening.
+  void HalfClose() { ::shutdown(fd_, SHUT_WR); }
   // True once the program has closed its end.
   bool CutOff() const {
     pollfd p{fd_, POLLIN, 0};
@@ -215,14 +226,14 @@ class Environment {
 class DeafListener {
  public:
   explicit DeafListener(int backlog) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const sockaddr_un address = AddressOf(App::ProgramSocketName());
+    const sockaddr_un address = AddressOf(SocketName());
     bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
              ::listen(fd_, backlog) == 0;
   }
   ~DeafListener() {
     for (const int fd : waiting_) ::close(fd);
     ::close(fd_);
-    QFile::remove(App::ProgramSocketName());
+    QFile::remove(SocketName());
   }
   DeafListener(const DeafListener&) = delete;
   DeafListener& operator=(const DeafListener&) = delete;
@@ -231,7 +242,7 @@ class DeafListener {
   bool FillQueue() {
     for (int i = 0; i < 10; ++i) {
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      const sockaddr_un address = AddressOf(App::ProgramSocketName());
+      const sockaddr_un address = AddressOf(SocketName());
       if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const bool full = errno == EAGAIN;
         ::close(fd);
@@ -265,9 +276,10 @@ class HandOverTest : public ShellTest {
     TheApp().Event_Open();
     Settle();
     feedback.messages.clear();
-    ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+    ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   void TearDown() override {
+    TheApp().LaterLaunches()->SetTimeLimit(HandOverServer::kTimeLimit);
     TheApp().LaterLaunches()->Close();
     ShellTest::TearDown();
   }
@@ -313,6 +325,8 @@ TEST_F(HandOverTest, FiveHundredQuickLaunchesShowOneBoxAtATime) {
 }
 
 TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
+  // What is measured is the memory, not how soon a loaded machine reads it all.
+  TheApp().LaterLaunches()->SetTimeLimit(120s);
   const long before = ResidentKB();
   ASSERT_GT(before, 0);
   long highest = before;
@@ -323,12 +337,12 @@ TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
   std::atomic<bool> answered{false};
   std::thread launch([&] {
     LaterLaunch flood;
-    if (flood.Connect(App::ProgramSocketName())) {
+    if (flood.Connect(SocketName())) {
       for (int i = 0; i < 100 && flood.Send(megabyte); ++i) {
       }
       flood.Send(std::string(1, '\0'));
       WaitUntil([&] { return flood.Answer() >= 0; }, 60000);
-      answered = flood.Answer() == HandOverServer::kAcknowledged;
+      answered = flood.Answer() == tesqa::gui::handover::kAcknowledged;
     }
   });
   const bool through = WaitUntil(
@@ -355,44 +369,50 @@ TEST_F(HandOverTest, AHundredMegabyteMessageLeavesTheMemoryAsItWas) {
 
 // What one launch may send: paths of at most 4096 bytes, absolute, each ended;
 // what breaks the rules is dropped and logged once, and the user told what was
-// not opened; the rest is opened once the launch has its acknowledgement.
+// not opened; the rest is opened once the launch has its acknowledgement, which
+// a launch that said it sends no more still gets.
 TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
-  const std::string longest = "/" + std::string(HandOverServer::kMaxPathBytes - 1, 'a');
+  const std::string longest = "/" + std::string(tesqa::gui::handover::kMaxPathBytes - 1, 'a');
   const std::string tooLong = longest + "a";
   auto notFound = [](const std::string& path) { return "\"" + path + "\" could not be found"; };
   struct Case {
     const char* name;
     std::string message;
-    bool hangUp;  // before the acknowledgement
+    enum { kWaits, kHalfCloses, kHangsUp } then;  // after its message
     std::vector<std::string> messages;
     std::vector<std::string> log;
   };
   const Case cases[] = {
       {"a path of 4096 bytes is taken, one of 4097 dropped and told",
        Message({longest, tooLong, "/no/such/b"}),
-       false,
+       Case::kWaits,
        {"1 document handed over by a later launch could not be opened: 1 with a path longer "
         "than 4096 bytes.",
         notFound(longest), notFound("/no/such/b")},
        {"a path longer than 4096 bytes was dropped"}},
       {"relative paths are refused",
        Message({"notes.txt", "../x.vqa6", "/no/such/c"}),
-       false,
+       Case::kWaits,
        {notFound("/no/such/c")},
        {"a relative path was refused"}},
+      {"a launch that says it sends no more after its message has it opened",
+       Message({"/no/such/half"}),
+       Case::kHalfCloses,
+       {notFound("/no/such/half")},
+       {}},
       {"a launch that hangs up before its acknowledgement has nothing opened",
        Message({"/no/such/d", "/no/such/e.vqa6"}),
-       true,
+       Case::kHangsUp,
        {},
        {"a launch hung up before its documents were taken"}},
       {"an unfinished message is nothing",
        std::string("/no/such/d") + '\0' + "/no/such/e.vqa6",
-       true,
+       Case::kHangsUp,
        {},
        {"a launch hung up before its documents were taken"}},
       {"the empty item ends the message: what follows is not read",
        std::string(1, '\0') + Message({"/no/such/f"}),
-       false,
+       Case::kWaits,
        {},
        {}},
   };
@@ -401,17 +421,18 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
     feedback.messages.clear();
     feedback.logEntries.clear();
     LaterLaunch launch;
-    ASSERT_TRUE(launch.Connect(App::ProgramSocketName()));
+    ASSERT_TRUE(launch.Connect(SocketName()));
     ASSERT_TRUE(launch.Send(c.message));
-    if (c.hangUp) launch.HangUp();
+    if (c.then == Case::kHangsUp) launch.HangUp();
+    if (c.then == Case::kHalfCloses) launch.HalfClose();
     WaitUntil([&] {
       return feedback.messages.size() >= c.messages.size() &&
              feedback.logEntries.size() >= c.log.size() &&
              TheApp().LaterLaunches()->Connections() == 0;
     });
     QTest::qWait(50);
-    if (!c.hangUp) {
-      EXPECT_EQ(launch.Answer(), HandOverServer::kAcknowledged);
+    if (c.then != Case::kHangsUp) {
+      EXPECT_EQ(launch.Answer(), tesqa::gui::handover::kAcknowledged);
     }
     EXPECT_EQ(feedback.messages, c.messages);
     std::vector<std::string> log;
@@ -422,9 +443,9 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
 
 // A launch that stops talking is cut off, unopened, and never holds up the others.
 TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
-  TheApp().LaterLaunches()->SetSilenceLimit(100ms);
+  TheApp().LaterLaunches()->SetTimeLimit(100ms);
   LaterLaunch silent;
-  ASSERT_TRUE(silent.Connect(App::ProgramSocketName()));
+  ASSERT_TRUE(silent.Connect(SocketName()));
   ASSERT_TRUE(silent.Send(std::string("/no/such/silent") + '\0' + "/no/such/unfin"));
   ASSERT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
@@ -433,24 +454,23 @@ TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
   Settle();
   EXPECT_TRUE(feedback.messages.empty()) << "what a silent launch sent is not opened";
   EXPECT_EQ(feedback.logEntries, std::vector<std::string>{"Hand-over of a later launch: a "
-                                                          "connection silent for 100 ms was "
-                                                          "closed"});
-  TheApp().LaterLaunches()->SetSilenceLimit(HandOverServer::kSilenceLimit);
+                                                          "connection not through within 100 "
+                                                          "ms was closed"});
 }
 
 // Launches beyond 32 wait, unread, until one of the 32 is through.
 TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   HandOverServer& server = *TheApp().LaterLaunches();
-  server.SetSilenceLimit(500ms);
+  server.SetTimeLimit(500ms);
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < 40; ++i) {
     silent.push_back(std::make_unique<LaterLaunch>());
-    ASSERT_TRUE(silent.back()->Connect(App::ProgramSocketName()));
+    ASSERT_TRUE(silent.back()->Connect(SocketName()));
   }
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
   // A launch that is not served floods the program; only the system's buffer takes it.
   LaterLaunch flood;
-  ASSERT_TRUE(flood.Connect(App::ProgramSocketName()));
+  ASSERT_TRUE(flood.Connect(SocketName()));
   const std::string block(64 * 1024, 'x');
   for (int i = 0; i < 64 && flood.Send(block, MSG_DONTWAIT); ++i) QTest::qWait(1);
   EXPECT_LT(flood.Sent(), 2u << 20) << "a launch that waits was read";
@@ -464,7 +484,6 @@ TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   EXPECT_EQ(most, HandOverServer::kMaxConnections);
   EXPECT_TRUE(allCutOff) << "the launches beyond 32 were never served";
   EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 0; }));
-  server.SetSilenceLimit(HandOverServer::kSilenceLimit);
   ExpectALaterLaunchStillOpensADocument({});
 }
 
@@ -552,11 +571,11 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     DeafListener busy(0);
     ASSERT_TRUE(busy.bound());
     ASSERT_TRUE(busy.FillQueue());
-    EXPECT_EQ(App::HandToRunningProgram(documents, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{told("it is too busy to take more launches")});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches()) << "a second program listens";
-    EXPECT_TRUE(QFile::exists(App::ProgramSocketName())) << "the live program's name was taken";
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "a second program listens";
+    EXPECT_TRUE(QFile::exists(SocketName())) << "the live program's name was taken";
   }
   {
     SCOPED_TRACE("it never answers");
@@ -566,28 +585,28 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     // A bundle is named by its folder, and a long list is cut.
     std::vector<fs::path> many{"/cases/B.vphys6/"};
     for (int i = 1; i <= 11; ++i) many.push_back("/cases/c" + std::to_string(i) + ".vqa6");
-    EXPECT_EQ(App::HandToRunningProgram(many, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{
                   "TesQACheck is running but did not take \"B.vphys6\", \"c1.vqa6\", "
                   "\"c2.vqa6\", \"c3.vqa6\", \"c4.vqa6\", \"c5.vqa6\", \"c6.vqa6\", "
                   "\"c7.vqa6\", \"c8.vqa6\", \"c9.vqa6\" and 2 more: it did not answer within "
                   "1 s. Open them there once it answers."});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   {
     SCOPED_TRACE("it runs but does not listen");
     feedback.messages.clear();
     std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
     ASSERT_TRUE(running);
-    EXPECT_EQ(App::HandToRunningProgram({}, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms), App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{"TesQACheck is running but did not come to the front: it "
                                        "does not listen for later launches."});
-    EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+    EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
   }
   // Once the other program is gone, this one may listen.
-  EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
 }
 
 // The program launched beside a live program too busy to take anyone: it
@@ -643,13 +662,38 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
 // A name that someone removed is made again, and later launches reach the
 // program again.
 TEST_F(HandOverTest, ARemovedNameIsTakenBack) {
-  ASSERT_TRUE(QFile::remove(App::ProgramSocketName()));
-  EXPECT_TRUE(WaitUntil([] { return QFile::exists(App::ProgramSocketName()); }, 3000))
+  ASSERT_TRUE(QFile::remove(SocketName()));
+  EXPECT_TRUE(WaitUntil([] { return QFile::exists(SocketName()); }, 3000))
       << "the name was not taken back";
   ExpectALaterLaunchStillOpensADocument({});
   EXPECT_EQ(feedback.logEntries,
             std::vector<std::string>{"Hand-over of a later launch: the socket " + Place().socket +
                                      " was removed; it is made again"});
+}
+
+// Every spelling of one display finds the one program: the screen number and a
+// local host do not count. Another display, a remote host or a Wayland display
+// is a program of its own.
+TEST_F(HandOverTest, EverySpellingOfOneDisplayFindsTheOneProgram) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  auto socketOf = [](const std::string& display) {
+    return tesqa::gui::FindHandOverPlace(display).value().socket;
+  };
+  const std::string local = socketOf(":0");
+  for (const std::string& spelling :
+       {std::string(":0.0"), std::string("localhost:0"), std::string("localhost:0.1"),
+        std::string("unix:0"), std::string("unix:0.0"), std::string("LocalHost:0"),
+        std::string(host) + ":0", std::string(host) + ":0.2", std::string(":00")}) {
+    EXPECT_EQ(socketOf(spelling), local) << spelling;
+  }
+  EXPECT_EQ(socketOf("otherhost:10.0"), socketOf("otherhost:10"));
+  EXPECT_EQ(socketOf("OtherHost:10"), socketOf("otherhost:10"));
+  for (const char* other : {":1", ":10", "otherhost:0", "otherhost:10", "wayland-0"}) {
+    EXPECT_NE(socketOf(other), local) << other;
+  }
+  EXPECT_NE(socketOf("otherhost:10"), socketOf(":10"));
+  EXPECT_NE(socketOf("wayland-0"), socketOf("wayland-1"));
 }
 
 // The socket lives only in a folder of the user's own that no one else may
@@ -732,19 +776,20 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
     const fs::path runtimeFolder = c.viaLink ? runtime / "link" : runtime.path();
     const Environment xdg("XDG_RUNTIME_DIR", runtimeFolder.string());
     if (c.handOver) {
-      EXPECT_EQ(App::ProgramSocketName().toStdString(), (own / display).string());
+      EXPECT_EQ(Place().socket, (own / display).string());
       struct stat made {};
       ASSERT_EQ(::lstat(own.c_str(), &made), 0);
       EXPECT_TRUE(S_ISDIR(made.st_mode));
       EXPECT_EQ(made.st_uid, ::geteuid());
       EXPECT_EQ(made.st_mode & 0777, 0700u);
-      EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+      EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
       TheApp().LaterLaunches()->Close();
     } else {
-      EXPECT_EQ(App::ProgramSocketName(), QString());
-      EXPECT_EQ(App::HandToRunningProgram({"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
-      EXPECT_FALSE(TheApp().ListenForLaterLaunches());
+      EXPECT_FALSE(ThisPlace());
+      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms),
+                App::Launch::First);
+      EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_FALSE(fs::exists(own / display));
     }
   }
@@ -790,7 +835,7 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser runs a program as another user";
   TheApp().LaterLaunches()->Close();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = AddressOf(App::ProgramSocketName());
+  const sockaddr_un address = AddressOf(SocketName());
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
@@ -816,8 +861,8 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   ::close(listener);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's program did not listen";
-  EXPECT_EQ(App::HandToRunningProgram({"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
-  EXPECT_FALSE(TheApp().ListenForLaterLaunches()) << "the other user's name was taken";
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+  EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the other user's name was taken";
   EXPECT_EQ(Reported(report[0], child), '0') << "paths went to another user";
   EXPECT_TRUE(feedback.messages.empty());
   EXPECT_NE(std::find(feedback.logEntries.begin(), feedback.logEntries.end(),
@@ -825,7 +870,7 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
                           " is held by a program of another user"),
             feedback.logEntries.end());
   for (int fd : {report[0], report[1], ready[0], ready[1]}) ::close(fd);
-  QFile::remove(App::ProgramSocketName());
+  QFile::remove(SocketName());
 }
 
 // The running program serves only its own user: a launch of another user that
@@ -867,11 +912,20 @@ TEST_F(HandOverTest, TheProgramServesOnlyItsOwnUser) {
 // The running program, started by the test with a home of its own.
 class Program {
  public:
-  Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {}) {
+  // `more`: further variables of its environment; an empty value removes one.
+  Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {},
+          const std::map<QString, QString>& more = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
     env.insert("XDG_RUNTIME_DIR", runtime);
+    for (const auto& [name, value] : more) {
+      if (value.isEmpty()) {
+        env.remove(name);
+      } else {
+        env.insert(name, value);
+      }
+    }
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(TESQA_PROGRAM, arguments);
@@ -883,6 +937,14 @@ class Program {
     }
   }
   QProcess& process() { return process_; }
+  // True once it has ended by itself, serving this program's events meanwhile.
+  bool Ended(int ms = 15000) {
+    return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
+  }
+  // True when it ended by itself with 0.
+  bool Succeeded() {
+    return Ended() && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
 
  private:
   QProcess process_;
@@ -908,7 +970,7 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   const QString runtimeDir = QString::fromStdString(runtime.path().string());
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
   std::optional<Environment> theirs(std::in_place, "XDG_RUNTIME_DIR", runtime.path().string());
-  const QString name = App::ProgramSocketName();
+  const QString name = SocketName();
   const HandOverPlace place = Place();
   theirs.reset();
 
@@ -953,6 +1015,123 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
       << "the later launch runs as a second program";
   EXPECT_EQ(later.process().exitCode(), 0) << "the later launch was not taken";
   EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+// A display that nothing serves on this machine.
+std::string AbsentDisplay() {
+  std::ifstream sockets("/proc/net/unix");
+  const std::string served((std::istreambuf_iterator<char>(sockets)), {});
+  for (int n = 400;; ++n) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!fs::exists(name) && served.find(name) == std::string::npos) return ":" + std::to_string(n);
+  }
+}
+
+// A later launch hands over before it opens a display connection: one that can
+// reach no display (a display refusing more clients alike) still hands its
+// documents to the running program and ends with 0. The same launch with no
+// program to take them cannot start one: the display truly is out of its reach.
+TEST_F(HandOverTest, ALaunchThatCannotReachTheDisplayStillHandsOver) {
+  TheApp().LaterLaunches()->Close();
+  const std::string display = AbsentDisplay();
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches(tesqa::gui::FindHandOverPlace(display)));
+  TempFolder home;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  // Spelt otherwise than the running program's display.
+  const std::map<QString, QString> unreachable{{"DISPLAY", QString::fromStdString(display + ".0")},
+                                               {"WAYLAND_DISPLAY", ""},
+                                               {"QT_QPA_PLATFORM", "xcb"}};
+  Program launch(home.path(), runtime,
+                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())}, unreachable);
+  EXPECT_TRUE(launch.Succeeded()) << "the launch lost its document";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  EXPECT_TRUE(feedback.messages.empty());
+
+  TheApp().LaterLaunches()->Close();
+  Program alone(home.path(), runtime, {}, unreachable);
+  ASSERT_TRUE(alone.Ended()) << "the launch reached a display: this test proves nothing";
+  EXPECT_FALSE(alone.process().exitStatus() == QProcess::NormalExit &&
+               alone.process().exitCode() == 0);
+}
+
+// A served connection has one deadline from accept to its last byte: launches
+// that trickle their bytes hold no served place past it, however often they
+// send, and a real launch after them is taken.
+TEST_F(HandOverTest, SlowSendersAreCutOffAtTheDeadline) {
+  HandOverServer& server = *TheApp().LaterLaunches();
+  server.SetTimeLimit(500ms);
+  std::vector<std::unique_ptr<LaterLaunch>> slow;
+  for (int i = 0; i < HandOverServer::kMaxConnections; ++i) {
+    slow.push_back(std::make_unique<LaterLaunch>());
+    ASSERT_TRUE(slow.back()->Connect(SocketName()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
+  // Each sends a byte far more often than the deadline, until it is cut off.
+  std::atomic<bool> stop{false};
+  std::atomic<int> cutOff{0};
+  std::thread trickle([&] {
+    std::vector<bool> gone(slow.size());
+    while (!stop && cutOff < int(slow.size())) {
+      for (size_t i = 0; i < slow.size(); ++i) {
+        if (!gone[i] && !slow[i]->Send("/", MSG_DONTWAIT)) {
+          gone[i] = true;
+          ++cutOff;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  TempFolder home;
+  ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
+  Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
+  const bool taken = launch.Succeeded();
+  const bool allCutOff = WaitUntil([&] { return cutOff == int(slow.size()); });
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(allCutOff) << cutOff << " slow senders cut off";
+  EXPECT_TRUE(taken) << "the launch was not taken";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+}
+
+// Documents handed over but not yet opened when the program ends are named to
+// the user and in the log: here a launch hands two over while the File menu is
+// open, and the user then chooses Quit from that menu.
+TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(ShowExposed(&w));
+  auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  ASSERT_NE(bar, nullptr);
+  QMenu* file = bar->findChild<QMenu*>("FileMenuMenu");
+  ASSERT_NE(file, nullptr);
+  QAction* quit = file->findChild<QAction*>("FileQuit");
+  ASSERT_NE(quit, nullptr);
+  std::optional<Delivery::Outcome> handedOver;
+  bool quitChosen = false;
+  // The user's session, inside the program's event loop, which Quit ends.
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    if (WaitUntil([&] { return file->isVisible(); }, 3000)) {
+      handedOver = HandOver({"/no/such/Roe.vqa6", "/no/such/I125.vphys6/"});
+      Settle();
+      if (file->isVisible()) {
+        quitChosen = true;
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(quit).center());
+      }
+    }
+  });
+  QTimer stuck;  // a session that went wrong ends all the same
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, qApp, &QCoreApplication::quit);
+  stuck.start(30000);
+  QApplication::exec();
+  ASSERT_TRUE(stuck.isActive()) << "Quit did not end the program";
+  ASSERT_EQ(handedOver, Delivery::Outcome::Taken);
+  ASSERT_TRUE(quitChosen) << "the File menu closed before Quit was chosen";
+  const std::string told = "TesQACheck ended before it opened \"Roe.vqa6\", \"I125.vphys6\".";
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{told});
+  EXPECT_NE(std::find(feedback.logEntries.begin(), feedback.logEntries.end(), told),
+            feedback.logEntries.end());
 }
 
 }  // namespace

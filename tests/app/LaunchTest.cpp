@@ -12,13 +12,18 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/HandOver.h"
+#include "app/HandOverServer.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/MenuRouter.h"
 #include "view3d/Brachy3DWndw.h"
 
 namespace tesqa::testing {
 namespace {
+
+// Where the program of the tests' user and display listens, found as a start finds it.
+App::Place ThisPlace() {
+  return tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+}
 
 // Preferences as the last run left them: written from the given state.
 void StorePreferences(int64_t mode, const std::string& physicsID, double tolerance) {
@@ -217,9 +222,9 @@ TEST_F(ShellTest, TheFirstLaunchBoxIsNoLastWindow) {
 // name over and is reached by later launches.
 TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   if (tesqa::gui::HandOverServer* server = TheApp().LaterLaunches()) server->Close();
-  const QByteArray name = QFile::encodeName(App::ProgramSocketName());
-  ASSERT_FALSE(name.isEmpty());
-  QFile::remove(App::ProgramSocketName());
+  ASSERT_TRUE(ThisPlace());
+  const QByteArray name = QByteArray::fromStdString(ThisPlace()->socket);
+  QFile::remove(QFile::decodeName(name));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
@@ -228,10 +233,11 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);  // bound, never listened on, never removed: as after a crash
-  ASSERT_TRUE(QFile::exists(App::ProgramSocketName()));
-  EXPECT_EQ(App::HandToRunningProgram({}, std::chrono::milliseconds(300)), App::Launch::First);
+  ASSERT_TRUE(QFile::exists(QFile::decodeName(name)));
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, std::chrono::milliseconds(300)),
+            App::Launch::First);
 
-  EXPECT_TRUE(TheApp().ListenForLaterLaunches());
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   const int later = ::socket(AF_UNIX, SOCK_STREAM, 0);
   EXPECT_EQ(::connect(later, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
       << "later launches do not reach the program";
@@ -246,7 +252,7 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   Settle();
   feedback.messages.clear();  // "Preferences file created"
   BrachyWndw& w = *BrachyWndw::Existing();
-  ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   QProcess second;
   second.setProcessChannelMode(QProcess::ForwardedChannels);
   second.start(TESQA_PROGRAM, {QString::fromStdString(SampleFile("I125-6711.vphys6").string()),
@@ -283,7 +289,7 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
 TEST_F(ShellTest, ASecondLaunchBringsTheMainWindowBackWithItsDocument) {
   TheApp().Event_Open();
   Settle();
-  ASSERT_TRUE(TheApp().ListenForLaterLaunches());
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
   QTest::mouseClick(BrachyWndw::Existing()->Show3DBtn(), Qt::LeftButton);
   ASSERT_TRUE(
       WaitUntil([] { return Brachy3DWndw::Existing() && Brachy3DWndw::Existing()->isVisible(); }));

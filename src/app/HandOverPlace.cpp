@@ -1,0 +1,198 @@
+#include "app/HandOverPlace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+
+#include "model/Feedback.h"
+
+namespace tesqa::gui {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool Digits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// This machine's own name, lower-case.
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return Lower(name);
+}
+
+// True when an X display on `host` is a display of this machine.
+bool LocalHost(const std::string& host) {
+  if (host.empty() || host == "unix" || host == "localhost" || host == "127.0.0.1" ||
+      host == "::1") {
+    return true;
+  }
+  const std::string own = HostName();
+  return !own.empty() && (host == own || host == own.substr(0, own.find('.')));
+}
+
+// True when `path` is a folder of the user's own that no one else may enter.
+bool PrivateFolder(const std::string& path, std::string& why) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    why = path + ": " + std::strerror(errno);
+  } else if (S_ISLNK(info.st_mode)) {
+    why = path + " is a symbolic link";
+  } else if (!S_ISDIR(info.st_mode)) {
+    why = path + " is no folder";
+  } else if (info.st_uid != ::geteuid()) {
+    why = path + " belongs to another user";
+  } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    why = path + " is open to other users";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SessionDisplay() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0]) return value;
+  }
+  return {};
+}
+
+std::string NormalDisplayName(const std::string& display) {
+  // [protocol/][host]:number[.screen]
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  const std::string numbers = display.substr(colon + 1);
+  const size_t dot = numbers.find('.');
+  const std::string number = numbers.substr(0, dot);
+  if (!Digits(number) || (dot != std::string::npos && !Digits(numbers.substr(dot + 1)))) {
+    return display;
+  }
+  std::string host = Lower(display.substr(0, colon));
+  if (const size_t slash = host.find('/'); slash != std::string::npos) host.erase(0, slash + 1);
+  // The display's number as the system reads it: ":00" is ":0".
+  const std::string plain =
+      number.substr(std::min(number.find_first_not_of('0'), number.size() - 1));
+  return (LocalHost(host) ? "" : host) + ":" + plain;
+}
+
+// --- The place -------------------------------------------------------------------------
+
+std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
+  std::string name = "TesQACheck-";
+  for (const char c : NormalDisplayName(display)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-';
+    name += plain ? c : '_';
+  }
+  auto placeIn = [&](const std::string& folder, std::string& why) -> std::optional<HandOverPlace> {
+    if (!PrivateFolder(folder, why)) return std::nullopt;
+    HandOverPlace place{folder + "/" + name, folder + "/" + name + ".lock"};
+    sockaddr_un address;
+    if (!SocketAddress(place.socket, address)) {
+      why = place.socket + ": " + std::strerror(ENAMETOOLONG);
+      return std::nullopt;
+    }
+    return place;
+  };
+  std::string whyRuntime = "no runtime folder is set";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    if (auto place = placeIn(runtime, whyRuntime)) return place;
+  }
+  // A folder of the user's own in the shared temporary folder: made private, and
+  // refused unless it is (someone else may have made it first).
+  const std::string own = QFile::encodeName(QDir::tempPath()).toStdString() + "/TesQACheck-" +
+                          std::to_string(::geteuid());
+  std::string whyOwn;
+  if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    whyOwn = own + ": " + std::strerror(errno);
+  } else if (auto place = placeIn(own, whyOwn)) {
+    return place;
+  }
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    CurrentFeedback().SystemLog(
+        "No folder of the user's own for the hand-over of later launches (" + whyRuntime + "; " +
+        whyOwn + "): every launch runs as a program of its own");
+  }
+  return std::nullopt;
+}
+
+// --- The lock --------------------------------------------------------------------------
+
+std::optional<ProgramLock> ProgramLock::Take(const std::string& file, Taken* taken) {
+  Taken ignored;
+  Taken& result = taken ? *taken : ignored;
+  Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+  if (!fd.valid()) {
+    result = Taken::Failed;
+    return std::nullopt;
+  }
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    result = errno == EWOULDBLOCK ? Taken::HeldByAnother : Taken::Failed;
+    return std::nullopt;
+  }
+  result = Taken::Yes;
+  return ProgramLock(std::move(fd));
+}
+
+// --- The socket ------------------------------------------------------------------------
+
+bool SocketAddress(const std::string& name, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (name.empty() || name.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.data(), name.size());
+  return true;
+}
+
+Descriptor ConnectTo(const std::string& name, int& error) {
+  sockaddr_un address;
+  if (!SocketAddress(name, address)) {
+    error = ENAMETOOLONG;
+    return Descriptor();
+  }
+  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid()) {
+    error = errno;
+    return fd;
+  }
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = errno;
+    fd.Reset();
+  }
+  return fd;
+}
+
+bool SameUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
+
+}  // namespace tesqa::gui

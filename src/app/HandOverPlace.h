@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/un.h>
+
+#include <optional>
+#include <string>
+
+#include "app/Descriptor.h"
+
+namespace tesqa::gui {
+
+// One running program per user and display. The program that runs holds a lock
+// file for its whole life (the system lets it go however the program ends) and
+// listens on a local socket beside it, both in a folder that only the user may
+// enter; a later launch hands its documents over there (HandOverClient.h,
+// HandOverServer.h, in the form of HandOverMessage.h).
+//
+// Built on POSIX local sockets rather than QLocalServer: Qt 6.4's local server
+// stops listening and deletes its name when one accept fails (as it does when the
+// program runs out of file descriptors), and it cannot tell the user of the
+// process at the other end, so it would take paths from, or send them to, a
+// program of another user.
+
+// The display of this session as the environment names it: the Wayland display
+// when there is one, else the X display.
+std::string SessionDisplay();
+
+// The one name of `display` however it is spelt: an X display loses its screen
+// number, and a local host ("unix", "localhost", this machine's own name) is
+// dropped, so ":0.0", "localhost:0" and "unix:0" are all ":0"; a remote host
+// stays ("otherhost:10"). Anything else (a Wayland display) stays as it is.
+std::string NormalDisplayName(const std::string& display);
+
+// The socket and the lock file of the running program.
+struct HandOverPlace {
+  std::string socket;
+  std::string lock;
+};
+
+// The place for this user and `display` (in any spelling): in the runtime folder
+// when it is the user's own with no access for others, else in a folder the
+// program makes for the user in the temporary folder and checks alike. None
+// when neither can be had; the reason is logged once, and the program then runs
+// without the hand-over rather than talk to another user. Needs no application
+// object.
+std::optional<HandOverPlace> FindHandOverPlace(const std::string& display);
+
+// The lock of the running program: held while the object lives.
+class ProgramLock {
+ public:
+  enum class Taken { Yes, HeldByAnother, Failed };
+  // Takes the lock in `file` (made when missing) unless a running program holds it.
+  static std::optional<ProgramLock> Take(const std::string& file, Taken* taken = nullptr);
+
+ private:
+  explicit ProgramLock(Descriptor fd) : fd_(std::move(fd)) {}
+  Descriptor fd_;
+};
+
+// The address of the local socket `name`; false when the name does not fit.
+bool SocketAddress(const std::string& name, sockaddr_un& address);
+// A connection to the local socket `name`, made without waiting; `error` says why not.
+Descriptor ConnectTo(const std::string& name, int& error);
+// True when the process at the other end of the local socket `fd` runs as this user.
+bool SameUser(int fd);
+
+}  // namespace tesqa::gui

@@ -1,0 +1,276 @@
+#include "app/HandOverServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "model/Feedback.h"
+
+namespace tesqa::gui {
+
+namespace {
+
+// What one read takes: all a served connection holds unread at a time.
+constexpr size_t kReadChunk = 16 * 1024;
+// Reads of one connection before the event loop runs again.
+constexpr int kReadsAtOnce = 4;
+// Launches that may wait in the system's queue while the program is busy.
+constexpr int kBacklog = 64;
+// How often the program checks that it still holds its name.
+constexpr int kWatchMs = 1000;
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace
+
+void OnceLog::operator()(unsigned kind, const std::string& what) {
+  if (said_ & kind) return;
+  said_ |= kind;
+  CurrentFeedback().SystemLog("Hand-over of a later launch: " + what);
+}
+
+// One later launch: its paths are taken as they come, within the bounds; what
+// it may not send is dropped, counted, and logged once a connection.
+class HandOverServer::Connection : public QObject {
+ public:
+  Connection(HandOverServer& server, Descriptor fd)
+      : QObject(&server),
+        server_(server),
+        fd_(std::move(fd)),
+        readable_(fd_.get(), QSocketNotifier::Read) {
+    // One deadline for the whole connection: a sender that trickles its bytes
+    // holds its place no longer than one that sends nothing.
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(server.timeLimit_);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+      log_(kLate, "a connection not through within " + std::to_string(deadline_.interval()) +
+                      " ms was closed");
+      End(false);
+    });
+    connect(&readable_, &QSocketNotifier::activated, this, [this] { Read(); });
+    deadline_.start();
+  }
+
+  Documents TakeDocuments() { return reader_.TakeDocuments(); }
+  const handover::Dropped& dropped() const { return reader_.dropped(); }
+
+ private:
+  // What is logged once a connection: the rules of the message, then these.
+  enum : unsigned { kHungUp = 8, kLate = 16 };
+
+  void Read() {
+    char chunk[kReadChunk];
+    for (int i = 0; i < kReadsAtOnce && !ended_; ++i) {
+      const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        reader_.Take(chunk, chunk + n);
+        LogBroken();
+        if (reader_.complete()) Complete();
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return;
+      } else {
+        HungUp();
+      }
+    }
+  }
+
+  void LogBroken() {
+    const unsigned broken = reader_.broken();
+    if (broken & handover::Reader::kTooLong) {
+      log_(handover::Reader::kTooLong,
+           "a path longer than " + std::to_string(handover::kMaxPathBytes) + " bytes was dropped");
+    }
+    if (broken & handover::Reader::kRelative) {
+      log_(handover::Reader::kRelative, "a relative path was refused");
+    }
+    if (broken & handover::Reader::kTooMany) {
+      log_(handover::Reader::kTooMany, "more than " + std::to_string(handover::kMaxPaths) +
+                                           " paths from one launch: the rest was dropped");
+    }
+  }
+
+  // The message has ended. A launch that has given up waiting has told its user
+  // that nothing was taken; one that only said it sends no more (a half-close)
+  // still waits for its answer.
+  void Complete() {
+    pollfd p{fd_.get(), 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return HungUp();
+    End(true);
+  }
+
+  // The launch has gone before its answer: nothing it sent is taken.
+  void HungUp() {
+    log_(kHungUp, "a launch hung up before its documents were taken");
+    End(false);
+  }
+
+  // Ends the connection; a complete message is handed on, then acknowledged.
+  void End(bool complete) {
+    if (ended_) return;
+    ended_ = true;
+    deadline_.stop();
+    readable_.setEnabled(false);
+    if (server_.Ended(this, complete)) {
+      ::send(fd_.get(), &handover::kAcknowledged, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    fd_.Reset();
+  }
+
+  HandOverServer& server_;
+  Descriptor fd_;
+  QSocketNotifier readable_;
+  QTimer deadline_;
+  handover::Reader reader_;
+  OnceLog log_;
+  bool ended_ = false;
+};
+
+namespace {
+
+// What the server logs once, until it is through it.
+enum ServerLog : unsigned {
+  kAcceptFailed = 1,
+  kStranger = 2,
+  kNameLost = 4,
+  kNameHeld = 8,
+  kBindFailed = 16,
+};
+
+}  // namespace
+
+HandOverServer::HandOverServer(std::function<bool(Documents, handover::Dropped)> received,
+                               QObject* parent)
+    : QObject(parent), received_(std::move(received)), watch_(new QTimer(this)) {
+  watch_->setInterval(kWatchMs);
+  connect(watch_, &QTimer::timeout, this, [this] { KeepListening(); });
+}
+
+HandOverServer::~HandOverServer() {
+  Close();
+}
+
+bool HandOverServer::Listen(const HandOverPlace& place, std::optional<ProgramLock> lock) {
+  if (listener_.valid() && place_ && place_->socket == place.socket) return true;
+  Close();
+  if (!lock) lock = ProgramLock::Take(place.lock);
+  if (!lock) return false;  // another program runs
+  lock_ = std::move(lock);
+  place_ = place;
+  log_.Clear();
+  if (!Bind()) {
+    lock_.reset();
+    place_.reset();
+    return false;
+  }
+  watch_->start();
+  return true;
+}
+
+void HandOverServer::Close() {
+  watch_->stop();
+  for (Connection* connection : std::exchange(connections_, {})) delete connection;
+  const bool ours = HoldsTheName();
+  StopListening();
+  if (ours) ::unlink(place_->socket.c_str());
+  place_.reset();
+  lock_.reset();
+}
+
+void HandOverServer::StopListening() {
+  delete std::exchange(incoming_, nullptr);
+  listener_.Reset();
+  device_ = inode_ = 0;
+}
+
+bool HandOverServer::Bind() {
+  const std::string& name = place_->socket;
+  // A name that answers is a live program's, and stays; one that refuses was
+  // left behind by a program that ended without closing it.
+  int error = 0;
+  if (ConnectTo(name, error).valid() || (error != ENOENT && error != ECONNREFUSED)) {
+    log_(kNameHeld, "a live socket holds the name " + name);
+    return false;
+  }
+  if (error == ECONNREFUSED) ::unlink(name.c_str());
+  sockaddr_un address;
+  SocketAddress(name, address);
+  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  struct stat made {};
+  if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), kBacklog) != 0 || ::lstat(name.c_str(), &made) != 0) {
+    log_(kBindFailed,
+         "the socket " + name + " cannot be made (" + Reason(errno) + "); it is tried again");
+    return false;
+  }
+  log_.Again(kBindFailed);
+  StopListening();
+  listener_ = std::move(fd);
+  device_ = made.st_dev;
+  inode_ = made.st_ino;
+  incoming_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+  connect(incoming_, &QSocketNotifier::activated, this, [this] { Accept(); });
+  return true;
+}
+
+bool HandOverServer::HoldsTheName() const {
+  struct stat now {};
+  return listener_.valid() && place_ && ::lstat(place_->socket.c_str(), &now) == 0 &&
+         now.st_dev == device_ && now.st_ino == inode_;
+}
+
+void HandOverServer::Accept() {
+  if (!incoming_) return;
+  while (Connections() < kMaxConnections) {
+    Descriptor fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!fd.valid()) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors, most likely: the launch waits in the system's queue
+      // until one comes back.
+      log_(kAcceptFailed,
+           "a launch could not be taken (" + Reason(errno) + "); it waits until it can be");
+      incoming_->setEnabled(false);
+      return;
+    }
+    log_.Again(kAcceptFailed);
+    if (!SameUser(fd.get())) {
+      log_(kStranger, "a connection of another user was refused");
+      continue;
+    }
+    connections_.push_back(new Connection(*this, std::move(fd)));
+  }
+  // Served the most: the rest wait, unread, until one is through.
+  incoming_->setEnabled(false);
+}
+
+bool HandOverServer::Ended(Connection* connection, bool complete) {
+  std::erase(connections_, connection);
+  Documents documents = connection->TakeDocuments();
+  const handover::Dropped dropped = connection->dropped();
+  connection->deleteLater();
+  // A place and a descriptor have come back: a launch waiting may be served.
+  if (incoming_) incoming_->setEnabled(true);
+  return complete && received_(std::move(documents), dropped);
+}
+
+void HandOverServer::KeepListening() {
+  if (!place_) return;
+  if (!HoldsTheName()) {
+    log_(kNameLost, "the socket " + place_->socket + " was removed; it is made again");
+    if (Bind()) log_.Again(kNameLost);
+  }
+  // Launches that waited for a descriptor are taken now.
+  if (incoming_) incoming_->setEnabled(true);
+}
+
+}  // namespace tesqa::gui
