@@ -35,17 +35,19 @@ bool Exists(const DocumentItem& item) {
   return fs::exists(item, ec);
 }
 
-// Known not to be there. An item that cannot even be looked at (in a folder the
-// user may not enter) is not missing: its read says why, naming it.
-bool Missing(const DocumentItem& item) {
-  std::error_code ec;
-  return fs::status(item, ec).type() == fs::file_type::not_found;
-}
-
-// An item that cannot be looked at: neither known to be there nor missing.
+// An item that cannot be looked at (in a folder the user may not enter): not
+// missing, so that its read says why, naming it.
 bool Hidden(const DocumentItem& item) {
   std::error_code ec;
-  return fs::status(item, ec).type() == fs::file_type::none;
+  return fs::status(item, ec).type() == fs::file_type::none &&
+         ec == std::errc::permission_denied;
+}
+
+// Known not to be there; a name too long or a loop of links names nothing either.
+bool Missing(const DocumentItem& item) {
+  std::error_code ec;
+  const fs::file_type type = fs::status(item, ec).type();
+  return type == fs::file_type::not_found || (type == fs::file_type::none && !Hidden(item));
 }
 
 // The bundle's "Physics.xml" unless it is missing: one in a bundle the user may
