@@ -62,18 +62,11 @@ void PhysicsTableModel::SetText(int row, int column, const QString& text) {
 }
 
 void PhysicsTableModel::SetRows(int rows, CellText text) {
-  if (rows_ > 0) {
-    beginRemoveRows({}, 0, rows_ - 1);
-    rows_ = 0;
-    endRemoveRows();
-  }
+  beginResetModel();
+  rows_ = std::max(0, rows);
   text_ = std::move(text);
   Forget();
-  if (rows > 0) {
-    beginInsertRows({}, 0, rows - 1);
-    rows_ = rows;
-    endInsertRows();
-  }
+  endResetModel();
 }
 
 void PhysicsTableModel::SetColumnCount(int columns) {
