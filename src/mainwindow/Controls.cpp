@@ -43,10 +43,14 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }  // namespace
 
 QColor TextOnSelection(const QColor& highlight, const QColor& wanted) {
-  if (ContrastRatio(wanted, highlight) >= 3.0) return wanted;
-  const QColor black(0, 0, 0);
-  const QColor white(255, 255, 255);
-  return ContrastRatio(black, highlight) >= ContrastRatio(white, highlight) ? black : white;
+  // Black or white reads at 4.58:1 or better on any colour.
+  constexpr double kMargin = 4.5;
+  if (ContrastRatio(wanted, highlight) >= kMargin) return wanted;
+  QColor best = wanted;
+  for (const QColor other : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
+    if (ContrastRatio(other, highlight) > ContrastRatio(best, highlight)) best = other;
+  }
+  return best;
 }
 
 // --- UpDownArrows -------------------------------------------------------------------

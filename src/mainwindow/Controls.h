@@ -118,8 +118,9 @@ class IndexedRadioButton : public QRadioButton {
 };
 
 // The text colour for a selected row on `highlight`: `wanted` (the platform's
-// selected text) where it reads at 3:1 or better there, else black or white,
-// whichever reads better.
+// selected text) where it reads there at 4.5:1 or better, else whichever of
+// `wanted`, black and white reads best. Small smoothed text never reaches the full
+// colour it is drawn in, so the margin above 3:1 keeps its strokes at 3:1.
 QColor TextOnSelection(const QColor& highlight, const QColor& wanted);
 
 // The events of a multi-column list that its owner binds.
