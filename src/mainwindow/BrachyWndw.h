@@ -18,6 +18,8 @@
 #include "model/DateTime.h"
 #include "model/Geometry.h"
 #include "model/PlaqueRecords.h"
+#include "physicseditor/ModelListbox.h"
+#include "view3d/OpenGLSurface.h"
 #include "view3d/X3Core.h"
 
 class QAction;

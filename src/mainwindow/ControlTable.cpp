@@ -16,6 +16,8 @@
 #include <QSurfaceFormat>
 
 #include "mainwindow/AnchorLayout.h"
+#include "physicseditor/ModelListbox.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace tesqa::gui {
 

@@ -3,16 +3,12 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include <QColor>
-#include <QImage>
 #include <QList>
 #include <QRadioButton>
 #include <QRect>
-#include <QSurfaceFormat>
 #include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
@@ -21,9 +17,6 @@ class QLineEdit;
 class QMimeData;
 class QPainter;
 class QToolButton;
-class QOffscreenSurface;
-class QOpenGLContext;
-class QOpenGLFramebufferObject;
 
 // The control kinds that Qt lacks, and the small value types their events carry.
 
@@ -125,8 +118,9 @@ class IndexedRadioButton : public QRadioButton {
 };
 
 // The text colour for a selected row on `highlight`: `wanted` (the platform's
-// selected text) where it reads at 3:1 or better there, else black or white,
-// whichever reads better.
+// selected text) where it reads there at 4.5:1 or better, else whichever of
+// `wanted`, black and white reads best. Small smoothed text never reaches the full
+// colour it is drawn in, so the margin above 3:1 keeps its strokes at 3:1.
 QColor TextOnSelection(const QColor& highlight, const QColor& wanted);
 
 // The events of a multi-column list that its owner binds.
@@ -193,109 +187,4 @@ class Listbox : public ListboxOf<QTableWidget> {
   Q_OBJECT
  public:
   explicit Listbox(QWidget* parent = nullptr);
-};
-
-class ListModel;
-
-// A list whose cells hold no items: a cell's text is asked for when the cell is
-// shown, so a list of any number of rows costs what its visible part costs. A
-// text that the program or a cell editor writes is kept for that cell until its
-// rows are replaced.
-class ModelListbox : public ListboxOf<QTableView> {
-  Q_OBJECT
- public:
-  // The text of cell (row, column) where none was written.
-  using CellText = std::function<QString(int row, int column)>;
-
-  explicit ModelListbox(QWidget* parent = nullptr);
-
-  int rowCount() const;
-  int columnCount() const;
-  void setColumnCount(int columns);
-  // Replaces every row by `rows` rows whose texts `text` gives ("" without it);
-  // the cells are plain again.
-  void SetRows(int rows, CellText text = {});
-
-  QString Text(int row, int column) const;
-  void SetText(int row, int column, const QString& text);
-  void SetHeading(int column, const QString& text);
-  void setHorizontalHeaderLabels(const QStringList& headings);
-  void SetColumnAlignment(int column, Qt::Alignment alignment);
-  // Cell (row, column) may be opened for editing until the rows are replaced.
-  void SetCellEditable(int row, int column);
-
-  void setCurrentCell(int row, int column);
-  int currentRow() const { return currentIndex().row(); }
-  int currentColumn() const { return currentIndex().column(); }
-
- Q_SIGNALS:
-  void itemSelectionChanged();
-
- private:
-  ListModel* cells_;
-};
-
-// An OpenGL view. It draws offscreen, in an OpenGL context of its own, into an
-// image of its size in device pixels, and paints that image like any control:
-// its window stays a raster window, so the rest of the window repaints without
-// OpenGL. The context is made at the first frame; where none can be made the
-// surface shows a plain placeholder and the run says so once in the log.
-class OpenGLSurface : public QWidget {
-  Q_OBJECT
- public:
-  explicit OpenGLSurface(QWidget* parent = nullptr);
-  ~OpenGLSurface() override;
-
-  std::function<void()> onOpen;    // once, when the context is made, with it current
-  std::function<bool()> onRender;  // false: show the frame just drawn
-  std::function<void()> onResized;
-
-  // What the context and its image are made with; set before the first frame.
-  QSurfaceFormat Format() const { return format_; }
-  void SetFormat(const QSurfaceFormat& format) { format_ = format; }
-
-  // Whether the surface draws with OpenGL; its context is made at its first frame.
-  bool HasContext() const { return context_ != nullptr; }
-  // Makes the view's context current, drawing into its image; false while it
-  // has no working one.
-  bool MakeCurrent();
-  // Draws a frame into the image now and asks for it to be painted. A hidden
-  // surface draws when it is next painted.
-  void Render();
-  // Asks for the surface to be painted: with a new frame, unless one was drawn
-  // since it was last painted.
-  void Refresh();
-  // The surface's size in device pixels: the size of its frames.
-  QSize DevicePixels() const;
-  // What the view shows of the scene as it stands: its frame (device pixels,
-  // with their ratio), drawn first where none is drawn yet or a change is not yet
-  // drawn; the placeholder's picture where there is no OpenGL; a null picture
-  // where no frame could be drawn.
-  QImage Picture();
-  // Whether OpenGL contexts can be made on this platform at all.
-  static bool OpenGLAvailable();
-  // Says once in the run that the 3D views go without OpenGL, and why.
-  static void ReportNoOpenGL(const std::string& why);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private:
-  bool MakeContext();
-  // Draws a frame into the image; false when none could be drawn.
-  bool DrawFrame();
-  void Fail(const std::string& why);
-
-  QSurfaceFormat format_;
-  std::unique_ptr<QOpenGLContext> context_;
-  std::unique_ptr<QOffscreenSurface> offscreen_;
-  std::unique_ptr<QOpenGLFramebufferObject> target_;
-  QImage frame_;
-  bool failed_ = false;           // no context could be made: the placeholder for good
-  bool stale_ = true;             // the next paint draws a frame first
-  bool drawnSincePaint_ = false;  // a frame waits to be painted
-  bool shown_ = false;            // shown once: there is a scene to capture
 };

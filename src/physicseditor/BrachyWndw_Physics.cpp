@@ -112,7 +112,8 @@ void CommitParameterFieldsWhenLeft(BrachyWndw& w) {
 namespace {
 
 // The table shows the stored points, never polynomial values; a cell's text is
-// made when the cell is shown, so a table of any size costs what is in view.
+// made when the cell is shown, so a table of any size costs what is in view. The
+// rows are replaced at once: one build, one reset of the table.
 void PutRows(ModelListbox* list, int64_t mode, int64_t rows) {
   for (int c = 0; c < list->columnCount(); ++c) list->SetColumnAlignment(c, Qt::AlignCenter);
   list->SetRows(static_cast<int>(rows), [mode](int row, int column) {
@@ -129,9 +130,8 @@ void BuildRadialDoseTable(ModelListbox* list) {
   for (int c = 0; c < 4; ++c) list->SetHeading(c, headings[c]);
   const int64_t n =
       std::max<int64_t>({int64_t{0}, physics.gr_line.HeldPoints(), physics.gr_point.HeldPoints()});
-  if (n < 1) return;
-  list->SetColumnWidths("25%,25%,25%,25%");
   PutRows(list, 0, n);
+  if (n >= 1) list->SetColumnWidths("25%,25%,25%,25%");
 }
 
 // "P%,P%,...,*" for `columns` columns, P = 100 / columns rounded down.
@@ -158,9 +158,8 @@ void BuildAnisotropyTable(ModelListbox* list) {
     list->SetHeading(c + 1,
                      Q("r=" + FormatPattern(physics.anisotropy[size_t(k)].a0, "##.0") + "cm"));
   }
-  if (rows < 1) return;
-  list->SetColumnWidths(AnisotropyWidths(columns));
   PutRows(list, 1, rows);
+  if (rows >= 1) list->SetColumnWidths(AnisotropyWidths(columns));
 }
 
 // Writes `checked` into a button without it counting as the user's choice.
@@ -378,11 +377,12 @@ void BrachyWndw::InitTG43grList() {
     grListDirty = false;
     // The build reports no selection change; the stored row is selected below.
     const QSignalBlocker block(list);
-    list->SetRows(0);
     if (Module1::gTG43ListMode == 0) {
       BuildRadialDoseTable(list);
     } else if (Module1::gTG43ListMode == 1) {
       BuildAnisotropyTable(list);
+    } else {
+      list->SetRows(0);
     }
     // Headings that keep their texts are not repainted by the build, yet their
     // colours show the plotted pair, which the callers of a rebuild change.

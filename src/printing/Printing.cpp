@@ -12,8 +12,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "mainwindow/Controls.h"
 #include "model/Feedback.h"
+#include "view3d/OpenGLSurface.h"
 
 // --- Capture ---------------------------------------------------------------------------
 

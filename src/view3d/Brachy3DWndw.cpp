@@ -8,9 +8,9 @@
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/ControlTable.h"
-#include "mainwindow/Controls.h"
 #include "model/Errors.h"
 #include "view3d/GLDrawing.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace {
 

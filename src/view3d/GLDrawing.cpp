@@ -6,9 +6,9 @@
 #include <QOpenGLFunctions_1_1>
 #include <QOpenGLVersionFunctionsFactory>
 
-#include "mainwindow/Controls.h"
 #include "mainwindow/DarkMode.h"
 #include "model/Module1.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace tesqa::view3d {
 

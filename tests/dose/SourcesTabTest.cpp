@@ -54,9 +54,11 @@ namespace {
 
 using tesqa::FormatPattern;
 
+using tesqa::testing::Contrast;
+using tesqa::testing::GlyphContrast;
+using tesqa::testing::GlyphContrastDrawn;
 using tesqa::testing::Settle;
 using tesqa::testing::WaitUntil;
-using tesqa::testing::Contrast;
 
 using tesqa::testing::Samples;
 
@@ -893,11 +895,13 @@ TEST_F(SourcesTab, TextPaintLeavesCellsOutsideThePlanAlone) {
 // --- The selected row ---------------------------------------------------------------------
 
 // A cell's text as painted: the cell's background, the pixel that stands out most from
-// it (the core of a glyph's stroke), and how many pixels carry ink.
+// it (the core of a glyph's stroke), how many pixels carry ink, and the contrast its
+// glyphs reach on the background.
 struct CellInk {
   QColor background;
   QColor text;
   int pixels = 0;
+  double glyphs = 1.0;
 };
 CellInk InkOf(const QImage& image, const QRect& cell) {
   CellInk ink;
@@ -912,6 +916,7 @@ CellInk InkOf(const QImage& image, const QRect& cell) {
       if (contrast >= 1.5) ++ink.pixels;
     }
   }
+  ink.glyphs = GlyphContrast(image, rect, ink.background);
   return ink;
 }
 
@@ -923,10 +928,11 @@ QPalette PaleHighlightPalette() {
   return palette;
 }
 
-// The selected row's numbers read on the selection colour as well as the platform's
-// own selected text does, and at least 3:1, in every scheme; a value that agrees with
-// the planning product stays told apart from one that does not. The printed page is
-// a rendering of the same window, so it shows the row as measured here.
+// The selected row's numbers read on the selection colour, measured on the glyphs
+// painted: at 3:1 or better in every scheme, and at least as well as the platform's
+// own selected text would in the same cells; a value that agrees with the planning
+// product stays told apart from one that does not. The printed page is a rendering
+// of the same window, so it shows the row as measured here.
 TEST_F(SourcesTab, TheSelectedRowReadsOnTheHighlightAndStillTellsAMatchApart) {
   LoadDemo();
   ClickRow(3);
@@ -942,10 +948,15 @@ TEST_F(SourcesTab, TheSelectedRowReadsOnTheHighlightAndStillTellsAMatchApart) {
     QApplication::setPalette(scheme.palette);
     Settle();
     const QColor highlight = List()->palette().color(QPalette::Active, QPalette::Highlight);
-    const double platform =
-        Contrast(List()->palette().color(QPalette::Active, QPalette::HighlightedText), highlight);
-    // The smoothing of a small font leaves thin strokes short of the full colour.
-    const double wanted = std::max(3.0, 0.9 * platform);
+    const QColor own = List()->palette().color(QPalette::Active, QPalette::HighlightedText);
+    // Reads at 3:1, and as well as the platform's colour would in the same cell.
+    const auto expectReads = [&](const CellInk& ink, int column, const char* what) {
+      const QRect cell = CellRect(3, column);
+      const double platforms = GlyphContrastDrawn(List()->font(), Cell(3, column), own, highlight,
+                                                  cell.adjusted(1, 1, -1, -1).size());
+      EXPECT_GE(ink.glyphs, 3.0) << what << ", column " << column;
+      EXPECT_GE(ink.glyphs, 0.9 * platforms) << what << ", column " << column;
+    };
 
     seed.dose0 = seed.srceDose * 1.005;  // the dose agrees within 1 %
     const QImage matching = Painted();
@@ -954,12 +965,11 @@ TEST_F(SourcesTab, TheSelectedRowReadsOnTheHighlightAndStillTellsAMatchApart) {
     for (int c = 0; c < 14; ++c) {
       const CellInk ink = InkOf(matching, CellRect(3, c));
       EXPECT_EQ(ink.background, highlight) << "column " << c;
-      EXPECT_GE(Contrast(ink.text, ink.background), wanted)
-          << "column " << c << ": text " << ink.text.name().toStdString();
+      expectReads(ink, c, "seed");
     }
     const CellInk match = InkOf(matching, CellRect(3, 5));
     const CellInk other = InkOf(plain, CellRect(3, 5));
-    EXPECT_GE(Contrast(other.text, other.background), wanted);
+    expectReads(other, 5, "no match");
     ASSERT_GT(other.pixels, 0);
     // Another colour, or a heavier stroke: the same number looks different.
     const int colourDistance = std::abs(match.text.red() - other.text.red()) +
@@ -974,10 +984,7 @@ TEST_F(SourcesTab, TheSelectedRowReadsOnTheHighlightAndStillTellsAMatchApart) {
     Refresh();
     ASSERT_EQ(Cell(3, 10), "empty");
     const QImage empty = Painted();
-    for (int c : {0, 4, 10}) {
-      const CellInk ink = InkOf(empty, CellRect(3, c));
-      EXPECT_GE(Contrast(ink.text, ink.background), wanted) << "empty slot, column " << c;
-    }
+    for (int c : {0, 4, 10}) expectReads(InkOf(empty, CellRect(3, c)), c, "empty slot");
     seed.srceID = "6711";
     Refresh();
   }

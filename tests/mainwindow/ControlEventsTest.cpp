@@ -28,8 +28,10 @@
 #include "mainwindow/ModuleGui.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "physicseditor/ModelListbox.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace {
 

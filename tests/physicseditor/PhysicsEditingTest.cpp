@@ -771,7 +771,7 @@ TEST_F(PhysicsEditing, DropsOnTheTableTakeTheWindowsRoad) {
 }
 
 // A physics dropped in either of the program's physics formats, from either tab,
-// builds the table once.
+// builds the table once: one reset of its rows.
 TEST_F(PhysicsEditing, ADroppedPhysicsBuildsTheTableOnce) {
   LoadDemo();
   feedback_.messages.clear();
@@ -784,7 +784,7 @@ TEST_F(PhysicsEditing, ADroppedPhysicsBuildsTheTableOnce) {
   }
   int builds = 0;
   const auto counting =
-      QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, [&builds] { ++builds; });
+      QObject::connect(List()->model(), &QAbstractItemModel::modelReset, [&builds] { ++builds; });
   for (const std::filesystem::path& file : {Samples() / "I125-6711.vphys6", binary}) {
     for (int tab : {0, 1}) {
       SCOPED_TRACE(file.filename().string() + (tab == 0 ? " on Sources" : " on Physics"));

@@ -26,9 +26,10 @@
 
 namespace {
 
-using tesqa::testing::Contrast;
 using tesqa::testing::CountPixels;
 using tesqa::testing::Curve;
+using tesqa::testing::GlyphContrast;
+using tesqa::testing::GlyphContrastDrawn;
 using tesqa::testing::Is;
 using tesqa::testing::Near;
 using tesqa::testing::PhysicsBytes;
@@ -385,6 +386,9 @@ TEST_F(PhysicsTab, G190TextAndColourInBothSchemes) {
   EXPECT_NEAR(Module1::gPhysics.G190, 0.992600, 5e-7);
 }
 
+// The selected row's numbers read on the selection colour, measured on the glyphs the
+// screen shows: at 3:1 or better in every scheme, and at least as well as the
+// platform's own selected text would in the same cells.
 TEST_F(PhysicsTab, TheSelectedRowReadsOnTheSelectionColour) {
   struct Case {
     const char* name;
@@ -398,6 +402,9 @@ TEST_F(PhysicsTab, TheSelectedRowReadsOnTheSelectionColour) {
       {"white selected text on a pale selection", false, QColor(255, 226, 120), Qt::white},
       {"light selected text on a light blue selection, dark", true, QColor(90, 160, 255),
        QColor(230, 230, 230)},
+      {"white on a mid grey, where black and white read alike", false, QColor(118, 118, 118),
+       Qt::white},
+      {"white on a deep blue that it reads on well", true, QColor(0, 60, 140), Qt::white},
   };
   LoadDemo();
   for (const Case& c : cases) {
@@ -421,21 +428,20 @@ TEST_F(PhysicsTab, TheSelectedRowReadsOnTheSelectionColour) {
     const QPoint at = List()->viewport()->mapTo(w_, row.topLeft());
     const QImage shown =
         w_->screen()->grabWindow(w_->winId(), at.x(), at.y(), row.width(), row.height()).toImage();
-    // Its background is the selection colour; its text is what stands out most from it.
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor own = palette.color(QPalette::Active, QPalette::HighlightedText);
     EXPECT_GT(CountPixels(shown, shown.rect(), Is(highlight)), shown.width() * shown.height() / 2);
-    double best = 1.0;
-    for (int y = 0; y < shown.height(); ++y) {
-      for (int x = 0; x < shown.width(); ++x) {
-        best = std::max(best, Contrast(shown.pixelColor(x, y), highlight));
-      }
-    }
-    EXPECT_GE(best, 3.0);
-    // At least as readable as the palette's own selected text where that reads.
-    const double own =
-        Contrast(palette.color(QPalette::Active, QPalette::HighlightedText), highlight);
-    if (own >= 3.0) {
-      EXPECT_GE(best, own * 0.9);
+    for (int column = 0; column < List()->columnCount(); ++column) {
+      // Inside the cell's grid lines.
+      const QRect cell = List()
+                             ->visualRect(List()->model()->index(2, column))
+                             .translated(-row.topLeft())
+                             .adjusted(1, 1, -1, -1);
+      const double measured = GlyphContrast(shown, cell, highlight);
+      EXPECT_GE(measured, 3.0) << "column " << column;
+      const double platforms =
+          GlyphContrastDrawn(List()->font(), Cell(2, column), own, highlight, cell.size());
+      EXPECT_GE(measured, 0.9 * platforms) << "column " << column;
     }
   }
 }

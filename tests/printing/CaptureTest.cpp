@@ -5,11 +5,11 @@
 
 #include <QWidget>
 
-#include "mainwindow/Controls.h"
 #include "printing/Printing.h"
 #include "printing/PrintingFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QRect>
 
 #include "app/ShellFixture.h"
-#include "mainwindow/Controls.h"
 #include "mainwindow/ModuleGui.h"
 #include "printing/Printing.h"
+#include "view3d/OpenGLSurface.h"
 
 namespace tesqa::testing {
 

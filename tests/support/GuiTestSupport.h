@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
@@ -38,6 +40,43 @@ inline double Contrast(QColor a, QColor b) {
   const double la = Luminance(a);
   const double lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well the text painted in `area` reads on `background`, measured on its
+// glyphs: the contrast that the strongest tenth of the glyph pixels reach. Small
+// text is smoothed, so few of its pixels take the colour it is drawn in; the
+// strongest tenth is the core of its strokes, where a single strongest pixel
+// would be no stroke at all. A pixel within 1.1:1 of the background carries no
+// ink. 1 where nothing is drawn.
+inline double GlyphContrast(const QImage& image, const QRect& area, QColor background) {
+  std::vector<double> ink;
+  const QRect rect = area.intersected(image.rect());
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const double c = Contrast(image.pixelColor(x, y), background);
+      if (c >= 1.1) ink.push_back(c);
+    }
+  }
+  if (ink.empty()) return 1.0;
+  const auto tenth = ink.begin() + static_cast<std::ptrdiff_t>((ink.size() - 1) * 9 / 10);
+  std::nth_element(ink.begin(), tenth, ink.end());
+  return *tenth;
+}
+
+// The glyph contrast that `text` in `colour` on `background` would measure in a
+// list cell of `size` that draws it centred in `font`: what another colour would
+// give in the same cell.
+inline double GlyphContrastDrawn(const QFont& font, const QString& text, QColor colour,
+                                 QColor background, QSize size) {
+  QImage cell(size, QImage::Format_RGB32);
+  cell.fill(background);
+  {
+    QPainter p(&cell);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(cell.rect().adjusted(3, 0, -3, 0), Qt::AlignCenter, text);
+  }
+  return GlyphContrast(cell, cell.rect(), background);
 }
 
 // Runs the pending events a few times over.

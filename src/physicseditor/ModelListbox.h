@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+
+#include "mainwindow/Controls.h"
+#include "physicseditor/PhysicsTableModel.h"
+
+// The Physics table's view: a list whose cells hold no items. A cell's text is
+// asked for when the cell is shown; a text that the program or a cell editor
+// writes is kept for that cell until its rows are replaced.
+class ModelListbox : public ListboxOf<QTableView> {
+  Q_OBJECT
+ public:
+  // The text of cell (row, column) where none was written.
+  using CellText = PhysicsTableModel::CellText;
+
+  explicit ModelListbox(QWidget* parent = nullptr);
+
+  int rowCount() const;
+  int columnCount() const;
+  void setColumnCount(int columns);
+  // Replaces every row by `rows` rows whose texts `text` gives ("" without it);
+  // the cells are plain again.
+  void SetRows(int rows, CellText text = {});
+
+  QString Text(int row, int column) const;
+  void SetText(int row, int column, const QString& text);
+  void SetHeading(int column, const QString& text);
+  void setHorizontalHeaderLabels(const QStringList& headings);
+  void SetColumnAlignment(int column, Qt::Alignment alignment);
+  // Cell (row, column) may be opened for editing until the rows are replaced.
+  void SetCellEditable(int row, int column);
+
+  void setCurrentCell(int row, int column);
+  int currentRow() const { return currentIndex().row(); }
+  int currentColumn() const { return currentIndex().column(); }
+
+ Q_SIGNALS:
+  void itemSelectionChanged();
+
+ private:
+  PhysicsTableModel* cells_;
+};
