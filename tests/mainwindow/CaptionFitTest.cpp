@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +27,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -31,6 +35,7 @@
 #include "mainwindow/FittedCaption.h"
 #include "model/Module1.h"
 #include "support/MainWindowTestSupport.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -306,6 +311,29 @@ TEST_F(Captions, ACaptionFollowsItsText) {
   ASSERT_EQ(at->text(), "at (0.000,0.000,0.000)");
   EXPECT_EQ(DrawnFont(at), at->font()) << "back in the font once it fits again";
   ExpectShownWhole(at);
+}
+
+TEST_F(Captions, TextFromAFileIsShortenedInTheFontNotShrunk) {
+  // A plan whose patient name and plaque model run far past their boxes.
+  std::ifstream in(tesqa::testing::Samples() / "Demo-COMS16.vqa6");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name(300, 'W');
+  const std::string model = "COMS " + std::string(200, 'M');
+  text.replace(text.find("Demo Patient"), 12, name);
+  text.replace(text.find("COMS 16mm"), 9, model);
+  QTemporaryDir folder;
+  const std::filesystem::path file = folder.filePath("Long.vqa6").toStdString();
+  std::ofstream(file) << text;
+
+  ShowPage(0);
+  ASSERT_TRUE(tesqa::testing::DropFiles(w(), {file}));
+  ASSERT_EQ(Module1::gPlaque.patientName, name);
+  for (QWidget* c : std::vector<QWidget*>{w()->RxGroupBox(), w()->PlaqueModel()}) {
+    SCOPED_TRACE(Name(c));
+    EXPECT_TRUE(TextOf(c).endsWith(QChar(0x2026)));
+    EXPECT_EQ(DrawnFont(c), c->font());
+    ExpectShownWhole(c);
+  }
 }
 
 // Each kind of caption on its own, whose font follows the application's.
