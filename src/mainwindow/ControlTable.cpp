@@ -239,7 +239,7 @@ QWidget* MakeWidget(const ControlRow& row) {
       return t;
     }
     case Kind::Label: {
-      auto* l = new QLabel(text);
+      auto* l = new FittedLabel(text);
       l->setTextFormat(Qt::PlainText);  // never markup, whatever a file puts there
       l->setWordWrap(row.multiline);
       l->setAlignment(
@@ -276,18 +276,18 @@ QWidget* MakeWidget(const ControlRow& row) {
       return row.cellsOnDemand ? made(new ModelListbox) : made(new Listbox);
     }
     case Kind::GroupBox:
-      return new QGroupBox(text);
+      return new FittedGroupBox(text);
     case Kind::Canvas:
       return new Canvas;
     case Kind::CheckBox:
-      return new QCheckBox(text);
+      return new FittedCheckBox(text);
     case Kind::RadioButton:
       if (row.index != kNoIndex) {
         auto* r = new IndexedRadioButton(row.index);
         r->setText(text);
         return r;
       }
-      return new QRadioButton(text);
+      return new FittedRadioButton(text);
     case Kind::Rectangle:
       return new Rectangle;
     case Kind::RoundRectangle: {

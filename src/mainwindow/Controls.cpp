@@ -151,7 +151,7 @@ void Canvas::changeEvent(QEvent* event) {
 // --- IndexedRadioButton ---------------------------------------------------------------
 
 IndexedRadioButton::IndexedRadioButton(int index, QWidget* parent)
-    : QRadioButton(parent), Index(index) {
+    : FittedRadioButton({}, parent), Index(index) {
   setProperty("Index", index);
 }
 

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include "mainwindow/FittedCaption.h"
+
 class QLineEdit;
 class QMimeData;
 class QPainter;
@@ -110,7 +112,7 @@ class Canvas : public QWidget {
 };
 
 // An element of a control array of radio buttons: its Index tells the elements apart.
-class IndexedRadioButton : public QRadioButton {
+class IndexedRadioButton : public FittedRadioButton {
   Q_OBJECT
  public:
   IndexedRadioButton(int index, QWidget* parent = nullptr);

@@ -1,0 +1,395 @@
+// Captions, labels, check boxes, radio buttons and group-box titles keep the boxes
+// of the layout at the font sizes desktops use: a text that does not fit its box
+// in the user's font is drawn just small enough to fit, and a text that fits keeps
+// the font. The window is built at the application font size that
+// TESQA_TEST_FONT_POINTS names (11 points without it); ctest runs it at 9, 11 and
+// 12 points, and at 12 points on a screen scaled by 1.5.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include "mainwindow/BrachyWndw.h"
+#include "mainwindow/FittedCaption.h"
+#include "model/Module1.h"
+#include "support/MainWindowTestSupport.h"
+#include "support/SourceTree.h"
+
+namespace {
+
+using tesqa::gui::DrawnFont;
+using tesqa::testing::Settle;
+
+double Points() {
+  const QByteArray given = qgetenv("TESQA_TEST_FONT_POINTS");
+  return given.isEmpty() ? 11.0 : given.toDouble();
+}
+
+bool IsCaption(const QWidget* c) {
+  return qobject_cast<const QLabel*>(c) || qobject_cast<const QCheckBox*>(c) ||
+         qobject_cast<const QRadioButton*>(c) || qobject_cast<const QGroupBox*>(c);
+}
+
+QString TextOf(const QWidget* c) {
+  if (auto* l = qobject_cast<const QLabel*>(c)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(c)) return b->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(c)) return g->title();
+  return {};
+}
+
+bool Wraps(const QWidget* c) {
+  auto* l = qobject_cast<const QLabel*>(c);
+  return l && l->wordWrap();
+}
+
+// The room the control's box leaves its text, from the style's measures: a label's
+// whole box; a check box's or radio button's box less its indicator and the gap
+// after it; a group box's width.
+QSize Room(const QWidget* c) {
+  const QStyle* style = c->style();
+  if (qobject_cast<const QCheckBox*>(c)) {
+    return {c->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) -
+                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c),
+            c->height()};
+  }
+  if (qobject_cast<const QRadioButton*>(c)) {
+    return {c->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, c) -
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, c),
+            c->height()};
+  }
+  if (qobject_cast<const QGroupBox*>(c)) return c->size();
+  return c->contentsRect().size();
+}
+
+// Whether the control's text, in `font`, fits its room: one line no wider, or
+// wrapped lines no wider and together no higher.
+bool Fits(const QWidget* c, const QFont& font) {
+  const QFontMetricsF metrics(font, c);
+  const QSize room = Room(c);
+  if (Wraps(c)) {
+    const QRectF needed =
+        metrics.boundingRect(QRectF(0, 0, room.width(), 1e6), Qt::TextWordWrap, TextOf(c));
+    return needed.width() <= room.width() && needed.height() <= room.height();
+  }
+  return metrics.horizontalAdvance(TextOf(c)) <= room.width();
+}
+
+double SizeOf(const QFont& f) {
+  return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+}
+
+QFont Larger(const QFont& f) {
+  QFont larger = f;
+  if (f.pixelSize() > 0) {
+    larger.setPixelSize(f.pixelSize() + 1);
+  } else {
+    larger.setPointSizeF(f.pointSizeF() + 0.5);
+  }
+  return larger;
+}
+
+// The horizontal (or, for wrapped text, vertical) extent of what differs from the
+// picture's most common colour: the ink of text, frames and indicators.
+struct Ink {
+  int first = -1;
+  int last = -1;
+  int Extent() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+Ink InkOf(const QImage& picture, bool vertical) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
+  }
+  const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
+  const auto differs = [&](QRgb p) {
+    return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+               std::abs(qBlue(p) - qBlue(background)) >
+           90;
+  };
+  Ink ink;
+  const int along = vertical ? img.height() : img.width();
+  const int across = vertical ? img.width() : img.height();
+  for (int i = 0; i < along; ++i) {
+    for (int j = 0; j < across; ++j) {
+      if (differs(vertical ? img.pixel(j, i) : img.pixel(i, j))) {
+        if (ink.first < 0) ink.first = i;
+        ink.last = i;
+        break;
+      }
+    }
+  }
+  return ink;
+}
+
+// A plain control of Qt's own, of the same kind, text and font as `c`, with room to
+// spare: what the whole text looks like when nothing cuts it. For a group box its
+// title alone, as a label shows it.
+std::unique_ptr<QWidget> Unhindered(const QWidget* c, const QFont& font) {
+  std::unique_ptr<QWidget> plain;
+  QSize size = c->size() + QSize(400, 0);
+  if (auto* l = qobject_cast<const QLabel*>(c)) {
+    auto* copy = new QLabel(l->text());
+    copy->setTextFormat(Qt::PlainText);
+    copy->setAlignment(l->alignment());
+    copy->setWordWrap(l->wordWrap());
+    if (l->wordWrap()) size = c->size() + QSize(0, 400);
+    plain.reset(copy);
+  } else if (qobject_cast<const QCheckBox*>(c)) {
+    plain = std::make_unique<QCheckBox>(TextOf(c));
+  } else if (qobject_cast<const QRadioButton*>(c)) {
+    plain = std::make_unique<QRadioButton>(TextOf(c));
+  } else {
+    plain = std::make_unique<QLabel>(TextOf(c));
+    size = QSize(c->width() + 400, QFontMetrics(font, c).height());
+  }
+  plain->setFont(font);
+  plain->setEnabled(c->isEnabled());
+  plain->resize(size);
+  return plain;
+}
+
+// What the control shows of its text: for a group box the rows of its title.
+QImage Shown(QWidget* c, const QFont& font) {
+  if (qobject_cast<QGroupBox*>(c)) {
+    return c->grab(QRect(0, 0, c->width(), QFontMetrics(font, c).height())).toImage();
+  }
+  return c->grab().toImage();
+}
+
+std::string Name(const QWidget* c) {
+  return c->objectName().toStdString() + " \"" + TextOf(c).toStdString() + "\"";
+}
+
+// A caption shown whole: on screen its text spans what it spans where nothing
+// hinders it, and ends inside its box.
+void ExpectShownWhole(QWidget* c) {
+  SCOPED_TRACE(Name(c));
+  const QFont drawn = DrawnFont(c);
+  const bool vertical = Wraps(c);
+  const Ink onScreen = InkOf(Shown(c, drawn), vertical);
+  const std::unique_ptr<QWidget> plain = Unhindered(c, drawn);
+  const Ink whole = InkOf(plain->grab().toImage(), vertical);
+  ASSERT_GT(whole.Extent(), 0);
+  EXPECT_NEAR(onScreen.Extent(), whole.Extent(), 1.0);
+  const qreal ratio = c->devicePixelRatioF();
+  const int end = qRound((vertical ? c->height() : c->width()) * ratio);
+  EXPECT_LT(onScreen.last, end - 1) << "the text runs into the edge of its box";
+}
+
+class Captions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The user's font comes before the window does.
+    QFont font = QApplication::font();
+    font.setPointSizeF(Points());
+    QApplication::setFont(font);
+    window_ = &tesqa::testing::ShownWindow();
+    ASSERT_TRUE(tesqa::testing::ShowExposed(window_));
+    tesqa::testing::ResizeContent(*window_, QSize(1024, 750), QSize(1024, 750), QSize(2048, 2048));
+  }
+
+  void TearDown() override { ShowPage(0); }
+
+  // Types into a field as the user does: a click into it, the old text erased,
+  // the new one typed, Return, all through the window.
+  void TypeAndCommit(QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    QWindow* window = w()->windowHandle();
+    QTest::keyClick(window, Qt::Key_End);
+    for (qsizetype i = field->text().size(); i > 0; --i) QTest::keyClick(window, Qt::Key_Backspace);
+    for (QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+    ASSERT_EQ(field->text(), text);
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle();
+  }
+
+  // Shows a page of the tab panel as the user does: a click on its tab.
+  void ShowPage(int page) {
+    QTabBar* bar = w()->TabPanel1()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    Settle();
+    ASSERT_EQ(w()->TabPanel1()->currentIndex(), page);
+  }
+
+  // The captions shown on the window with text in them.
+  std::vector<QWidget*> ShownCaptions() const {
+    std::vector<QWidget*> shown;
+    for (QWidget* c : w()->centralWidget()->findChildren<QWidget*>()) {
+      if (IsCaption(c) && c->isVisible() && !TextOf(c).isEmpty()) shown.push_back(c);
+    }
+    return shown;
+  }
+
+  static BrachyWndw* w() { return window_; }
+
+ private:
+  static inline BrachyWndw* window_ = nullptr;
+};
+
+TEST_F(Captions, EveryCaptionFitsItsBoxAndOnlyACutOneIsShrunk) {
+  std::vector<std::string> shrunk;
+  for (int page : {0, 1}) {
+    ShowPage(page);
+    for (QWidget* c : ShownCaptions()) {
+      SCOPED_TRACE(Name(c));
+      const QFont drawn = DrawnFont(c);
+      EXPECT_TRUE(Fits(c, drawn));
+      if (Fits(c, c->font())) {
+        EXPECT_EQ(drawn, c->font()) << "a text that fits keeps its font";
+        continue;
+      }
+      shrunk.push_back(Name(c));
+      EXPECT_LT(SizeOf(drawn), SizeOf(c->font()));
+      EXPECT_EQ(drawn.family(), c->font().family());
+      EXPECT_EQ(drawn.bold(), c->font().bold());
+      EXPECT_FALSE(Fits(c, Larger(drawn))) << "just small enough: " << SizeOf(drawn);
+    }
+  }
+  std::sort(shrunk.begin(), shrunk.end());
+  shrunk.erase(std::unique(shrunk.begin(), shrunk.end()), shrunk.end());
+  for (const std::string& name : shrunk) std::cout << "  drawn smaller: " << name << "\n";
+
+  if (Points() <= 9) {
+    EXPECT_TRUE(shrunk.empty()) << "at 9 points every caption fits its box";
+  } else {
+    // The user's font would cut these.
+    std::vector<QWidget*> cut = {w()->RxLabel1(), w()->RxLabel7(), w()->StaticText20()};
+    if (Points() >= 12) cut.push_back(w()->GeometryGroupBox());
+    for (QWidget* c : cut) EXPECT_FALSE(Fits(c, c->font())) << Name(c);
+  }
+}
+
+TEST_F(Captions, NothingOfACaptionIsCutOnScreen) {
+  for (int page : {0, 1}) {
+    ShowPage(page);
+    for (QWidget* c : ShownCaptions()) ExpectShownWhole(c);
+  }
+}
+
+TEST_F(Captions, ACaptionFollowsItsText) {
+  ShowPage(0);
+  QLabel* at = w()->QADoseAtLabel();
+  // A far check point: the label's text grows past its box, and comes back.
+  for (QLineEdit* field : {w()->CalcPointX(), w()->CalcPointY(), w()->CalcPointZ()}) {
+    TypeAndCommit(field, "-8888.888");
+  }
+  ASSERT_EQ(at->text(), "at (-8888.888,-8888.888,-8888.888)");
+  EXPECT_FALSE(Fits(at, at->font()));
+  EXPECT_TRUE(Fits(at, DrawnFont(at)));
+  ExpectShownWhole(at);
+
+  for (QLineEdit* field : {w()->CalcPointX(), w()->CalcPointY(), w()->CalcPointZ()}) {
+    TypeAndCommit(field, "0");
+  }
+  ASSERT_EQ(at->text(), "at (0.000,0.000,0.000)");
+  EXPECT_EQ(DrawnFont(at), at->font()) << "back in the font once it fits again";
+  ExpectShownWhole(at);
+}
+
+TEST_F(Captions, TextFromAFileIsShortenedInTheFontNotShrunk) {
+  // A plan whose patient name and plaque model run far past their boxes.
+  std::ifstream in(tesqa::testing::Samples() / "Demo-COMS16.vqa6");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name(300, 'W');
+  const std::string model = "COMS " + std::string(200, 'M');
+  text.replace(text.find("Demo Patient"), 12, name);
+  text.replace(text.find("COMS 16mm"), 9, model);
+  QTemporaryDir folder;
+  const std::filesystem::path file = folder.filePath("Long.vqa6").toStdString();
+  std::ofstream(file) << text;
+
+  ShowPage(0);
+  ASSERT_TRUE(tesqa::testing::DropFiles(w(), {file}));
+  ASSERT_EQ(Module1::gPlaque.patientName, name);
+  for (QWidget* c : std::vector<QWidget*>{w()->RxGroupBox(), w()->PlaqueModel()}) {
+    SCOPED_TRACE(Name(c));
+    EXPECT_TRUE(TextOf(c).endsWith(QChar(0x2026)));
+    EXPECT_EQ(DrawnFont(c), c->font());
+    ExpectShownWhole(c);
+  }
+}
+
+// Each kind of caption on its own, whose font follows the application's.
+struct Kind {
+  const char* name;
+  std::function<QWidget*(QWidget* parent)> make;
+};
+
+class CaptionKinds : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(CaptionKinds, FollowTheApplicationFontAndTheirOwn) {
+  const QFont original = QApplication::font();
+  QWidget window;
+  QWidget* c = GetParam().make(&window);
+  c->setGeometry(10, 10, 150, 40);
+  window.resize(200, 60);
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&window));
+
+  QFont font = original;
+  for (double points : {9.0, 16.0, 9.0}) {
+    SCOPED_TRACE(points);
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    Settle();
+    ASSERT_EQ(c->font().pointSizeF(), points);
+    EXPECT_TRUE(Fits(c, DrawnFont(c)));
+    if (points < 10) {
+      EXPECT_EQ(DrawnFont(c), c->font());
+    } else {
+      EXPECT_LT(DrawnFont(c).pointSizeF(), points);
+    }
+    ExpectShownWhole(c);
+  }
+
+  // A font of its own, in design pixels.
+  QFont own = c->font();
+  own.setPixelSize(24);
+  c->setFont(own);
+  Settle();
+  EXPECT_LT(DrawnFont(c).pixelSize(), 24);
+  EXPECT_TRUE(Fits(c, DrawnFont(c)));
+  own.setPixelSize(12);
+  c->setFont(own);
+  Settle();
+  EXPECT_EQ(DrawnFont(c), c->font());
+
+  QApplication::setFont(original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CaptionKinds,
+    ::testing::Values(
+        Kind{"Label", [](QWidget* p) { return new FittedLabel("Plaque insertion date:", p); }},
+        Kind{"CheckBox", [](QWidget* p) { return new FittedCheckBox("Use the coefficients", p); }},
+        Kind{"RadioButton", [](QWidget* p) { return new FittedRadioButton("Sk (U) strength", p); }},
+        Kind{"GroupBox", [](QWidget* p) { return new FittedGroupBox("Source geometry here", p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
