@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/BrachyHelpWndw.h"
 #include "mainwindow/BrachyWndw.h"
@@ -111,6 +112,31 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
   EXPECT_EQ(w.centralWidget()->size(), QSize(400, 400));
   EXPECT_EQ(w.centralWidget()->maximumSize(), QSize(2048, 2048));
   EXPECT_EQ(w.maximumSize() - w.minimumSize(), QSize(2048 - 400, 2048 - 400));
+}
+
+// Opened from a main window at the edge of the screen, the whole window, frame
+// and all, is on that screen, over the main window.
+TEST_F(HelpWindow, OpensWhollyOnTheScreenOfTheMainWindow) {
+  BrachyWndw& main = BrachyWndw::Instance();
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
+  const QRect area = main.screen()->availableGeometry();
+  for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
+    SCOPED_TRACE(place.x());
+    tesqa::testing::MoveFrameTo(main, place);
+    main.HelpBtn()->click();
+    BrachyHelpWndw* help = BrachyHelpWndw::Existing();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    Settle();
+    EXPECT_TRUE(area.contains(help->frameGeometry()))
+        << ::testing::PrintToString(help->frameGeometry());
+    // Over the window it was opened from, as far as the screen allows.
+    EXPECT_TRUE(help->frameGeometry().intersects(main.frameGeometry() & area));
+    EXPECT_EQ(help->centralWidget()->size(), QSize(640, 584));
+    CloseHelpWindow();
+  }
+  main.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(HelpWindow, TypingChangesNothing) {
