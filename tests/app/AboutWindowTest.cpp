@@ -15,17 +15,10 @@
 #include <QUrl>
 
 #include "app/BrachyAboutWndw.h"
-#include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/QtFeedback.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QRect& r, std::ostream* os) {
-  *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
-}
-QT_END_NAMESPACE
 
 // Outside any namespace, as the resource macros require.
 static void DropCompiledInResources() {
@@ -140,30 +133,6 @@ TEST_F(AboutWindow, SizeTitleAndControls) {
 
   EXPECT_EQ(w.URLBtn()->focusPolicy(), Qt::NoFocus);
   EXPECT_FALSE(w.URLBtn()->toolTip().isEmpty());
-}
-
-// Opened from a main window at the edge of the screen, the whole window, frame
-// and all, is on that screen, over the main window.
-TEST_F(AboutWindow, OpensWhollyOnTheScreenOfTheMainWindow) {
-  BrachyWndw& main = BrachyWndw::Instance();
-  ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
-  const QRect area = main.screen()->availableGeometry();
-  for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
-    SCOPED_TRACE(place.x());
-    tesqa::testing::MoveFrameTo(main, place);
-    ShowAboutWindow();  // what About... does
-    BrachyAboutWndw* about = BrachyAboutWndw::Existing();
-    ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
-    Settle();
-    EXPECT_TRUE(area.contains(about->frameGeometry()))
-        << ::testing::PrintToString(about->frameGeometry());
-    // Over the window it was opened from, as far as the screen allows.
-    EXPECT_TRUE(about->frameGeometry().intersects(main.frameGeometry() & area));
-    CloseAboutWindow();
-  }
-  main.close();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(AboutWindow, TheWebButtonOpensOurAddressInTheBrowser) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
 #include "mainwindow/BrachyWndw.h"
 #include "support/GuiTestSupport.h"
@@ -115,26 +118,44 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
 }
 
 // Opened from a main window at the edge of the screen, the whole window, frame
-// and all, is on that screen, over the main window.
-TEST_F(HelpWindow, OpensWhollyOnTheScreenOfTheMainWindow) {
+// and all, is on that screen, over the main window as far as the screen allows.
+TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
+  struct Opened {
+    const char* name;
+    std::function<QWidget*(BrachyWndw&)> open;
+  };
+  const Opened windows[] = {
+      {"Help",
+       [](BrachyWndw& main) -> QWidget* {
+         main.HelpBtn()->click();
+         return BrachyHelpWndw::Existing();
+       }},
+      {"About",
+       [](BrachyWndw&) -> QWidget* {
+         ShowAboutWindow();  // what About... does
+         return BrachyAboutWndw::Existing();
+       }},
+  };
   BrachyWndw& main = BrachyWndw::Instance();
   ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
   const QRect area = main.screen()->availableGeometry();
-  for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
-    SCOPED_TRACE(place.x());
-    tesqa::testing::MoveFrameTo(main, place);
-    main.HelpBtn()->click();
-    BrachyHelpWndw* help = BrachyHelpWndw::Existing();
-    ASSERT_NE(help, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
-    Settle();
-    EXPECT_TRUE(area.contains(help->frameGeometry()))
-        << ::testing::PrintToString(help->frameGeometry());
-    // Over the window it was opened from, as far as the screen allows.
-    EXPECT_TRUE(help->frameGeometry().intersects(main.frameGeometry() & area));
-    EXPECT_EQ(help->centralWidget()->size(), QSize(640, 584));
-    CloseHelpWindow();
+  for (const Opened& window : windows) {
+    for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
+      SCOPED_TRACE(std::string(window.name) + " at " + std::to_string(place.x()));
+      tesqa::testing::MoveFrameTo(main, place);
+      QWidget* opened = window.open(main);
+      ASSERT_NE(opened, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+      Settle();
+      EXPECT_TRUE(area.contains(opened->frameGeometry()))
+          << ::testing::PrintToString(opened->frameGeometry());
+      EXPECT_TRUE(opened->frameGeometry().intersects(main.frameGeometry() & area));
+      opened->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
+  EXPECT_EQ(BrachyHelpWndw::Existing(), nullptr);
+  EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
   main.close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -175,6 +175,17 @@ TEST(ControlEvents, TypedReturnCommitsOtherKeysPassTheFilter) {
   EXPECT_EQ(QApplication::focusWidget(), other);
 }
 
+// Counts the focus losses a widget hears of.
+class FocusOuts : public QObject {
+ public:
+  explicit FocusOuts(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
 TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   Host host;
   auto* a = host.Add(new QLineEdit);
@@ -199,39 +210,18 @@ TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   QApplication::setActiveWindow(host.widget.get());
   Settle();
   EXPECT_TRUE(log.empty());
-}
 
-// Counts the focus losses a widget hears of.
-class FocusOuts : public QObject {
- public:
-  explicit FocusOuts(QWidget* w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) ++count;
-    return false;
-  }
-  int count = 0;
-};
-
-// An open menu only borrows the keys: the field neither loses the focus nor hears
-// of a loss while the menu holds them, and gets them back as it had them; the
-// focus going from the menu to another control is the field's leaving.
-TEST(ControlEvents, AMenuBorrowsTheFocusWithoutLeavingTheField) {
-  Host host;
-  auto* a = host.Add(new QLineEdit);
-  auto* b = host.Add(new QLineEdit);
-  std::vector<std::string> log;
-  ControlEvents::Instance().OnLostFocus(a, [&] { log.push_back("a lost"); });
-  ControlEvents::Instance().OnGotFocus(a, [&] { log.push_back("a got"); });
-  ControlEvents::Instance().OnGotFocus(b, [&] { log.push_back("b got"); });
+  // An open menu only borrows the keys: the field neither loses the focus nor
+  // hears of a loss while the menu holds them, and gets them back as it had them;
+  // the focus going from the menu to another control is the field's leaving.
   FocusOuts heard(a);
-  host.Show();
   a->setFocus();
   Settle();
   log.clear();
+  heard.count = 0;
   QMenu menu(host.widget.get());
   menu.addAction("One");
   menu.addAction("Two");
-
   auto open = [&] {
     menu.popup(a->mapToGlobal(QPoint(0, a->height())));
     EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }, 3000));
