@@ -14,7 +14,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include "app/AtomicFile.h"
 #include "app/BrachyAboutWndw.h"
+#include "app/Documents.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
 #include "app/HandOverClient.h"
@@ -108,6 +110,10 @@ int App::Main(int argc, char** argv) {
   }
 
   InitFileTypes();
+  // What saves of the preferences cut short by a crash or a kill left behind.
+  for (const char* name : {tesqa::kPreferencesFileName, tesqa::kPrinterSettingsFileName}) {
+    tesqa::RemoveInterruptedSaves(tesqa::gui::PreferencesFolder() / name);
+  }
   App& app = NewAppInstance();
   app.ApplicationAddMenuHandlers();
   app.ListenForLaterLaunches(place);

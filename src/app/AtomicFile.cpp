@@ -1,6 +1,7 @@
 #include "app/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,35 +39,51 @@ bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Removes what saves of `target` that were interrupted (a crash, a kill) left
-// beside it. Only regular files of exactly that naming are touched.
-void RemoveLeftovers(const std::filesystem::path& target) {
-  namespace fs = std::filesystem;
-  const std::string prefix = TemporaryPrefix(target);
-  const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code statError;
-    if (IsTemporaryOf(name, prefix) &&
-        it->symlink_status(statError).type() == fs::file_type::regular) {
-      fs::remove(it->path(), statError);  // one that cannot go stays; the save goes on
-    }
-  }
+// Whether `fd` is the file that `path` names.
+bool IsNamedBy(int fd, const std::string& path) {
+  struct stat opened {}, named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Owns the temporary file until it has been renamed over the target.
+// Removes the temporary `path` unless a running save holds it: a save keeps its
+// temporary locked from its creation to its rename, and the lock goes with the
+// process, so a temporary that can be locked was left by a save that ended
+// without its rename (a crash, a kill, a power loss).
+void RemoveUnlessHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // gone, a link, or not ours to read: it stays
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      IsNamedBy(fd, path)) {
+    ::unlink(path.c_str());  // one that cannot go stays; the save goes on
+  }
+  ::close(fd);
+}
+
+// Owns the temporary file until it has been renamed over the target, and holds
+// its lock all that time.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target) {
-    std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) Fail("could not create a file beside " + Quoted(target), errno);
-    path_ = pattern;
+    // A cleaner that took the new file for a leftover before it was locked has
+    // removed it: another name is tried.
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
+      const int fd = ::mkstemp(pattern.data());
+      if (fd < 0) Fail("could not create a file beside " + Quoted(target), errno);
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd, pattern)) {
+        fd_ = fd;
+        path_ = pattern;
+      } else {
+        ::close(fd);
+        if (attempt == 8) Fail("could not create a file beside " + Quoted(target), EBUSY);
+      }
+    }
   }
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -86,13 +103,13 @@ class TemporaryFile {
   void Commit(const std::filesystem::path& target, mode_t mode) {
     if (::fchmod(fd_, mode) != 0) Fail("could not write " + Quoted(target), errno);
     if (::fsync(fd_) != 0) Fail("could not write " + Quoted(target), errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) Fail("could not write " + Quoted(target), errno);
+    // Renamed while still locked: until then no cleaner may take it.
     if (::rename(path_.c_str(), target.c_str()) != 0) {
       Fail("could not replace " + Quoted(target), errno);
     }
     path_.clear();
+    ::close(fd_);  // the bytes are on the disk already
+    fd_ = -1;
   }
 
  private:
@@ -117,6 +134,16 @@ void SyncFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+void RemoveInterruptedSaves(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  const std::string prefix = TemporaryPrefix(target);
+  const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsTemporaryOf(it->path().filename().string(), prefix)) RemoveUnlessHeld(it->path());
+  }
+}
 
 std::filesystem::path FollowLinks(const std::filesystem::path& target) {
   namespace fs = std::filesystem;
@@ -155,7 +182,7 @@ void WriteFileAtomically(const std::filesystem::path& target,
   write(bytes);
   if (!bytes) throw IOError("could not write " + Quoted(file));
 
-  RemoveLeftovers(file);
+  RemoveInterruptedSaves(file);
   TemporaryFile temporary(file);
   temporary.Write(bytes.str(), file);
   temporary.Commit(file, ModeFor(file));

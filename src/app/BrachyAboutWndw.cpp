@@ -10,6 +10,7 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
+#include "app/OnScreen.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/Guard.h"
@@ -116,6 +117,7 @@ void BrachyAboutWndw::Layout() {
   // Not resizable: the size is the content area's, with any menu bar on top.
   const QSize bar(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
   setFixedSize(kContentSize + bar);
+  tesqa::gui::OpenOnScreen(*this);
 }
 
 void BrachyAboutWndw::CreateControls() {

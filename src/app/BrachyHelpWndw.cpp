@@ -7,6 +7,7 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
+#include "app/OnScreen.h"
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlTable.h"
 #include "model/Errors.h"
@@ -92,6 +93,7 @@ QPlainTextEdit* BrachyHelpWndw::HelpField() const {
 void BrachyHelpWndw::Event_Open() {}
 
 void BrachyHelpWndw::Show() {
+  if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
   show();
   raise();
   activateWindow();

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 #include "mainwindow/ControlEvents.h"
@@ -61,15 +62,56 @@ constexpr MenuRow kMenuTable[] = {
     {"EditSelectAll", ItemKind::Edit, "Select &All", "EditMenu", kBoth, "Ctrl+A"},
 };
 
+// How deep the menus' own event handling is running: a menu, the bar or an
+// item taking a click, a key or a shortcut.
+int menuEventDepth = 0;
+
+template <class Base>
+class CountedEvents : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  bool event(QEvent* e) override {
+    const QScopedValueRollback<int> depth(menuEventDepth, menuEventDepth + 1);
+    return Base::event(e);
+  }
+};
+using Bar = CountedEvents<QMenuBar>;
+using Menu = CountedEvents<QMenu>;
+using Item = CountedEvents<QAction>;
+
 // The window a command from `bar` goes to first.
 QWidget* FrontWindowOf(QMenuBar* bar) {
   return bar->parentWidget() ? bar->window() : QApplication::activeWindow();
 }
 
+// Runs `command` for the window in front of `bar`. Chosen by the user, it waits
+// until the menus have closed and their event handling has ended: a box that
+// the commit or the command shows then never runs inside a menu's or the bar's
+// event handling, which does not survive it. Triggered by the program, it runs
+// at once.
+void Choose(QMenuBar* bar, const std::function<void(QWidget* front)>& command) {
+  QWidget* front = FrontWindowOf(bar);
+  if (menuEventDepth == 0) {
+    command(front);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      qApp,
+      [command, front = QPointer<QWidget>(front), hadFront = front != nullptr] {
+        if (hadFront && !front) return;  // closed meanwhile: nothing to act on
+        command(front);
+      },
+      Qt::QueuedConnection);
+}
+
 void Route(QMenuBar* bar, QAction* item) {
   const QVariant index = item->property("Index");
-  MenuRouter::Instance().Dispatch(FrontWindowOf(bar), item->objectName().toStdString(),
-                                  index.isValid() ? index.toInt() : kNoIndex);
+  const std::string name = item->objectName().toStdString();
+  Choose(bar, [name, index = index.isValid() ? index.toInt() : kNoIndex](QWidget* front) {
+    MenuRouter::Instance().Dispatch(front, name, index);
+  });
 }
 
 const MenuRow* RowOf(const QAction* item) {
@@ -116,6 +158,12 @@ void EnableItems(QMenuBar* bar, QMenu* menu) {
   }
 }
 
+QAction* AddAction(QMenu* parent, const char* text) {
+  QAction* item = new Item(QString::fromUtf8(text), parent);
+  parent->addAction(item);
+  return item;
+}
+
 QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind kind) {
   QAction* item = nullptr;
   switch (row.kind) {
@@ -123,12 +171,16 @@ QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind k
       item = parent->addSeparator();  // a line, never a "-" label
       break;
     case ItemKind::Quit:
-      item = parent->addAction(row.text);
+      item = AddAction(parent, row.text);
       item->setMenuRole(QAction::QuitRole);
-      QObject::connect(item, &QAction::triggered, item, [] { Guarded(QuitCommand); });
+      // What the user typed is committed first, as for every command.
+      QObject::connect(item, &QAction::triggered, item, [bar] {
+        Choose(bar, [](QWidget* front) { RunCommand(front, [] { Guarded(QuitCommand); }); });
+      });
       break;
     case ItemKind::Edit: {
-      item = parent->addAction(row.text);
+      // The field keeps its text as it stands: nothing is committed.
+      item = AddAction(parent, row.text);
       item->setMenuRole(QAction::NoRole);
       const std::string name = row.name;
       QObject::connect(item, &QAction::triggered, item,
@@ -137,7 +189,7 @@ QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind k
     }
     case ItemKind::About:
     case ItemKind::Item:
-      item = parent->addAction(row.text);
+      item = AddAction(parent, row.text);
       item->setMenuRole(row.kind == ItemKind::About ? QAction::AboutRole : QAction::NoRole);
       QObject::connect(item, &QAction::triggered, item, [bar, item] { Route(bar, item); });
       break;
@@ -154,14 +206,20 @@ QAction* AddItem(QMenuBar* bar, QMenu* parent, const MenuRow& row, MenuBarKind k
 }  // namespace
 
 QMenuBar* CreateMenuBar(MenuBarKind kind, QWidget* parent) {
-  auto* bar = new QMenuBar(parent);
+  QMenuBar* bar = new Bar(parent);
   bar->setObjectName(kind == kBrachyBar ? "BrachyMenuBar" : "AppMenuBar");
   std::map<std::string, QMenu*> menus;
   for (const MenuRow& row : kMenuTable) {
     if (!(row.bars & kind)) continue;
     if (row.kind == ItemKind::Menu || row.kind == ItemKind::Submenu) {
-      QMenu* menu = row.kind == ItemKind::Menu ? bar->addMenu(row.text)
-                                               : menus.at(row.parent)->addMenu(row.text);
+      QMenu* menu;
+      if (row.kind == ItemKind::Menu) {
+        menu = new Menu(QString::fromUtf8(row.text), bar);
+        bar->addMenu(menu);
+      } else {
+        menu = new Menu(QString::fromUtf8(row.text), menus.at(row.parent));
+        menus.at(row.parent)->addMenu(menu);
+      }
       menu->setObjectName(QString::fromLatin1(row.name) + "Menu");
       menu->menuAction()->setObjectName(row.name);
       menu->menuAction()->setMenuRole(QAction::NoRole);
@@ -225,7 +283,7 @@ bool EditField(Field* field, const std::string& itemName) {
 // The field the Edit items act on: the focused one, or a date picker's text.
 QWidget* FocusedField() {
   QWidget* focused = QApplication::focusWidget();
-  if (qobject_cast<QMenuBar*>(focused)) focused = ControlEvents::Instance().KeysLentToMenuBar();
+  if (IsMenu(focused)) focused = ControlEvents::Instance().KeysLentToMenus();
   if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
     focused = spin->findChild<QLineEdit*>();
   }

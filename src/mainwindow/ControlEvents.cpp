@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStyle>
@@ -188,6 +189,31 @@ bool IsPageKey(const QKeyEvent& event, bool onTabBar) {
 
 }  // namespace
 
+bool IsMenu(const QWidget* w) {
+  return w && (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w->window()));
+}
+
+namespace {
+
+// The focus going to the menus is no leaving: the field or the cell editor the
+// user is in never hears of it (a cell editor's delegate commits on any focus
+// loss), so that opening a menu, by any road, commits nothing and shows no box.
+class MenusBorrowKeys : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || IsMenu(w)) return false;
+    return IsMenu(QApplication::focusWidget()) ||
+           (reason == Qt::PopupFocusReason && IsMenu(QApplication::activePopupWidget()));
+  }
+};
+
+}  // namespace
+
 ControlEvents& ControlEvents::Instance() {
   static ControlEvents* instance = [] {
     auto* events = new ControlEvents;
@@ -198,21 +224,31 @@ ControlEvents& ControlEvents::Instance() {
                        // The window lost or regained activation: no control was left.
                        if (old && now) events->FocusMoved(old, now);
                      });
+    qApp->installEventFilter(new MenusBorrowKeys(events));
     return events;
   }();
   return *instance;
 }
 
 void ControlEvents::FocusMoved(QWidget* old, QWidget* now) {
-  // A menu bar only borrows the keys: what typed text a field holds waits until
-  // the focus truly leaves it.
-  if (qobject_cast<QMenuBar*>(now)) {
-    const bool lent = !qobject_cast<QMenuBar*>(old) && old->window() == now->window();
-    lentToBar_ = lent ? old : nullptr;
+  // The menus only borrow the keys: what typed text a field holds waits until
+  // the focus truly leaves it. From the bar into its menus and back, the keys
+  // stay lent to the same widget.
+  if (IsMenu(now)) {
+    if (IsMenu(old)) return;
+    const bool lent = !qobject_cast<QMenuBar*>(now) || old->window() == now->window();
+    lentToMenus_ = lent ? old : nullptr;
     if (lent) return;
-  } else if (qobject_cast<QMenuBar*>(old)) {
-    old = lentToBar_;
-    lentToBar_ = nullptr;
+  } else if (IsMenu(old)) {
+    QWidget* lender = lentToMenus_;
+    lentToMenus_ = nullptr;
+    if (lender == now) return;  // given back
+    old = lender;
+    // It heard nothing when the menus took the keys: it is left now.
+    if (old) {
+      QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+      QApplication::sendEvent(old, &out);
+    }
   }
   std::vector<std::function<void()>> lost, got;
   for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
@@ -224,6 +260,15 @@ void ControlEvents::FocusMoved(QWidget* old, QWidget* now) {
   }
   for (auto& handler : lost) Guarded(handler);
   for (auto& handler : got) Guarded(handler);
+}
+
+QWidget* ControlEvents::UserFocus(QWidget* window) const {
+  if (!window) return nullptr;
+  window = window->window();
+  QWidget* focused = window->focusWidget();
+  if (IsMenu(focused)) focused = lentToMenus_;
+  if (!focused || focused == window || focused->window() != window) return nullptr;
+  return focused;
 }
 
 ControlEvents::Hooks& ControlEvents::HooksOf(QWidget* control) {

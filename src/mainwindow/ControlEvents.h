@@ -54,6 +54,10 @@ QString FittingNumberText(const QLineEdit* field, double value, const char* patt
 // Meta held): those always reach the control untouched.
 std::optional<QString> KeyText(const QKeyEvent& event);
 
+// A menu bar, an open menu or a widget inside one: what borrows the keys while
+// the user chooses a command.
+bool IsMenu(const QWidget* w);
+
 // The one event filter that turns presses, keys and focus changes of the
 // window's controls into their MouseDown, MouseDrag, KeyDown, GotFocus and
 // LostFocus handlers. Every handler runs inside the guard.
@@ -84,10 +88,13 @@ class ControlEvents : public QObject {
   // changes its focus without one, so a caller that moves it there tells it here.
   void FocusMoved(QWidget* old, QWidget* now);
 
-  // The widget a menu bar holds the keys for (Alt, then the arrows), while it does:
-  // the bar gives them back when the user leaves it, so for the controls the focus
-  // never left that widget.
-  QWidget* KeysLentToMenuBar() const { return lentToBar_; }
+  // The widget the menus hold the keys for, while they do: the menu bar (Alt)
+  // or an open menu takes the focus only to give it back when the user leaves the
+  // menus, so for the controls the focus never left that widget.
+  QWidget* KeysLentToMenus() const { return lentToMenus_; }
+  // The widget of `window` the user is in: its focus widget, or the one that lent
+  // the keys to the menus. Null when there is none but the window itself.
+  QWidget* UserFocus(QWidget* window) const;
 
  private:
   struct Hooks {
@@ -105,7 +112,7 @@ class ControlEvents : public QObject {
 
   QHash<QObject*, Hooks> hooks_;       // by control
   QHash<QObject*, QWidget*> watched_;  // watched object -> its control
-  QPointer<QWidget> lentToBar_;
+  QPointer<QWidget> lentToMenus_;
 };
 
 }  // namespace tesqa::gui

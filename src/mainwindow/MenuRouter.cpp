@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMenuBar>
@@ -41,7 +42,13 @@ bool MenuRouter::Takes(QObject* frontWindow, const std::string& itemName) const 
 }
 
 bool MenuRouter::Dispatch(QWidget* frontWindow, const std::string& itemName, int index) {
-  Guarded([&] { CommitFocusedEdit(frontWindow ? frontWindow : QApplication::activeWindow()); });
+  bool handled = false;
+  RunCommand(frontWindow ? frontWindow : QApplication::activeWindow(),
+             [&] { handled = Offer(frontWindow, itemName, index); });
+  return handled;
+}
+
+bool MenuRouter::Offer(QWidget* frontWindow, const std::string& itemName, int index) {
   auto run = [&](const std::map<std::string, Handler>& handlers) {
     auto h = handlers.find(itemName);
     if (h == handlers.end()) return false;
@@ -77,6 +84,47 @@ void CommitFocusedEdit(QWidget* window) {
     QApplication::sendEvent(focused, &out);
   }
   if (focused) ControlEvents::Instance().FocusMoved(focused, window);
+}
+
+namespace {
+
+// The program's windows on screen: no menus, tooltips or other popups.
+QList<QWidget*> ShownWindows() {
+  QList<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) shown << w;
+  }
+  return shown;
+}
+
+}  // namespace
+
+void RunCommand(QWidget* window, const std::function<void()>& command) {
+  QPointer<QWidget> front = window ? window->window() : nullptr;
+  QPointer<QWidget> field = ControlEvents::Instance().UserFocus(front);
+  // A cell editor may close in the refresh that the commit starts: then its table.
+  QPointer<QWidget> table;
+  for (QWidget* w = field; w && w != front && !table; w = w->parentWidget()) {
+    table = qobject_cast<QAbstractItemView*>(w);
+  }
+  const QList<QWidget*> shownBefore = ShownWindows();
+  Guarded([&] { CommitFocusedEdit(front); });
+  command();
+  if (!front || !front->isVisible()) return;
+  // A window the command opened keeps the user; so does a focus the command set.
+  for (QWidget* w : ShownWindows()) {
+    if (!shownBefore.contains(w)) return;
+  }
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != front) return;
+  if (QWidget* focused = front->focusWidget(); focused && focused != front) return;
+  for (QWidget* back : {field.data(), table.data()}) {
+    if (back && back->window() == front && back->isVisible() && back->isEnabled()) {
+      back->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 }  // namespace tesqa::gui

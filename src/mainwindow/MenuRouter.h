@@ -29,13 +29,14 @@ class MenuRouter {
   bool Takes(QObject* frontWindow, const std::string& itemName) const;
 
   // Offers the item to `frontWindow` (may be null: the active window), then to
-  // the application. First the text being edited in that window is committed
-  // (CommitFocusedEdit), so the command acts on what the user typed. Runs each
-  // handler inside the guard; true when one handled it. A handler that throws
-  // ends the dispatch.
+  // the application, as a command (RunCommand): the command acts on what the user
+  // typed. Runs each handler inside the guard; true when one handled it. A handler
+  // that throws ends the dispatch.
   bool Dispatch(QWidget* frontWindow, const std::string& itemName, int index);
 
  private:
+  bool Offer(QWidget* frontWindow, const std::string& itemName, int index);
+
   std::map<QObject*, std::map<std::string, Handler>> windows_;
   std::map<std::string, Handler> app_;
 };
@@ -46,6 +47,12 @@ class MenuRouter {
 // holds the keys counts as the field that lent them. Works as well for a window
 // that is not active (closed or quit from elsewhere). Nothing for a null window.
 void CommitFocusedEdit(QWidget* window);
+
+// Runs a command chosen in `window` (may be null): first the text being edited
+// there is committed (CommitFocusedEdit), then `command` runs on what the commit
+// left, and then the field or cell the user was in has the focus again, unless it
+// is gone or the command opened a window of its own or put the focus elsewhere.
+void RunCommand(QWidget* window, const std::function<void()>& command);
 
 }  // namespace tesqa::gui
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
+#include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
 #include "mainwindow/BrachyWndw.h"
 #include "support/GuiTestSupport.h"
@@ -111,6 +115,49 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
   EXPECT_EQ(w.centralWidget()->size(), QSize(400, 400));
   EXPECT_EQ(w.centralWidget()->maximumSize(), QSize(2048, 2048));
   EXPECT_EQ(w.maximumSize() - w.minimumSize(), QSize(2048 - 400, 2048 - 400));
+}
+
+// Opened from a main window at the edge of the screen, the whole window, frame
+// and all, is on that screen, over the main window as far as the screen allows.
+TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
+  struct Opened {
+    const char* name;
+    std::function<QWidget*(BrachyWndw&)> open;
+  };
+  const Opened windows[] = {
+      {"Help",
+       [](BrachyWndw& main) -> QWidget* {
+         main.HelpBtn()->click();
+         return BrachyHelpWndw::Existing();
+       }},
+      {"About",
+       [](BrachyWndw&) -> QWidget* {
+         ShowAboutWindow();  // what About... does
+         return BrachyAboutWndw::Existing();
+       }},
+  };
+  BrachyWndw& main = BrachyWndw::Instance();
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
+  const QRect area = main.screen()->availableGeometry();
+  for (const Opened& window : windows) {
+    for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
+      SCOPED_TRACE(std::string(window.name) + " at " + std::to_string(place.x()));
+      tesqa::testing::MoveFrameTo(main, place);
+      QWidget* opened = window.open(main);
+      ASSERT_NE(opened, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+      Settle();
+      EXPECT_TRUE(area.contains(opened->frameGeometry()))
+          << ::testing::PrintToString(opened->frameGeometry());
+      EXPECT_TRUE(opened->frameGeometry().intersects(main.frameGeometry() & area));
+      opened->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  EXPECT_EQ(BrachyHelpWndw::Existing(), nullptr);
+  EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
+  main.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(HelpWindow, TypingChangesNothing) {

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTest>
+#include <QWindow>
 
 #include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/Controls.h"
 #include "mainwindow/MenuRouter.h"
 #include "printing/Printing.h"
+#include "support/BoxFeedback.h"
 
 namespace tesqa::testing {
 namespace {
@@ -682,6 +684,188 @@ TEST_F(TypedThenChosen, TheKeyboardsRoadsCommitFirst) {
             std::vector<std::string>{"QA tolerance is expressed as a percentage between 1 and 20%"});
 }
 
+// --- The menus by the window system's roads, with real boxes ------------------------------
+
+// A key as the window system delivers it to the window in front: through the
+// shortcut map, to the open menu while there is one.
+void Key(BrachyWndw& w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(w.windowHandle(), key, modifiers);
+  Settle();
+}
+
+// Types `text` (digits and points) through the window.
+void TypeKeys(BrachyWndw& w, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    Key(w, *c == '.' ? Qt::Key_Period : static_cast<Qt::Key>(Qt::Key_0 + (*c - '0')));
+  }
+}
+
+// A click as the window system delivers it, at the middle of `control`.
+void ClickThroughWindow(BrachyWndw& w, QWidget* control, QPoint at = {-1, -1}) {
+  if (at == QPoint(-1, -1)) at = control->rect().center();
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, control->mapTo(&w, at));
+  Settle();
+}
+
+// Opens the File menu by one of the user's roads; true when it shows.
+enum class MenuRoad { AltF, AltThenDown, Click };
+
+bool OpenFileMenu(BrachyWndw& w, MenuRoad road) {
+  QMenuBar* bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  QMenu* file = bar->findChild<QMenu*>("FileMenuMenu");
+  switch (road) {
+    case MenuRoad::AltF:
+      Key(w, Qt::Key_F, Qt::AltModifier);
+      break;
+    case MenuRoad::AltThenDown:
+      Key(w, Qt::Key_Alt);
+      Key(w, Qt::Key_Down);
+      break;
+    case MenuRoad::Click:
+      ClickThroughWindow(w, bar, bar->actionGeometry(file->menuAction()).center());
+      break;
+  }
+  return WaitUntil([file] { return file->isVisible(); }, 3000);
+}
+
+// With the File menu open, the arrows to `item`, then Return.
+void ChooseWithKeys(BrachyWndw& w, QAction* item) {
+  QMenu* file = qobject_cast<QMenuBar*>(w.menuWidget())->findChild<QMenu*>("FileMenuMenu");
+  for (int i = 0; i < 12 && file->activeAction() != item; ++i) Key(w, Qt::Key_Down);
+  ASSERT_EQ(file->activeAction(), item);
+  Key(w, Qt::Key_Return);
+  WaitUntil([file] { return !file->isVisible(); }, 3000);
+  Settle();
+}
+
+// The user's steps that crashed the program: the keys to the File menu and back,
+// a refused tolerance typed, the menu opened again. Opening and moving in the menu
+// commit nothing; the command chosen then commits, shows the one box after the
+// menu has closed, and runs on what the commit left; the menus go on working.
+TEST_F(TypedThenChosen, OpeningAMenuCommitsNothingAndTheBoxComesAfterItClosed) {
+  const std::string refused = "QA tolerance is expressed as a percentage between 1 and 20%";
+  for (MenuRoad road : {MenuRoad::AltF, MenuRoad::AltThenDown, MenuRoad::Click}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    BrachyWndw& w = OpenDemo(0);
+    BoxFeedback boxes;
+    PrintDialogSeam dialog([] { return Module1::gPassTolerance; });
+    QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
+    Key(w, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }, 3000));
+    Key(w, Qt::Key_Down);
+    Key(w, Qt::Key_Escape);
+    Key(w, Qt::Key_Escape);
+    ASSERT_FALSE(file->isVisible());
+
+    QLineEdit* tolerance = w.PassTolerance();
+    ClickThroughWindow(w, tolerance);
+    ASSERT_EQ(QApplication::focusWidget(), tolerance);
+    tolerance->selectAll();
+    TypeKeys(w, "50");
+    ASSERT_EQ(tolerance->text(), "50");
+
+    ASSERT_TRUE(OpenFileMenu(w, road));
+    Key(w, Qt::Key_Down);
+    Key(w, Qt::Key_Down);
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front();
+    EXPECT_EQ(tolerance->text(), "50");
+    EXPECT_EQ(Module1::gPassTolerance, 10.0);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseWithKeys(w, w.FilePrint()));
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{refused});
+    EXPECT_EQ(dialog.atPrint, std::vector<double>{10.0});
+    EXPECT_EQ(QApplication::focusWidget(), tolerance);
+
+    // The menus still open and close.
+    ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
+    Key(w, Qt::Key_Escape);
+    Key(w, Qt::Key_Escape);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_EQ(boxes.messages.size(), 1u);
+  }
+}
+
+// A g(r) cell being edited: the menus opened by the keys leave it open with its
+// typed text; the command chosen commits it first.
+TEST_F(TypedThenChosen, OpeningAMenuLeavesACellBeingEdited) {
+  for (MenuRoad road : {MenuRoad::AltF, MenuRoad::AltThenDown, MenuRoad::Click}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    BrachyWndw& w = OpenDemo(1);
+    BoxFeedback boxes;
+    const TypedEdit& cell = TypedEdits()[0];
+    ASSERT_TRUE(cell.type(w));
+    QWidget* editor = QApplication::focusWidget();
+    PrintDialogSeam dialog(cell.stored);
+
+    ASSERT_TRUE(OpenFileMenu(w, road));
+    Key(w, Qt::Key_Down);
+    EXPECT_NE(cell.stored(), cell.typed);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithKeys(w, w.FilePrint()));
+    EXPECT_EQ(dialog.atPrint, std::vector<double>{cell.typed});
+    EXPECT_TRUE(boxes.messages.empty());
+    // Back in the cell, or in its table when the refresh closed the editor.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == editor || w.PhysicsList()->isAncestorOf(focused) ||
+                focused == w.PhysicsList())
+        << focused->metaObject()->className();
+  }
+}
+
+// After a command the user types on where they were: the focus is back in the
+// field, whichever road chose the command and whatever box it showed.
+TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
+  enum class Road { Mouse, Keys };
+  for (Road road : {Road::Mouse, Road::Keys}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    BrachyWndw& w = OpenDemo(0);
+    BoxFeedback boxes;
+    QLineEdit* tolerance = w.PassTolerance();
+    ClickThroughWindow(w, tolerance);
+    tolerance->selectAll();
+    TypeKeys(w, "12");
+    if (road == Road::Mouse) {
+      ASSERT_NO_FATAL_FAILURE(
+          ChooseWithMouse(Bar(w), {"FileMenu", "FileSavePhysics", "SaveFileAsPrefs"}));
+    } else {
+      ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
+      QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
+      for (int i = 0; i < 12 && file->activeAction() != w.FileSavePhysics(); ++i) {
+        Key(w, Qt::Key_Down);
+      }
+      Key(w, Qt::Key_Right);
+      QMenu* save = w.FileSavePhysics()->menu();
+      ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
+      for (int i = 0; i < 4 && save->activeAction() != w.SaveFileAsPrefs(); ++i) {
+        Key(w, Qt::Key_Down);
+      }
+      ASSERT_EQ(save->activeAction(), w.SaveFileAsPrefs());
+      Key(w, Qt::Key_Return);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
+    EXPECT_EQ(Module1::gPassTolerance, 12.0);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
+    QString typed = tolerance->text();
+    if (tolerance->hasSelectedText()) {
+      typed.replace(tolerance->selectionStart(), tolerance->selectedText().size(), "7");
+    } else {
+      typed.insert(tolerance->cursorPosition(), "7");
+    }
+    Key(w, Qt::Key_7);
+    EXPECT_EQ(tolerance->text(), typed);
+  }
+
+  // A command that opens a window of its own leaves the user there.
+  BrachyWndw& w = OpenDemo(0);
+  ASSERT_TRUE(FocusOn(w.PassTolerance()));
+  ASSERT_NO_FATAL_FAILURE(ChooseWithMouse(Bar(w), {"FileMenu", "FileAbout"}));
+  ASSERT_NE(BrachyAboutWndw::Existing(), nullptr);
+  EXPECT_NE(QApplication::focusWidget(), w.PassTolerance());
+  CloseAboutWindow();
+}
+
 // --- No save into a physics bundle ----------------------------------------------------------
 
 // HOME is `home` for the lifetime of this object; then what it was.
@@ -770,3 +954,4 @@ TEST_F(ShellTest, TheSaveDialogsProposeNoBundleAndASaveIntoOneIsRefused) {
 
 }  // namespace
 }  // namespace tesqa::testing
+

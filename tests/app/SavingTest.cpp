@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,6 +333,115 @@ TEST_F(Saving, ASaveRemovesWhatInterruptedSavesOfItsTargetLeft) {
   expected.push_back("TesQAPrefs");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderEntries(folder_.path()), expected);
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
+namespace {
+
+// The temporary files beside `target`: "." + its name + "." + six characters.
+std::vector<std::string> TemporariesOf(const fs::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  std::vector<std::string> names;
+  for (const std::string& name : FolderEntries(target.parent_path())) {
+    if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A save of `target` in a process of its own that the system kills while it
+// writes the temporary file (the disk quota it runs into ends it, as a kill -9
+// would); true when it died so.
+bool SaveKilledWhileWriting(const fs::path& target) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      tesqa::WriteFileAtomically(target, [](std::ostream& out) { out << std::string(64, 'n'); });
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGXFSZ;
+}
+
+// Another running program in the middle of a save: it holds the temporary file
+// `path` as a save does while it writes, until the object goes.
+class SaveInAnotherProgram {
+ public:
+  explicit SaveInAnotherProgram(const fs::path& path) {
+    int ready[2], end[2];
+    if (::pipe(ready) != 0 || ::pipe(end) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(end[1]);
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "half", 4) == 4;
+      ::write(ready[1], held ? "1" : "0", 1);
+      char c;
+      ::read(end[0], &c, 1);  // until told to end
+      ::_exit(0);
+    }
+    char c = '0';
+    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == '1';
+    end_ = end[1];
+    for (int fd : {ready[0], ready[1], end[0]}) ::close(fd);
+  }
+  ~SaveInAnotherProgram() {
+    if (end_ >= 0) ::close(end_);  // the program ends
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  SaveInAnotherProgram(const SaveInAnotherProgram&) = delete;
+  SaveInAnotherProgram& operator=(const SaveInAnotherProgram&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int end_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace
+
+// A save killed between writing its temporary file and the rename leaves the old
+// file whole and the temporary beside it; the next start removes that leftover,
+// and never the temporary of a save that another running program is writing.
+TEST_F(Saving, TheNextStartRemovesWhatKilledSavesLeftButNotARunningSave) {
+  const fs::path prefs = folder_ / tesqa::kPreferencesFileName;
+  const fs::path printer = folder_ / tesqa::kPrinterSettingsFileName;
+  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+  ASSERT_TRUE(tesqa::WritePrinterSettings(folder_.path(), "v=1"));
+  const std::string before = ReadBytes(prefs);
+  ASSERT_TRUE(SaveKilledWhileWriting(prefs));
+  ASSERT_TRUE(SaveKilledWhileWriting(printer));
+  const std::vector<std::string> killedPrefs = TemporariesOf(prefs);
+  ASSERT_EQ(killedPrefs.size(), 1u);
+  ASSERT_EQ(TemporariesOf(printer).size(), 1u);
+  EXPECT_EQ(ReadBytes(prefs), before);
+  EXPECT_EQ(ReadBytes(printer), "v=1");
+
+  {
+    SaveInAnotherProgram running(folder_ / ".TesQAPrefs.run123");
+    ASSERT_TRUE(running.held());
+    // The start-up's sweep.
+    for (const fs::path& file : {prefs, printer}) tesqa::RemoveInterruptedSaves(file);
+    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.run123"});
+    EXPECT_TRUE(TemporariesOf(printer).empty());
+    // A save of this program meanwhile leaves the other program's temporary too.
+    ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
+    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.run123"});
+  }
+  // Once that program has gone without its rename, the temporary is a leftover.
+  tesqa::RemoveInterruptedSaves(prefs);
+  EXPECT_TRUE(TemporariesOf(prefs).empty());
+  EXPECT_EQ(FolderEntries(folder_.path()),
+            (std::vector<std::string>{"TesQAPrefs", "TesQAPrinterSettings.txt"}));
   EXPECT_TRUE(feedback_.messages.empty());
 }
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,6 +177,17 @@ TEST(ControlEvents, TypedReturnCommitsOtherKeysPassTheFilter) {
   EXPECT_EQ(QApplication::focusWidget(), other);
 }
 
+// Counts the focus losses a widget hears of.
+class FocusOuts : public QObject {
+ public:
+  explicit FocusOuts(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
 TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   Host host;
   auto* a = host.Add(new QLineEdit);
@@ -200,6 +212,41 @@ TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   QApplication::setActiveWindow(host.widget.get());
   Settle();
   EXPECT_TRUE(log.empty());
+
+  // An open menu only borrows the keys: the field neither loses the focus nor
+  // hears of a loss while the menu holds them, and gets them back as it had them;
+  // the focus going from the menu to another control is the field's leaving.
+  FocusOuts heard(a);
+  a->setFocus();
+  Settle();
+  log.clear();
+  heard.count = 0;
+  QMenu menu(host.widget.get());
+  menu.addAction("One");
+  menu.addAction("Two");
+  auto open = [&] {
+    menu.popup(a->mapToGlobal(QPoint(0, a->height())));
+    EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }, 3000));
+    menu.setFocus(Qt::PopupFocusReason);  // as the keys moving in a menu give it
+    QTest::keyClick(&menu, Qt::Key_Down);
+    Settle();
+  };
+  open();
+  EXPECT_EQ(QApplication::focusWidget(), &menu);
+  QTest::keyClick(&menu, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  EXPECT_EQ(ControlEvents::Instance().UserFocus(host.widget.get()), a);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(heard.count, 0);
+
+  open();
+  b->setFocus(Qt::MouseFocusReason);
+  Settle();
+  menu.hide();
+  Settle();
+  EXPECT_EQ(log, (std::vector<std::string>{"a lost", "b got"}));
+  EXPECT_EQ(heard.count, 1);
 }
 
 TEST(ControlEvents, AHandlerThatThrowsIsLoggedOnceAndTheProgramGoesOn) {

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QUrl>
@@ -159,6 +160,22 @@ inline QPalette DarkPalette(const QPalette& light) {
   dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
   dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
   return dark;
+}
+
+// Where the user may put the main window near the bottom right corner of its
+// screen's available area: just inside it, and dragged past it.
+inline std::vector<QPoint> PlacesNearTheBottomRight(const QWidget& window) {
+  const QRect area = window.screen()->availableGeometry();
+  const QSize frame = window.frameGeometry().size();
+  return {QPoint(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height()),
+          QPoint(area.right() - 150, area.bottom() - 100)};
+}
+
+// Moves the shown window's frame to `topLeft` and waits for the window system.
+inline void MoveFrameTo(QWidget& window, QPoint topLeft) {
+  window.move(topLeft);
+  WaitUntil([&] { return window.frameGeometry().topLeft() == topLeft; }, 3000);
+  Settle();
 }
 
 // Closes the live window of kind W as its close button does, and lets it go.
