@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -244,6 +246,54 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   ::close(later);
   TheApp().LaterLaunches()->Close();
   EXPECT_TRUE(feedback.messages.empty());
+}
+
+// A start of the program itself, in a home of its own, sweeps what saves of its
+// preferences killed before their rename left, and leaves a save another running
+// program holds.
+TEST_F(ShellTest, AStartRemovesWhatKilledSavesOfThePreferencesLeft) {
+  TempFolder home;
+  const std::filesystem::path config = home / "config", run = home / "run";
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directory(run);
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  ASSERT_TRUE(tesqa::WritePreferences(config));  // no first-start box
+  const std::filesystem::path killedPrefs = config / ".TesQAPrefs.k1lled";
+  const std::filesystem::path killedPrinter = config / ".TesQAPrinterSettings.txt.Xy12z9";
+  const std::filesystem::path held = config / ".TesQAPrefs.run123";
+  WriteBytes(killedPrefs, "half a record");
+  WriteBytes(killedPrinter, "v=");
+  WriteBytes(config / ".TesQAPrefs.notes", "not a temporary of ours");
+  const int holder = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // a save running in another program
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home.path().string()));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.string()));  // no program runs there
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(TESQA_PROGRAM, {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  // The printer settings are swept after the preferences.
+  const bool swept = WaitUntil(
+      [&] {
+        return !std::filesystem::exists(killedPrinter) || program.state() == QProcess::NotRunning;
+      },
+      15000);
+  const bool ran = program.state() != QProcess::NotRunning;
+  program.kill();
+  program.waitForFinished(5000);
+  ::close(holder);
+  ASSERT_TRUE(ran) << "the program ended";
+  ASSERT_TRUE(swept);
+  EXPECT_FALSE(std::filesystem::exists(killedPrefs));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  EXPECT_TRUE(std::filesystem::exists(config / ".TesQAPrefs.notes"));
+  EXPECT_TRUE(std::filesystem::exists(config / "TesQAPrefs"));
 }
 
 // The program started again from the desktop, with documents, while this one runs.
