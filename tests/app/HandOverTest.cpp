@@ -1106,13 +1106,17 @@ TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   ASSERT_NE(file, nullptr);
   QAction* quit = file->findChild<QAction*>("FileQuit");
   ASSERT_NE(quit, nullptr);
-  std::optional<Delivery::Outcome> handedOver;
+  TempFolder home;
+  ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
+  bool handedOver = false;
   bool quitChosen = false;
   // The user's session, inside the program's event loop, which Quit ends.
   QTimer::singleShot(0, qApp, [&] {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
     if (WaitUntil([&] { return file->isVisible(); }, 3000)) {
-      handedOver = HandOver({"/no/such/Roe.vqa6", "/no/such/I125.vphys6/"});
+      Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                     {"/no/such/Roe.vqa6", "/no/such/I125.vphys6/"});
+      handedOver = launch.Succeeded();
       Settle();
       if (file->isVisible()) {
         quitChosen = true;
@@ -1126,7 +1130,7 @@ TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   stuck.start(30000);
   QApplication::exec();
   ASSERT_TRUE(stuck.isActive()) << "Quit did not end the program";
-  ASSERT_EQ(handedOver, Delivery::Outcome::Taken);
+  ASSERT_TRUE(handedOver) << "the launch was not taken";
   ASSERT_TRUE(quitChosen) << "the File menu closed before Quit was chosen";
   const std::string told = "TesQACheck ended before it opened \"Roe.vqa6\", \"I125.vphys6\".";
   EXPECT_EQ(feedback.messages, std::vector<std::string>{told});
