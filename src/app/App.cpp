@@ -301,8 +301,9 @@ void App::WorkOffHandedOver() {
   // The Open event starts the program state afresh: what came before waits for it.
   if (!opened_ || (handedOver_.empty() && unopened_.Total() == 0)) return;
   // One at a time, and never from inside a message box, a dialog or a menu,
-  // whatever arrives while one is open.
-  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+  // whatever arrives while one is open; a command the user chose runs first.
+  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+      tesqa::gui::ChosenCommandWaiting()) {
     handOverTimer_->start(kHandOverRetryMs);
     return;
   }

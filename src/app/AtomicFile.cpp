@@ -13,11 +13,14 @@
 #include <string>
 #include <system_error>
 
+#include "app/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
 
 namespace tesqa {
 namespace {
+
+using gui::Descriptor;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
@@ -27,10 +30,11 @@ std::string Quoted(const std::filesystem::path& path) {
   throw IOError(what + ": " + std::strerror(error));
 }
 
-// The temporary files of `target` are named "." + its name + "." + six letters
-// or digits (mkstemp's XXXXXX).
+// The temporary files of `target` are named "." + its name + ".tesqa-save-" +
+// six letters or digits (mkstemp's XXXXXX): a name no user gives a file of
+// their own (".TesQAPrefs.backup" is one), so only saves' leftovers are swept.
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + ".";
+  return "." + target.filename().string() + ".tesqa-save-";
 }
 
 bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
@@ -41,7 +45,8 @@ bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
 
 // Whether `fd` is the file that `path` names.
 bool IsNamedBy(int fd, const std::string& path) {
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -51,14 +56,13 @@ bool IsNamedBy(int fd, const std::string& path) {
 // process, so a temporary that can be locked was left by a save that ended
 // without its rename (a crash, a kill, a power loss).
 void RemoveUnlessHeld(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;  // gone, a link, or not ours to read: it stays
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return;  // gone, a link, or not ours to read: it stays
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      IsNamedBy(fd, path)) {
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd.get(), path)) {
     ::unlink(path.c_str());  // one that cannot go stays; the save goes on
   }
-  ::close(fd);
 }
 
 // Owns the temporary file until it has been renamed over the target, and holds
@@ -68,22 +72,21 @@ class TemporaryFile {
   explicit TemporaryFile(const std::filesystem::path& target) {
     // A cleaner that took the new file for a leftover before it was locked has
     // removed it: another name is tried.
-    for (int attempt = 0; fd_ < 0; ++attempt) {
+    for (int attempt = 0; !fd_.valid(); ++attempt) {
       std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
-      const int fd = ::mkstemp(pattern.data());
-      if (fd < 0) Fail("could not create a file beside " + Quoted(target), errno);
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd, pattern)) {
-        fd_ = fd;
+      Descriptor fd(::mkstemp(pattern.data()));
+      if (!fd.valid()) Fail("could not create a file beside " + Quoted(target), errno);
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd.get(), pattern)) {
+        fd_ = std::move(fd);
         path_ = pattern;
-      } else {
-        ::close(fd);
-        if (attempt == 8) Fail("could not create a file beside " + Quoted(target), EBUSY);
+      } else if (attempt == 8) {
+        Fail("could not create a file beside " + Quoted(target), EBUSY);
       }
     }
   }
+  // Removed while still locked; the descriptor closes after.
   ~TemporaryFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
-    if (fd_ >= 0) ::close(fd_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -92,7 +95,7 @@ class TemporaryFile {
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-      const ssize_t n = ::write(fd_, data, left);
+      const ssize_t n = ::write(fd_.get(), data, left);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Fail("could not write " + Quoted(target), errno);
       data += n;
@@ -101,19 +104,18 @@ class TemporaryFile {
   }
 
   void Commit(const std::filesystem::path& target, mode_t mode) {
-    if (::fchmod(fd_, mode) != 0) Fail("could not write " + Quoted(target), errno);
-    if (::fsync(fd_) != 0) Fail("could not write " + Quoted(target), errno);
+    if (::fchmod(fd_.get(), mode) != 0) Fail("could not write " + Quoted(target), errno);
+    if (::fsync(fd_.get()) != 0) Fail("could not write " + Quoted(target), errno);
     // Renamed while still locked: until then no cleaner may take it.
     if (::rename(path_.c_str(), target.c_str()) != 0) {
       Fail("could not replace " + Quoted(target), errno);
     }
     path_.clear();
-    ::close(fd_);  // the bytes are on the disk already
-    fd_ = -1;
+    fd_.Reset();  // the bytes are on the disk already
   }
 
  private:
-  int fd_ = -1;
+  Descriptor fd_;
   std::string path_;
 };
 
@@ -127,18 +129,24 @@ mode_t ModeFor(const std::filesystem::path& target) {
 }
 
 void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;  // the rename has happened; only its durability is at stake
-  ::fsync(fd);
-  ::close(fd);
+  const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (!fd.valid()) return;  // the rename has happened; only its durability is at stake
+  ::fsync(fd.get());
 }
 
 }  // namespace
 
 void RemoveInterruptedSaves(const std::filesystem::path& target) {
   namespace fs = std::filesystem;
-  const std::string prefix = TemporaryPrefix(target);
-  const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  // A save of a link writes beside the file the link names.
+  fs::path file;
+  try {
+    file = FollowLinks(target);
+  } catch (const IOError&) {
+    return;  // no save can write there either
+  }
+  const std::string prefix = TemporaryPrefix(file);
+  const fs::path folder = file.parent_path().empty() ? "." : file.parent_path();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (IsTemporaryOf(it->path().filename().string(), prefix)) RemoveUnlessHeld(it->path());

@@ -19,8 +19,10 @@ void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::ostream&)>& write);
 
 // Removes the temporary files that saves of `target` cut short (a crash, a kill,
-// a power loss between the write and the rename) left beside it. A temporary
-// that a running save holds, in this program or another, stays.
+// a power loss between the write and the rename) left where they write: beside
+// it, or beside the file it links to. Only files named as a save names its
+// temporaries go; one that a running save holds, in this program or another,
+// stays.
 void RemoveInterruptedSaves(const std::filesystem::path& target);
 
 // The file that a write to `target` replaces: the end of its chain of links (a

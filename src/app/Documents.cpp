@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/AtomicFile.h"
+#include "app/Descriptor.h"
 #include "app/FileTypes.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -39,8 +40,7 @@ bool Exists(const DocumentItem& item) {
 // missing, so that its read says why, naming it.
 bool Hidden(const DocumentItem& item) {
   std::error_code ec;
-  return fs::status(item, ec).type() == fs::file_type::none &&
-         ec == std::errc::permission_denied;
+  return fs::status(item, ec).type() == fs::file_type::none && ec == std::errc::permission_denied;
 }
 
 // Known not to be there; a name too long or a loop of links names nothing either.
@@ -186,20 +186,6 @@ std::optional<std::string> MoveAside(const fs::path& file) {
   return ec.message();
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string DocumentName(const DocumentItem& file) {
@@ -215,8 +201,8 @@ std::string DocumentName(const DocumentItem& file) {
 std::string ReadDocumentBytes(const DocumentItem& file) {
   const std::string name = "\"" + DocumentName(file) + "\"";
   // Non-blocking, so that a named pipe cannot hold the program in open(2).
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) throw IOError("could not open " + name + ": " + std::strerror(errno));
+  const gui::Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     throw IOError("could not open " + name + ": " + std::strerror(errno));

@@ -86,6 +86,9 @@ QWidget* FrontWindowOf(QMenuBar* bar) {
   return bar->parentWidget() ? bar->window() : QApplication::activeWindow();
 }
 
+// Commands chosen by the user that have not yet run to their end.
+int chosenCommandsWaiting = 0;
+
 // Runs `command` for the window in front of `bar`. Chosen by the user, it waits
 // until the menus have closed and their event handling has ended: a box that
 // the commit or the command shows then never runs inside a menu's or the bar's
@@ -97,9 +100,14 @@ void Choose(QMenuBar* bar, const std::function<void(QWidget* front)>& command) {
     command(front);
     return;
   }
+  ++chosenCommandsWaiting;
   QMetaObject::invokeMethod(
       qApp,
       [command, front = QPointer<QWidget>(front), hadFront = front != nullptr] {
+        // Counted until it has run: what it shows comes before what waits for it.
+        struct Ran {
+          ~Ran() { --chosenCommandsWaiting; }
+        } ran;
         if (hadFront && !front) return;  // closed meanwhile: nothing to act on
         command(front);
       },
@@ -314,6 +322,10 @@ bool EditFocusedField(const std::string& itemName) {
 
 bool CanEditFocusedField(const std::string& itemName) {
   return OnFocusedField([&](auto* field) { return CanEdit(field, itemName); });
+}
+
+bool ChosenCommandWaiting() {
+  return chosenCommandsWaiting > 0;
 }
 
 void QuitCommand() {

@@ -31,6 +31,11 @@ bool EditFocusedField(const std::string& itemName);
 // Whether that item would change or copy anything in the focused field.
 bool CanEditFocusedField(const std::string& itemName);
 
+// True while a command the user chose from a menu waits to run or is running:
+// it runs once the menus' own event handling has ended, and what the program
+// would do meanwhile on its own (a document handed over) comes after it.
+bool ChosenCommandWaiting();
+
 // Closes every window (the main window writes the preferences as it closes),
 // then ends the event loop.
 void QuitCommand();

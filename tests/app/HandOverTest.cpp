@@ -1094,18 +1094,63 @@ TEST_F(HandOverTest, SlowSendersAreCutOffAtTheDeadline) {
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
 
+// The main window's File menu and one of its items.
+struct FileMenu {
+  QMenuBar* bar = nullptr;
+  QMenu* menu = nullptr;
+  QAction* item = nullptr;
+};
+FileMenu FileMenuOf(BrachyWndw& w, const char* itemName) {
+  FileMenu file;
+  file.bar = qobject_cast<QMenuBar*>(w.menuWidget());
+  if (file.bar) file.menu = file.bar->findChild<QMenu*>("FileMenuMenu");
+  if (file.menu) file.item = file.menu->findChild<QAction*>(itemName);
+  return file;
+}
+
+// What the user chose runs before a document handed over meanwhile: New, chosen
+// from the File menu while a launch's physics file waits for the menu, clears
+// the case first, and the physics file then opens on the Physics tab.
+TEST_F(HandOverTest, ADocumentHandedOverWhileAChosenCommandWaitsOpensAfterIt) {
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(ShowExposed(&w));
+  const FileMenu file = FileMenuOf(w, "FileNew");
+  ASSERT_NE(file.item, nullptr);
+  ASSERT_EQ(w.TabPanel1()->currentIndex(), 0);
+  QTest::mouseClick(file.bar, Qt::LeftButton, {},
+                    file.bar->actionGeometry(file.menu->menuAction()).center());
+  ASSERT_TRUE(WaitUntil([&] { return file.menu->isVisible(); }));
+  ASSERT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
+  Settle();
+  ASSERT_TRUE(file.menu->isVisible());
+  ASSERT_NE(Module1::gPhysics.uniqueID, "6711") << "the document opened inside the menu";
+  // New is chosen from a queued call while the waiting document's next try is
+  // already due: the event loop runs that try after the click and before the
+  // command, which waits for the menu's event handling to end.
+  QTimer::singleShot(0, file.menu, [&] {
+    QTest::mouseClick(file.menu, Qt::LeftButton, {}, file.menu->actionGeometry(file.item).center());
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  Settle();
+  EXPECT_FALSE(file.menu->isVisible());
+  EXPECT_EQ(w.TabPanel1()->currentIndex(), 1) << "New ran after the document opened";
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
 // Documents handed over but not yet opened when the program ends are named to
 // the user and in the log: here a launch hands two over while the File menu is
 // open, and the user then chooses Quit from that menu.
 TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   BrachyWndw& w = *BrachyWndw::Existing();
   ASSERT_TRUE(ShowExposed(&w));
-  auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
-  ASSERT_NE(bar, nullptr);
-  QMenu* file = bar->findChild<QMenu*>("FileMenuMenu");
-  ASSERT_NE(file, nullptr);
-  QAction* quit = file->findChild<QAction*>("FileQuit");
+  const FileMenu menu = FileMenuOf(w, "FileQuit");
+  QMenuBar* bar = menu.bar;
+  QMenu* file = menu.menu;
+  QAction* quit = menu.item;
   ASSERT_NE(quit, nullptr);
+  // Quit closes the last window, which ends the program as it does outside the tests.
+  QApplication::setQuitOnLastWindowClosed(true);
   TempFolder home;
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
   bool handedOver = false;
@@ -1129,6 +1174,7 @@ TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   QObject::connect(&stuck, &QTimer::timeout, qApp, &QCoreApplication::quit);
   stuck.start(30000);
   QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(false);
   ASSERT_TRUE(stuck.isActive()) << "Quit did not end the program";
   ASSERT_TRUE(handedOver) << "the launch was not taken";
   ASSERT_TRUE(quitChosen) << "the File menu closed before Quit was chosen";

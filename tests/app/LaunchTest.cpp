@@ -249,22 +249,28 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
 }
 
 // A start of the program itself, in a home of its own, sweeps what saves of its
-// preferences killed before their rename left, and leaves a save another running
-// program holds.
-TEST_F(ShellTest, AStartRemovesWhatKilledSavesOfThePreferencesLeft) {
+// preferences killed before their rename left, where those saves write (beside
+// the file a linked preferences file names), and leaves a save another running
+// program holds and the user's own files, however they are named.
+TEST_F(ShellTest, AStartRemovesOnlyWhatKilledSavesOfThePreferencesLeft) {
+  namespace fs = std::filesystem;
   TempFolder home;
-  const std::filesystem::path config = home / "config", run = home / "run";
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directory(run);
-  std::filesystem::permissions(run, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  ASSERT_TRUE(tesqa::WritePreferences(config));  // no first-start box
-  const std::filesystem::path killedPrefs = config / ".TesQAPrefs.k1lled";
-  const std::filesystem::path killedPrinter = config / ".TesQAPrinterSettings.txt.Xy12z9";
-  const std::filesystem::path held = config / ".TesQAPrefs.run123";
+  const fs::path config = home / "config", dotfiles = home / "dotfiles", run = home / "run";
+  fs::create_directories(config);
+  fs::create_directory(dotfiles);
+  fs::create_directory(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_TRUE(tesqa::WritePreferences(dotfiles));  // no first-start box
+  fs::create_symlink(dotfiles / "TesQAPrefs", config / "TesQAPrefs");
+  const fs::path killedPrefs = dotfiles / ".TesQAPrefs.tesqa-save-k1lled";
+  const fs::path killedPrinter = config / ".TesQAPrinterSettings.txt.tesqa-save-Xy12z9";
+  const fs::path held = dotfiles / ".TesQAPrefs.tesqa-save-run123";
   WriteBytes(killedPrefs, "half a record");
   WriteBytes(killedPrinter, "v=");
-  WriteBytes(config / ".TesQAPrefs.notes", "not a temporary of ours");
+  const std::vector<fs::path> users = {dotfiles / ".TesQAPrefs.backup",
+                                       config / ".TesQAPrefs.backup",
+                                       config / ".TesQAPrinterSettings.txt.backup"};
+  for (const fs::path& file : users) WriteBytes(file, "the user's own");
   const int holder = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // a save running in another program
@@ -280,20 +286,17 @@ TEST_F(ShellTest, AStartRemovesWhatKilledSavesOfThePreferencesLeft) {
   ASSERT_TRUE(program.waitForStarted(5000));
   // The printer settings are swept after the preferences.
   const bool swept = WaitUntil(
-      [&] {
-        return !std::filesystem::exists(killedPrinter) || program.state() == QProcess::NotRunning;
-      },
-      15000);
+      [&] { return !fs::exists(killedPrinter) || program.state() == QProcess::NotRunning; }, 15000);
   const bool ran = program.state() != QProcess::NotRunning;
   program.kill();
   program.waitForFinished(5000);
   ::close(holder);
   ASSERT_TRUE(ran) << "the program ended";
   ASSERT_TRUE(swept);
-  EXPECT_FALSE(std::filesystem::exists(killedPrefs));
-  EXPECT_TRUE(std::filesystem::exists(held));
-  EXPECT_TRUE(std::filesystem::exists(config / ".TesQAPrefs.notes"));
-  EXPECT_TRUE(std::filesystem::exists(config / "TesQAPrefs"));
+  EXPECT_FALSE(fs::exists(killedPrefs));
+  EXPECT_TRUE(fs::exists(held));
+  for (const fs::path& file : users) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::is_symlink(config / "TesQAPrefs"));
 }
 
 // The program started again from the desktop, with documents, while this one runs.

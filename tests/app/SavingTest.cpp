@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,8 +173,8 @@ TEST_F(Saving, NothingIsSavedIntoAPhysicsBundle) {
       EXPECT_FALSE(tesqa::SavePhysicsFile(c.chosen, mode));
       ASSERT_EQ(feedback_.messages.size(), 1u);
       EXPECT_EQ(feedback_.messages[0],
-                "error: \"" + c.chosen.filename().string() + "\" was not saved: it would go into \"" +
-                    c.bundle +
+                "error: \"" + c.chosen.filename().string() +
+                    "\" was not saved: it would go into \"" + c.bundle +
                     "\", a physics bundle of the planning product, which this program never "
                     "writes into; choose a folder outside it");
       EXPECT_EQ(Tree(folder_.path()), before);
@@ -311,36 +312,78 @@ TEST_F(Saving, ThePreferenceFilesAreReadIndependently) {
                                      "file); the default page setup stays in use"});
 }
 
-TEST_F(Saving, ASaveRemovesWhatInterruptedSavesOfItsTargetLeft) {
-  const std::vector<std::string> leftovers = {".TesQAPrefs.a1B2c3", ".TesQAPrefs.000000"};
-  const std::vector<std::string> others = {
-      ".TesQAPrefs.abc",      // not mkstemp's six characters
-      ".TesQAPrefs.abcdefg",  // seven
-      ".TesQAPrefs.ab-def",   // not a letter or digit
-      ".Physics.xml.a1B2c3",  // another target's
-      "TesQAPrefs.a1B2c3",    // no leading dot
+// A save sweeps the leftovers of interrupted saves of its target, and only those:
+// files named as the user might name them, a backup above all, stay.
+TEST_F(Saving, ASaveRemovesOnlyWhatInterruptedSavesOfItsTargetLeft) {
+  const struct {
+    std::string name;
+    std::function<bool()> save;
+  } targets[] = {
+      {tesqa::kPreferencesFileName, [&] { return tesqa::WritePreferences(folder_.path()); }},
+      {"plan.tesqa",
+       [&] { return tesqa::SavePhysicsFile(folder_ / "plan.tesqa", tesqa::kSaveBinary); }},
   };
-  for (const std::string& name : leftovers) WriteBytes(folder_ / name, "");
-  WriteBytes(folder_ / ".TesQAPrefs.q1w2e3", "half a record");
-  for (const std::string& name : others) WriteBytes(folder_ / name, "x");
-  fs::create_directory(folder_ / ".TesQAPrefs.folder");  // six letters, but a folder
-  fs::create_directory_symlink(folder_.path(), folder_ / ".TesQAPrefs.zzzzzz");
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.name);
+    const std::string dot = "." + target.name + ".";
+    const std::vector<std::string> leftovers = {dot + "tesqa-save-a1B2c3",
+                                                dot + "tesqa-save-000000"};
+    const std::vector<std::string> others = {
+        dot + "backup",                      // the user's own
+        dot + "a1B2c3",                      // six letters or digits, but no save's mark
+        dot + "tesqa-save-abc",              // not mkstemp's six characters
+        dot + "tesqa-save-abcdefg",          // seven
+        dot + "tesqa-save-ab_def",           // not a letter or digit
+        ".other.tesqa-save-a1B2c3",          // another target's
+        target.name + ".tesqa-save-a1B2c3",  // no leading dot
+    };
+    for (const std::string& name : leftovers) WriteBytes(folder_ / name, "half a record");
+    for (const std::string& name : others) WriteBytes(folder_ / name, "x");
+    fs::create_directory(folder_ / (dot + "tesqa-save-folder"));  // six letters, but a folder
+    fs::create_directory_symlink(folder_.path(), folder_ / (dot + "tesqa-save-zzzzzz"));
 
-  ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
-  std::vector<std::string> expected = others;
-  expected.push_back(".TesQAPrefs.folder");
-  expected.push_back(".TesQAPrefs.zzzzzz");
-  expected.push_back("TesQAPrefs");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FolderEntries(folder_.path()), expected);
+    ASSERT_TRUE(target.save());
+    std::vector<std::string> expected = others;
+    expected.push_back(dot + "tesqa-save-folder");
+    expected.push_back(dot + "tesqa-save-zzzzzz");
+    expected.push_back(target.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(folder_.path()), expected);
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
+  }
+  EXPECT_TRUE(feedback_.messages.empty());
+}
+
+// A linked preferences file is saved beside the file it names, under that file's
+// name, and that is where the sweep looks: the leftovers there go, the user's
+// backups in both folders stay.
+TEST_F(Saving, TheSweepOfALinkedFileLooksWhereTheSaveWrites) {
+  const fs::path config = folder_ / "config", dotfiles = folder_ / "dotfiles";
+  fs::create_directory(config);
+  fs::create_directory(dotfiles);
+  fs::create_symlink("../dotfiles/tesqa-prefs", config / tesqa::kPreferencesFileName);
+  const fs::path leftover = dotfiles / ".tesqa-prefs.tesqa-save-k1lled";
+  WriteBytes(leftover, "half a record");
+  WriteBytes(dotfiles / ".tesqa-prefs.backup", "the user's");
+  WriteBytes(config / ".TesQAPrefs.backup", "the user's");
+
+  tesqa::RemoveInterruptedSaves(config / tesqa::kPreferencesFileName);  // as a start does
+  EXPECT_FALSE(fs::exists(leftover));
+  WriteBytes(leftover, "half a record");
+  ASSERT_TRUE(tesqa::WritePreferences(config));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::is_symlink(config / tesqa::kPreferencesFileName));
+  EXPECT_EQ(FolderEntries(dotfiles),
+            (std::vector<std::string>{".tesqa-prefs.backup", "tesqa-prefs"}));
+  EXPECT_EQ(FolderEntries(config), (std::vector<std::string>{".TesQAPrefs.backup", "TesQAPrefs"}));
   EXPECT_TRUE(feedback_.messages.empty());
 }
 
 namespace {
 
-// The temporary files beside `target`: "." + its name + "." + six characters.
+// The temporary files beside `target`: "." + its name + ".tesqa-save-" + six characters.
 std::vector<std::string> TemporariesOf(const fs::path& target) {
-  const std::string prefix = "." + target.filename().string() + ".";
+  const std::string prefix = "." + target.filename().string() + ".tesqa-save-";
   std::vector<std::string> names;
   for (const std::string& name : FolderEntries(target.parent_path())) {
     if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) names.push_back(name);
@@ -427,15 +470,15 @@ TEST_F(Saving, TheNextStartRemovesWhatKilledSavesLeftButNotARunningSave) {
   EXPECT_EQ(ReadBytes(printer), "v=1");
 
   {
-    SaveInAnotherProgram running(folder_ / ".TesQAPrefs.run123");
+    SaveInAnotherProgram running(folder_ / ".TesQAPrefs.tesqa-save-run123");
     ASSERT_TRUE(running.held());
     // The start-up's sweep.
     for (const fs::path& file : {prefs, printer}) tesqa::RemoveInterruptedSaves(file);
-    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.run123"});
+    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.tesqa-save-run123"});
     EXPECT_TRUE(TemporariesOf(printer).empty());
     // A save of this program meanwhile leaves the other program's temporary too.
     ASSERT_TRUE(tesqa::WritePreferences(folder_.path()));
-    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.run123"});
+    EXPECT_EQ(TemporariesOf(prefs), std::vector<std::string>{".TesQAPrefs.tesqa-save-run123"});
   }
   // Once that program has gone without its rename, the temporary is a leftover.
   tesqa::RemoveInterruptedSaves(prefs);
