@@ -19,7 +19,6 @@
 namespace {
 
 using Module1::AddXMLNodeTo;
-using Module1::FindBoundedValueAtNodeName;
 using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
@@ -51,7 +50,7 @@ double NumberIn(std::string_view text, std::string_view name, std::string_view w
 // read as a number it would silently drop curves or points.
 int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) {
   if (!element || !element.first_child()) return 0;
-  const std::string_view text = element.first_child().value();
+  const std::string text = Module1::ValueText(element, what);
   const std::optional<int64_t> count = tesqa::ReadCount(text);
   if (!count) {
     throw Module1::AtNode(tesqa::FormatError(what + ": \"" + Module1::ShownFileText(text) +
@@ -148,40 +147,74 @@ std::string CurveElementText(int64_t index) {
   return "\"" + CurveElementName(index) + "\"";
 }
 
-std::string PromisedText(int64_t count) {
-  return "\"numAnisoCurves\" is " + std::to_string(count) + " but ";
+// A curve element as messages name it: its section and its own name.
+std::string CurveWhere(pugi::xml_node parent, pugi::xml_node element) {
+  return "\"" + std::string(parent.name()) + "/" + std::string(element.name()) + "\"";
 }
 
-// The anisotropy curves under "anisoData", exactly as many as `count` (read
-// from `countElement`, which may be missing), found in one pass over its
-// children. Every one promised must be there and hold points (an empty curve
-// would enter the F(r,theta) lookup as radius 0, F 0), and none beyond.
-void ReadAnisotropy(Physics& physics, int64_t count, pugi::xml_node countElement,
-                    pugi::xml_node anisoData, tesqa::PointBudget& budget) {
-  if (const pugi::xml_node extra =
-          Module1::FindNumberedChildFrom(anisoData, "curveRecord.", count)) {
-    throw Module1::AtNode(
-        tesqa::FormatError(PromisedText(count) + "\"anisoData\" holds more curves: \"" +
-                           Module1::ShownFileText(extra.name()) + "\""),
-        countElement ? countElement : extra);
-  }
+// The count that "anisoData" is read against, and the element that gives it.
+struct CurveCount {
+  int64_t count = 0;
+  pugi::xml_node element;  // null when the file has none
+  bool noHeader = false;   // the program's own document without the "hdr" that holds it
+};
+
+// What the file says of the count, as the file says it, ahead of " but ...".
+std::string PromisedText(const CurveCount& promised) {
+  if (promised.noHeader) return "\"numAnisoCurves\" is missing (there is no \"hdr\") but ";
+  if (!promised.element) return "\"numAnisoCurves\" is missing but ";
+  if (!promised.element.first_child()) return "\"numAnisoCurves\" is empty but ";
+  return "\"numAnisoCurves\" is " + std::to_string(promised.count) + " but ";
+}
+
+// A curve beyond the count may stand in the file as an empty placeholder, no
+// points counted and none listed: it changes no dose. One that holds points
+// contradicts the count.
+bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
+  const std::string where = CurveWhere(parent, curve);
+  const pugi::xml_node count = FindByNodeName(curve, "numPoints", where);
+  if (CountIn(count, "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) return true;
+  const pugi::xml_node list = FindByNodeName(curve, "dataPts", where);
+  return list && !IsBlank(Module1::ValueText(list, "\"dataPts\" in " + where));
+}
+
+// The anisotropy curves under "anisoData", exactly as many as promised, found in
+// one pass over its children. Every one promised must be there and hold points
+// (an empty curve would enter the F(r,theta) lookup as radius 0, F 0), and none
+// beyond may hold points. The first curve missing is named before a curve beyond
+// the count: a curve numbered past a gap is no curve too many.
+void ReadAnisotropy(Physics& physics, const CurveCount& promised, pugi::xml_node anisoData,
+                    tesqa::PointBudget& budget) {
+  const int64_t count = promised.count;
   const std::vector<pugi::xml_node> elements =
-      Module1::FindNumberedChildren(anisoData, "curveRecord.", count);
+      Module1::FindNumberedChildren(anisoData, "curveRecord.", 0, count);
   for (size_t k = 0; k < elements.size(); ++k) {
-    const pugi::xml_node element = elements[k];
-    const auto index = static_cast<int64_t>(k);
-    if (!element) {
+    if (!elements[k]) {
       throw Module1::AtNode(
-          tesqa::FormatError(PromisedText(count) + CurveElementText(index) + " is missing"),
+          tesqa::FormatError(PromisedText(promised) + CurveElementText(static_cast<int64_t>(k)) +
+                             " is missing"),
           anisoData);
     }
+  }
+  for (const pugi::xml_node extra :
+       Module1::FindNumberedChildrenFrom(anisoData, "curveRecord.", count)) {
+    if (!HoldsPoints(anisoData, extra)) continue;
+    const bool counted = promised.element && promised.element.first_child();
+    throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" holds " +
+                                             (counted ? "more curves" : "curves") + ": \"" +
+                                             Module1::ShownFileText(extra.name()) + "\""),
+                          promised.element ? promised.element : extra);
+  }
+  for (size_t k = 0; k < elements.size(); ++k) {
+    const pugi::xml_node element = elements[k];
     CurveRecord curve;
     curve.Init();
     ReadCurveElement(curve, anisoData, element, budget);
     if (curve.HeldPoints() < 1) {
-      throw Module1::AtNode(tesqa::FormatError("the anisotropy curve " + CurveElementText(index) +
-                                               " holds no points"),
-                            element);
+      throw Module1::AtNode(
+          tesqa::FormatError("the anisotropy curve " + CurveElementText(static_cast<int64_t>(k)) +
+                             " holds no points"),
+          element);
     }
     curve.useCoeff = false;  // the anisotropy lookup never evaluates a polynomial
     physics.anisotropy.push_back(std::move(curve));
@@ -189,8 +222,12 @@ void ReadAnisotropy(Physics& physics, int64_t count, pugi::xml_node countElement
   physics.numAnisoCurves = count;
 }
 
-int64_t AnisoCountIn(pugi::xml_node element) {
-  return CountIn(element, "\"numAnisoCurves\"", Physics::kMaxAnisoCurves);
+// The count in element `element` (may be null) of the curves under "anisoData".
+CurveCount AnisoCount(pugi::xml_node element) {
+  CurveCount promised;
+  promised.element = element;
+  promised.count = CountIn(element, "\"numAnisoCurves\"", Physics::kMaxAnisoCurves);
+  return promised;
 }
 
 void ReadCurveSection(CurveRecord& curve, pugi::xml_node root, std::string_view section,
@@ -217,19 +254,18 @@ void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
   ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
   if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    const pugi::xml_node countElement = FindByNodeName(anisoData, "numAnisoCurves");
-    ReadAnisotropy(physics, AnisoCountIn(countElement), countElement, anisoData, budget);
+    ReadAnisotropy(physics, AnisoCount(FindByNodeName(anisoData, "numAnisoCurves")), anisoData,
+                   budget);
   }
 }
 
 void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   Physics& physics = file.physics;
   Physics::Settings& settings = file.settings;
-  pugi::xml_node countElement;
-  int64_t count = 0;
+  CurveCount promised;
+  promised.noHeader = true;
   if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
-    countElement = FindByNodeName(hdr, "numAnisoCurves");
-    count = AnisoCountIn(countElement);
+    promised = AnisoCount(FindByNodeName(hdr, "numAnisoCurves"));
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
@@ -248,9 +284,9 @@ void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
   ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
   if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    ReadAnisotropy(physics, count, countElement, anisoData, budget);
-  } else if (count > 0) {
-    throw Module1::AtNode(tesqa::FormatError(PromisedText(count) + "\"anisoData\" is missing"),
+    ReadAnisotropy(physics, promised, anisoData, budget);
+  } else if (promised.count > 0) {
+    throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" is missing"),
                           root);
   }
 }
@@ -267,10 +303,10 @@ namespace {
 
 void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element,
                       tesqa::PointBudget& budget) {
-  const std::string where =
-      "\"" + std::string(parent.name()) + "/" + std::string(element.name()) + "\"";
+  const std::string where = CurveWhere(parent, element);
+  auto lookup = [&](std::string_view name) { return FindByNodeName(element, name, where); };
   auto child = [&](std::string_view name) {
-    const pugi::xml_node found = FindByNodeName(element, name);
+    const pugi::xml_node found = lookup(name);
     if (!found || !found.first_child()) {
       throw Module1::AtNode(tesqa::NilObjectError("element \"" + std::string(name) +
                                                   "\" is missing or empty in " + where),
@@ -278,9 +314,10 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
     }
     return found;
   };
+  auto what = [&](std::string_view name) { return "\"" + std::string(name) + "\" in " + where; };
   auto number = [&](std::string_view name) {
     const pugi::xml_node found = child(name);
-    return NumberIn(found.first_child().value(), name, where, found);
+    return NumberIn(Module1::ValueText(found, what(name)), name, where, found);
   };
   auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
   auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
@@ -289,22 +326,20 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   fresh.numCPts = integer("numCPts");
   for (const auto& field : tesqa::fields::kCurveCoefficients) {
     const pugi::xml_node found = child(field.name);
-    field.at(fresh) = Module1::BoundedNumberAt(found.first_child().value(),
-                                               "\"" + std::string(field.name) + "\" in " + where,
-                                               found, field.bound);
+    field.at(fresh) = Module1::BoundedNumberAt(Module1::ValueText(found, what(field.name)),
+                                               what(field.name), found, field.bound);
   }
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
-  fresh.numPoints =
-      CountIn(child("numPoints"), "\"numPoints\" in " + where, CurveRecord::kMaxPoints);
+  fresh.numPoints = CountIn(child("numPoints"), what("numPoints"), CurveRecord::kMaxPoints);
   fresh.smooth = boolean("smooth");
   fresh.valid = boolean("valid");
   fresh.enable = boolean("enable");
   // Without points the list may be left out; when it is there it must be empty.
-  const pugi::xml_node list =
-      fresh.numPoints > 0 ? child("dataPts") : FindByNodeName(element, "dataPts");
+  const pugi::xml_node list = fresh.numPoints > 0 ? child("dataPts") : lookup("dataPts");
   if (list && list.first_child()) {
-    Module1::ReadAt(list, [&] { FillPoints(fresh, list.first_child().value(), where, budget); });
+    const std::string points = Module1::ValueText(list, what("dataPts"));
+    Module1::ReadAt(list, [&] { FillPoints(fresh, points, where, budget); });
   }
   curve = std::move(fresh);
 }

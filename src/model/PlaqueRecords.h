@@ -75,8 +75,10 @@ class Plaque {
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
   // tesqa::FormatError (a document without "properties", which is no export; a
-  // date that does not parse; more than kMaxSlots seed slots) neither the
-  // plaque nor the check point has changed.
+  // date that does not parse; more than kMaxSlots seed slots; an element the
+  // reader reads given twice under one parent, names compared without regard to
+  // case; an element inside a value) neither the plaque nor the check point has
+  // changed.
   void Read(const pugi::xml_document& doc);
   void Init();
   void Dispose();

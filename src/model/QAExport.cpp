@@ -131,11 +131,11 @@ void Plaque::Read(const pugi::xml_document& doc) {
   double extent = 5.0;
   // One pass over the children finds every seed element.
   const std::vector<pugi::xml_node> elements =
-      Module1::FindNumberedChildren(properties, "seed.", plan.numSlots + 1);
+      Module1::FindNumberedChildren(properties, "seed.", 1, plan.numSlots);
   plan.slots.resize(static_cast<size_t>(plan.numSlots));
   for (int64_t i = 0; i < plan.numSlots; ++i) {
     Seed& seed = plan.slots[static_cast<size_t>(i)];
-    seed = ReadSeed(elements[static_cast<size_t>(i + 1)], i + 1);
+    seed = ReadSeed(elements[static_cast<size_t>(i)], i + 1);
     const double d = std::sqrt(seed.center.y * seed.center.y + seed.center.z * seed.center.z);
     if (d > extent) extent = d;
   }

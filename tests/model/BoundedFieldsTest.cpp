@@ -1,6 +1,6 @@
 // Every bounded number of every file format, opened on the road a user opens the
-// file by: at its bound it is taken, just past it the file is refused naming the
-// number and the file, and nothing changes. The bounds expected here are written
+// file by: at its bound it is taken, just past it on either side of 0 the file is
+// refused naming the number and the file, and nothing changes. The bounds expected here are written
 // out on their own, so that a bound undone or widened in a reader's table fails.
 
 #include <gtest/gtest.h>
@@ -305,24 +305,27 @@ TEST_F(BoundedFields, EveryBoundedNumberOfEveryFormatIsTakenAtItsBoundAndRefused
       gPlaque = plaqueBefore;
       settingsBefore.Apply();
 
-      const double past = std::nextafter(field.bound, INFINITY);
-      size_t line = 0;
-      bool read = true;
-      const std::string doc = Document(format.format, field, past, line);
-      const std::vector<std::string> messages = Open(format.format, format.file, doc, read);
-      EXPECT_FALSE(read);
-      const std::string text = tesqa::FormatShortest(past);
-      const std::string fault =
-          std::isinf(past) ? "is not a finite number" : tesqa::OutOfRangeText(field.bound);
-      std::string where = " in \"" + format.file + "\"";
-      if (format.format != Format::Binary) where += ", line " + std::to_string(line);
-      const std::string named = format.format == Format::Binary && std::isinf(past)
-                                    ? "\"" + field.name + "\""
-                                    : Named(format.format, field, text);
-      EXPECT_EQ(messages, std::vector<std::string>{"error: " + named + " " + fault + where});
-      EXPECT_EQ(gPhysics, physicsBefore);
-      EXPECT_EQ(gPlaque, plaqueBefore);
-      EXPECT_EQ(Physics::Settings::Current(), settingsBefore);
+      // Just past the bound on either side of 0.
+      const double above = std::nextafter(field.bound, INFINITY);
+      for (const double past : {above, -above}) {
+        size_t line = 0;
+        bool read = true;
+        const std::string doc = Document(format.format, field, past, line);
+        const std::vector<std::string> messages = Open(format.format, format.file, doc, read);
+        EXPECT_FALSE(read) << past;
+        const std::string text = tesqa::FormatShortest(past);
+        const std::string fault =
+            std::isinf(past) ? "is not a finite number" : tesqa::OutOfRangeText(field.bound);
+        std::string where = " in \"" + format.file + "\"";
+        if (format.format != Format::Binary) where += ", line " + std::to_string(line);
+        const std::string named = format.format == Format::Binary && std::isinf(past)
+                                      ? "\"" + field.name + "\""
+                                      : Named(format.format, field, text);
+        EXPECT_EQ(messages, std::vector<std::string>{"error: " + named + " " + fault + where});
+        EXPECT_EQ(gPhysics, physicsBefore) << past;
+        EXPECT_EQ(gPlaque, plaqueBefore) << past;
+        EXPECT_EQ(Physics::Settings::Current(), settingsBefore) << past;
+      }
     }
   }
 }

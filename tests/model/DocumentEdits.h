@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "app/DocumentFixture.h"
@@ -40,6 +41,13 @@ inline Physics DemoPhysics() {
   EXPECT_TRUE(doc.load_string(DemoPhysicsXml().c_str(), Module1::kXmlParseOptions));
   EXPECT_TRUE(demo.ReadXML(doc));
   return demo;
+}
+
+// The demo bundle's physics as the program writes it.
+inline std::string OwnDemoXml() {
+  std::ostringstream out;
+  DemoPhysics().SaveXML(out);
+  return out.str();
 }
 
 }  // namespace tesqa::testing

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +29,7 @@ namespace fs = std::filesystem;
 using tesqa::testing::DemoPhysics;
 using tesqa::testing::DemoPhysicsXml;
 using tesqa::testing::LineOf;
+using tesqa::testing::OwnDemoXml;
 using tesqa::testing::ReadBytes;
 using tesqa::testing::WithText;
 using tesqa::testing::WriteBytes;
@@ -69,13 +69,6 @@ class PhysicsCounts : public tesqa::testing::DocumentTest {
   Physics::Settings settings_;
   Physics loaded_;
 };
-
-// The demo bundle's physics as the program writes it.
-std::string OwnDemoXml() {
-  std::ostringstream out;
-  DemoPhysics().SaveXML(out);
-  return out.str();
-}
 
 }  // namespace
 

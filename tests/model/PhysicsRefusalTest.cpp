@@ -72,6 +72,10 @@ std::string AnisoData(const std::string& curves) {
   return "<anisoData>" + curves + "</anisoData>";
 }
 
+std::string Replaced(std::string doc, const std::string& from, const std::string& to) {
+  return doc.replace(doc.find(from), from.size(), to);
+}
+
 std::string BinaryFile(const Physics& p) {
   std::ostringstream out;
   p.WriteBinaryFile(out);
@@ -191,6 +195,31 @@ TEST_F(PhysicsRefusal, AnAnisotropyCurvePromisedButMissingOrEmptyIsRefused) {
        "\"numPoints\" 5 asks for 10"},
       {"own: no anisoData at all", Reader::Xml, OwnPhysics(2, ""),
        "\"numAnisoCurves\" is 2 but \"anisoData\" is missing"},
+      // A gap is named before a curve past it: the count is not the fault.
+      {"planning: curve 5 of 8 missing, curves 6 to 8 present", Reader::Xml,
+       TesPhysics(8, Curves({0, 1, 2, 3, 4, 6, 7, 8})),
+       "\"numAnisoCurves\" is 8 but \"curveRecord.5\" is missing"},
+      {"own: curve 5 of 8 missing", Reader::Xml,
+       OwnPhysics(8, AnisoData(Curves({0, 1, 2, 3, 4, 6, 7}))),
+       "\"numAnisoCurves\" is 8 but \"curveRecord.5\" is missing"},
+      // Curves where no count is given: the message names what the file lacks.
+      {"planning: curves without a count", Reader::Xml,
+       Replaced(TesPhysics(1, Curves({0})), "<numAnisoCurves>1</numAnisoCurves>", ""),
+       "\"numAnisoCurves\" is missing but \"anisoData\" holds curves: \"curveRecord.0\""},
+      {"planning: curves after an empty count", Reader::Xml,
+       Replaced(TesPhysics(1, Curves({0})), "<numAnisoCurves>1</numAnisoCurves>",
+                "<numAnisoCurves/>"),
+       "\"numAnisoCurves\" is empty but \"anisoData\" holds curves: \"curveRecord.0\""},
+      {"own: curves without a count in the header", Reader::Xml,
+       Replaced(OwnPhysics(1, AnisoData(Curves({0}))), "<numAnisoCurves>1</numAnisoCurves>", ""),
+       "\"numAnisoCurves\" is missing but \"anisoData\" holds curves: \"curveRecord.0\""},
+      // A curve beyond the count may be an empty placeholder, never one with points.
+      {"planning: points listed beyond the count, none counted", Reader::Xml,
+       TesPhysics(1, Curve(0, 3) + Curve(1, 0, "0,1")),
+       "\"numAnisoCurves\" is 1 but \"anisoData\" holds more curves: \"curveRecord.1\""},
+      {"own: points counted beyond the count, none listed", Reader::Xml,
+       OwnPhysics(1, AnisoData(Curve(0, 3) + WithEmptyDataPts(Curve(1, 2)))),
+       "\"numAnisoCurves\" is 1 but \"anisoData\" holds more curves: \"curveRecord.1\""},
       {"binary: last curve missing", Reader::Binary, BinaryMissingLastCurve(),
        "the anisotropy curve count is 3 but anisotropy curve 2 is missing or cut short (the "
        "binary record ends before its 64-bit integer)"},

@@ -141,7 +141,7 @@ TEST_F(PhysicsXml, HeaderValuesMissingOrOddReadAsTheNumberRuleGives) {
       {"<geometry>0.5</geometry><type>-1.5</type>", -1, 0, false, 0.0, ""},
       {"<GEOMETRY>2</GEOMETRY><Activity2SK>1.3</Activity2SK><UniqueId> x </UniqueId>", 0, 2, true,
        1.3, " x "},
-      {"<geometry>-1</geometry><geometry>0</geometry><uniqueID/>", 0, -1, true, 0.0, ""},
+      {"<geometry>-1</geometry><uniqueID/>", 0, -1, true, 0.0, ""},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(physics_.ReadXML(Parse("<tesphysics><hdr>" + k.hdr + "</hdr></tesphysics>")))
@@ -400,7 +400,8 @@ TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   EXPECT_EQ(physics_, expected);
 }
 
-// Without "hdr" there is no count, and so no anisotropy curve may be there.
+// Without "hdr" there is no count, and so no anisotropy curve may be there; the
+// refusal names what is missing.
 TEST_F(PhysicsXml, OwnDocumentWithoutHdrKeepsSettingsAndHoldsNoAnisotropy) {
   const std::string line = "<lineAttenData>" + CurveXml(0, "1", "1,2") + "</lineAttenData>";
   ASSERT_TRUE(physics_.ReadXML(Parse("<tesqa>" + line + "<anisoData/></tesqa>")));
@@ -417,7 +418,8 @@ TEST_F(PhysicsXml, OwnDocumentWithoutHdrKeepsSettingsAndHoldsNoAnisotropy) {
     ADD_FAILURE() << "curves without a count were read";
   } catch (const tesqa::FormatError& e) {
     EXPECT_STREQ(e.what(),
-                 "\"numAnisoCurves\" is 0 but \"anisoData\" holds more curves: \"curveRecord.0\"");
+                 "\"numAnisoCurves\" is missing (there is no \"hdr\") but \"anisoData\" holds "
+                 "curves: \"curveRecord.0\"");
   }
   ExpectUnchanged("curves without a count");
 }
@@ -443,8 +445,7 @@ TEST_F(PhysicsXml, WritersWriteOnlyWhatIsHeld) {
 }
 
 TEST_F(PhysicsXml, DemoBundleReads) {
-  const std::filesystem::path file =
-      tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
+  const std::filesystem::path file = tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
   ASSERT_TRUE(physics_.ReadXML(doc));
@@ -481,8 +482,7 @@ TEST_F(PhysicsXml, DemoBundleReads) {
 // Another writer indents, puts every value on lines of its own and wraps the
 // point lists after each comma: the same physics.
 TEST_F(PhysicsXml, APrettyPrintedDocumentReadsAsTheCompactOne) {
-  const std::filesystem::path file =
-      tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
+  const std::filesystem::path file = tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
   pugi::xml_document compact;
   ASSERT_TRUE(compact.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
   ASSERT_TRUE(physics_.ReadXML(compact));
@@ -523,8 +523,7 @@ TEST_F(PhysicsXml, CurvesAmongManySiblings) {
     second.replace(second.find(name), std::string(name).size(),
                    name[1] == '/' ? "</CURVERECORD.1>" : "<CURVERECORD.1>");
   }
-  aniso += CurveXml(2, "1", "2,20") + "<curveRecord.00/>" + CurveXml(0, "1", "0,1") +
-           CurveXml(0, "1", "9,9") + second;
+  aniso += CurveXml(2, "1", "2,20") + "<curveRecord.00/>" + CurveXml(0, "1", "0,1") + second;
   ASSERT_TRUE(physics_.ReadXML(Parse(TesPhysicsXml(kFullHdr, CurveXml(0, "1", "1,2"), aniso))));
   ASSERT_EQ(physics_.anisotropy.size(), 3u);
   EXPECT_EQ(physics_.anisotropy[0].dataPts, (std::vector<Point2D>{{0, 1}}));

@@ -357,7 +357,7 @@ TEST_F(QAExportRead, APrettyPrintedExportReadsAsTheCompactOne) {
 }
 
 // The seed elements are found in one pass: far-off siblings, other names that
-// only begin like a seed's, and a later duplicate change nothing.
+// only begin like a seed's, and seeds beyond the count (twice or not) change nothing.
 TEST_F(QAExportRead, SeedElementsAmongManyOthers) {
   std::string properties = Header("3");
   for (int i = 0; i < 50; ++i) properties += "<note." + std::to_string(i) + "/>";
@@ -366,8 +366,8 @@ TEST_F(QAExportRead, SeedElementsAmongManyOthers) {
   properties += "<seed.><srceID>no number</srceID></seed.>";
   properties += "<SEED.3><srceID>third</srceID></SEED.3>";
   properties += "<seed.1><srceID>first</srceID></seed.1>";
-  properties += "<seed.3><srceID>later duplicate</srceID></seed.3>";
   properties += "<seed.99999999999999999999/><seed.4><srceID>beyond</srceID></seed.4>";
+  properties += "<seed.0/><seed.4><srceID>beyond again</srceID></seed.4><seed.0/>";
   Module1::gPlaque.Read(Parse(Export(properties)));
   const Plaque& p = Module1::gPlaque;
   ASSERT_EQ(p.slots.size(), 3u);

@@ -1,0 +1,431 @@
+// A document that says one thing twice was read first-wins: a second "dataPts"
+// before the right one more than doubled a dose. Every element a reader reads,
+// given twice under one parent (names compared without regard to case), is
+// refused on the road a user opens a file by, naming the element, the file and
+// the line of the second, and nothing loaded changes. A value is all of its
+// element's text; elements the readers do not read, and an empty curve beyond
+// the count, change nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/DocumentFixture.h"
+#include "app/Documents.h"
+#include "model/BinaryStream.h"
+#include "model/DocumentEdits.h"
+#include "model/Module1.h"
+#include "model/Physics.h"
+#include "model/PhysicsSamples.h"
+#include "model/PlaqueRecords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesqa::testing::DemoExportXml;
+using tesqa::testing::DemoPhysics;
+using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::WriteBytes;
+
+enum class Kind { Planning, Own, Export };
+
+const char* KindName(Kind kind) {
+  return kind == Kind::Planning ? "planning product's physics"
+         : kind == Kind::Own    ? "own physics"
+                                : "QA export";
+}
+
+// The demo case's file of `kind`; the program's own as it writes the demo physics.
+std::string Intact(Kind kind) {
+  if (kind == Kind::Own) return tesqa::testing::OwnDemoXml();
+  return kind == Kind::Planning ? DemoPhysicsXml() : DemoExportXml();
+}
+
+// An element of a document: the first `tag` after the opening tags `within`, in
+// their order.
+struct Place {
+  std::vector<std::string> within;
+  std::string tag;
+};
+
+size_t StartOf(const std::string& doc, const Place& place) {
+  size_t at = 0;
+  for (const std::string& anchor : place.within) {
+    at = doc.find("<" + anchor + ">", at);
+    EXPECT_NE(at, std::string::npos) << anchor;
+    at += anchor.size() + 2;
+  }
+  at = doc.find("<" + place.tag + ">", at);
+  EXPECT_NE(at, std::string::npos) << place.tag;
+  return at;
+}
+
+size_t EndOf(const std::string& doc, const Place& place, size_t start) {
+  return doc.find("</" + place.tag + ">", start) + place.tag.size() + 3;
+}
+
+size_t LineAt(const std::string& doc, size_t offset) {
+  return static_cast<size_t>(std::count(doc.begin(), doc.begin() + offset, '\n')) + 1;
+}
+
+// A damaged document and the line its message must give.
+struct Damaged {
+  std::string text;
+  size_t line = 0;
+};
+
+std::string Capitals(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// `doc` with the element at `place` given a second time, on a line of its own:
+// after the first, or with `before` ahead of it (then the second is the first
+// one written). `value`, when given, replaces the copy's text; `capitals` spells
+// the copy's name in capital letters.
+Damaged Twice(const std::string& doc, const Place& place, const std::string& value = "",
+              bool capitals = false, bool before = false) {
+  const size_t start = StartOf(doc, place);
+  const size_t end = EndOf(doc, place, start);
+  std::string copy = doc.substr(start, end - start);
+  if (!value.empty()) copy = "<" + place.tag + ">" + value + "</" + place.tag + ">";
+  if (capitals) {
+    const std::string name = Capitals(place.tag);
+    copy.replace(copy.size() - place.tag.size() - 1, place.tag.size(), name);
+    copy.replace(1, place.tag.size(), name);
+  }
+  Damaged damaged;
+  damaged.text = doc;
+  if (before) {
+    damaged.text.insert(start, copy + "\n");
+    damaged.line = LineAt(damaged.text, start + copy.size() + 1);
+  } else {
+    damaged.text.insert(end, "\n" + copy);
+    damaged.line = LineAt(damaged.text, end + 1);
+  }
+  return damaged;
+}
+
+// `doc` with `markup` put into the text of the element at `place`, after its
+// `chars` first characters.
+Damaged Inside(const std::string& doc, const Place& place, const std::string& markup,
+               size_t chars) {
+  const size_t at = StartOf(doc, place) + place.tag.size() + 2 + chars;
+  Damaged damaged{doc, 0};
+  damaged.text.insert(at, markup);
+  damaged.line = LineAt(damaged.text, at);
+  return damaged;
+}
+
+// `doc` with its text `from` replaced by `to`.
+std::string Replaced(std::string doc, const std::string& from, const std::string& to) {
+  const size_t at = doc.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return doc.replace(at, from.size(), to);
+}
+
+// `doc` with the anisotropy section holding `curves` after a count of `count`.
+std::string WithAnisotropy(std::string doc, bool own, const std::string& count,
+                           const std::string& curves) {
+  const size_t begin = doc.find("<anisoData>") + 11;
+  doc.replace(begin, doc.find("</anisoData>") - begin,
+              (own ? "" : "<numAnisoCurves>" + count + "</numAnisoCurves>") + curves);
+  if (own) doc = tesqa::testing::WithText(doc, "numAnisoCurves", count);
+  return doc;
+}
+
+// An anisotropy curve as a placeholder: no points counted, none listed.
+std::string Placeholder(int index) {
+  const std::string name = "curveRecord." + std::to_string(index);
+  return "<" + name +
+         "><numCPts>0</numCPts><a0>0</a0><a1>0</a1><a2>0</a2><a3>0</a3><a4>0</a4><a5>0</a5>"
+         "<mode>0</mode><range>0</range><numPoints>0</numPoints><smooth>0</smooth>"
+         "<valid>0</valid><enable>0</enable><dataPts></dataPts></" +
+         name + ">";
+}
+
+std::string RecordBytes(const Physics& p) {
+  std::ostringstream out;
+  tesqa::BinaryWriter writer(out);
+  p.WriteBinary(writer);
+  return out.str();
+}
+
+// What a read may change: the physics with its settings, the plan and the check
+// point.
+struct Loaded {
+  Physics physics;
+  Physics::Settings settings;
+  Plaque plaque;
+  Point3D tesPoint;
+  Point3D point;
+  std::string description;
+  double dose = 0.0;
+
+  static Loaded Now() {
+    return {Module1::gPhysics,         Physics::Settings::Current(), Module1::gPlaque,
+            Module1::gTesCalcPoint,    Module1::gCalcPoint,          Module1::gCalcPointDescription,
+            Module1::gCalcPointTesDose};
+  }
+  void Restore() const {
+    Module1::gPhysics = physics;
+    settings.Apply();
+    Module1::gPlaque = plaque;
+    Module1::gTesCalcPoint = tesPoint;
+    Module1::gCalcPoint = point;
+    Module1::gCalcPointDescription = description;
+    Module1::gCalcPointTesDose = dose;
+  }
+};
+
+// The physics byte for byte (as its binary record), and everything else.
+void ExpectSame(const Loaded& a, const Loaded& b, const std::string& what) {
+  EXPECT_TRUE(RecordBytes(a.physics) == RecordBytes(b.physics)) << what;
+  EXPECT_EQ(a.physics, b.physics) << what;
+  EXPECT_EQ(a.settings, b.settings) << what;
+  EXPECT_EQ(a.plaque, b.plaque) << what;
+  EXPECT_EQ(std::memcmp(&a.tesPoint, &b.tesPoint, sizeof a.tesPoint), 0) << what;
+  EXPECT_EQ(std::memcmp(&a.point, &b.point, sizeof a.point), 0) << what;
+  EXPECT_EQ(a.description, b.description) << what;
+  EXPECT_EQ(std::memcmp(&a.dose, &b.dose, sizeof a.dose), 0) << what;
+}
+
+class OneValueOneElement : public tesqa::testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    // A case loaded before: the sample physics, the demo plan, a point the user moved.
+    Physics::Settings{1, 1, 12.5}.Apply();
+    Module1::gPhysics = tesqa::testing::SamplePhysics();
+    bool read = false;
+    ASSERT_TRUE(Open(Kind::Export, DemoExportXml(), read).empty());
+    ASSERT_TRUE(read);
+    Module1::gCalcPoint = {4, 5, 6};
+    loaded_ = Loaded::Now();
+  }
+
+  static const char* FileName(Kind kind) {
+    return kind == Kind::Planning ? "Case.vphys6/Physics.xml"
+           : kind == Kind::Own    ? "own.xml"
+                                  : "case.vqa6";
+  }
+
+  // Opens `text` as a file of `kind` on the user's road: the messages shown.
+  std::vector<std::string> Open(Kind kind, const std::string& text, bool& read) {
+    const fs::path file = folder_ / FileName(kind);
+    WriteBytes(file, text);
+    tesqa::testing::RecordingFeedback feedback;
+    read = kind == Kind::Export ? tesqa::ReadExportFile(file) : tesqa::ReadPhysicsXmlFile(file);
+    return feedback.messages;
+  }
+
+  // What opening `text` as a file of `kind` gives over the loaded case.
+  Loaded ReadOf(Kind kind, const std::string& text, const std::string& what) {
+    loaded_.Restore();
+    bool read = false;
+    EXPECT_TRUE(Open(kind, text, read).empty()) << what;
+    EXPECT_TRUE(read) << what;
+    const Loaded result = Loaded::Now();
+    loaded_.Restore();
+    return result;
+  }
+
+  Loaded loaded_;
+};
+
+struct Refused {
+  Kind kind;
+  const char* what;
+  Damaged damaged;
+  std::string message;
+};
+
+}  // namespace
+
+TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
+  const std::string planning = Intact(Kind::Planning);
+  const std::string own = Intact(Kind::Own);
+  const std::string qa = Intact(Kind::Export);
+  const std::string line = "\"lineAttenData/curveRecord.0\"";
+  const Refused cases[] = {
+      // The planning product's physics.
+      {Kind::Planning, "a header number, the second in capitals",
+       Twice(planning, {{"hdr"}, "halfLife"}, "30", true), "\"hdr\" holds \"halfLife\" twice"},
+      {Kind::Planning, "a header text", Twice(planning, {{"hdr"}, "uniqueID"}),
+       "\"hdr\" holds \"uniqueID\" twice"},
+      {Kind::Planning, "the geometry, another one first",
+       Twice(planning, {{"hdr"}, "geometry"}, "0", false, true),
+       "\"hdr\" holds \"geometry\" twice"},
+      {Kind::Planning, "the header", Twice(planning, {{}, "hdr"}),
+       "\"TesPhysics\" holds \"hdr\" twice"},
+      {Kind::Planning, "the line g(r) section", Twice(planning, {{}, "lineAttenData"}),
+       "\"TesPhysics\" holds \"lineAttenData\" twice"},
+      {Kind::Planning, "the point g(r) curve",
+       Twice(planning, {{"pointAttenData"}, "curveRecord.0"}),
+       "\"pointAttenData\" holds \"curveRecord.0\" twice"},
+      {Kind::Planning, "the curve count", Twice(planning, {{"anisoData"}, "numAnisoCurves"}, "6"),
+       "\"anisoData\" holds \"numAnisoCurves\" twice"},
+      {Kind::Planning, "an anisotropy curve, the second in capitals",
+       Twice(planning, {{"anisoData"}, "curveRecord.3"}, "", true),
+       "\"anisoData\" holds \"curveRecord.3\" twice"},
+      {Kind::Planning, "a coefficient of an anisotropy curve",
+       Twice(planning, {{"anisoData", "curveRecord.2"}, "a0"}, "2.5"),
+       "\"anisoData/curveRecord.2\" holds \"a0\" twice"},
+      {Kind::Planning, "a point count", Twice(planning, {{"lineAttenData"}, "numPoints"}),
+       line + " holds \"numPoints\" twice"},
+      {Kind::Planning, "another point list before the right one",
+       Twice(planning, {{"lineAttenData"}, "dataPts"}, "1,2.2,1.5,2.1", false, true),
+       line + " holds \"dataPts\" twice"},
+      {Kind::Planning, "the anisotropy section", Twice(planning, {{}, "anisoData"}),
+       "\"TesPhysics\" holds \"anisoData\" twice"},
+      {Kind::Planning, "an element inside a header number",
+       Inside(planning, {{"hdr"}, "halfLife"}, "<b/>", 2),
+       "\"halfLife\" of \"hdr\" holds the element <b> inside its value"},
+      {Kind::Planning, "an element inside a point list",
+       Inside(planning, {{"lineAttenData"}, "dataPts"}, "<br>1,2</br>", 6),
+       "\"dataPts\" in " + line + " holds the element <br> inside its value"},
+      // The program's own physics.
+      {Kind::Own, "the tolerance", Twice(own, {{"hdr"}, "passTolerance"}, "3"),
+       "\"hdr\" holds \"passTolerance\" twice"},
+      {Kind::Own, "the line source flag, the second in capitals",
+       Twice(own, {{"hdr"}, "useLineSrce"}, "0", true), "\"hdr\" holds \"useLineSrce\" twice"},
+      {Kind::Own, "the curve count", Twice(own, {{"hdr"}, "numAnisoCurves"}, "5", false, true),
+       "\"hdr\" holds \"numAnisoCurves\" twice"},
+      {Kind::Own, "the name", Twice(own, {{"hdr"}, "menuName"}),
+       "\"hdr\" holds \"menuName\" twice"},
+      {Kind::Own, "an anisotropy curve", Twice(own, {{"anisoData"}, "curveRecord.5"}),
+       "\"anisoData\" holds \"curveRecord.5\" twice"},
+      {Kind::Own, "the point g(r) list", Twice(own, {{"pointAttenData"}, "dataPts"}),
+       "\"pointAttenData/curveRecord.0\" holds \"dataPts\" twice"},
+      {Kind::Own, "a flag of an anisotropy curve",
+       Twice(own, {{"anisoData", "curveRecord.0"}, "valid"}),
+       "\"anisoData/curveRecord.0\" holds \"valid\" twice"},
+      {Kind::Own, "the header", Twice(own, {{}, "hdr"}), "\"TesQA\" holds \"hdr\" twice"},
+      {Kind::Own, "the point g(r) section", Twice(own, {{}, "pointAttenData"}),
+       "\"TesQA\" holds \"pointAttenData\" twice"},
+      {Kind::Own, "an element inside the line source flag",
+       Inside(own, {{"hdr"}, "useLineSrce"}, "<x/>", 0),
+       "\"useLineSrce\" of \"hdr\" holds the element <x> inside its value"},
+      // The QA export.
+      {Kind::Export, "the properties", Twice(qa, {{}, "properties"}),
+       "\"TesQAExport\" holds \"properties\" twice"},
+      {Kind::Export, "the header", Twice(qa, {{"properties"}, "header"}),
+       "\"properties\" holds \"header\" twice"},
+      {Kind::Export, "the implant date", Twice(qa, {{"header"}, "inDate"}, "2026-01-13 08:00"),
+       "\"header\" holds \"inDate\" twice"},
+      {Kind::Export, "the slot count", Twice(qa, {{"header"}, "numSeedSlots"}, "12"),
+       "\"header\" holds \"numSeedSlots\" twice"},
+      {Kind::Export, "the model", Twice(qa, {{"header"}, "plaqueModel"}, "", true),
+       "\"header\" holds \"plaqueModel\" twice"},
+      {Kind::Export, "the check point", Twice(qa, {{"properties"}, "QACheckPoint"}),
+       "\"properties\" holds \"QACheckPoint\" twice"},
+      {Kind::Export, "another dose before the right one",
+       Twice(qa, {{"QACheckPoint"}, "tesDose_Gy"}, "43.014", false, true),
+       "\"QACheckPoint\" holds \"tesDose_Gy\" twice"},
+      {Kind::Export, "a seed, the second in capitals", Twice(qa, {{}, "seed.7"}, "", true),
+       "\"properties\" holds \"seed.7\" twice"},
+      {Kind::Export, "a source identifier", Twice(qa, {{"seed.4"}, "srceID"}, "6702"),
+       "\"seed.4\" holds \"srceID\" twice"},
+      {Kind::Export, "a calibration date", Twice(qa, {{"seed.13"}, "srceCalibDate"}),
+       "\"seed.13\" holds \"srceCalibDate\" twice"},
+      {Kind::Export, "a decayed strength", Twice(qa, {{"seed.2"}, "dkdStrength"}, "5.9"),
+       "\"seed.2\" holds \"dkdStrength\" twice"},
+      {Kind::Export, "an element inside a source identifier",
+       Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
+       "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
+  };
+  for (const Refused& k : cases) {
+    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
+    SCOPED_TRACE(what);
+    loaded_.Restore();
+    bool read = true;
+    const std::vector<std::string> messages = Open(k.kind, k.damaged.text, read);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"error: " + k.message + " in \"" + FileName(k.kind) +
+                                       "\", line " + std::to_string(k.damaged.line)});
+    ExpectSame(Loaded::Now(), loaded_, what);
+  }
+}
+
+// Elements the readers do not read may stand twice; comments, CDATA sections and
+// processing instructions inside a value, and empty curves beyond the count,
+// change nothing: each file reads as its intact form.
+TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
+  const std::string planning = Intact(Kind::Planning);
+  const std::string own = Intact(Kind::Own);
+  const std::string qa = Intact(Kind::Export);
+  struct Case {
+    Kind kind;
+    const char* what;
+    std::string text;
+    std::string intact;  // the same file without what the case adds
+  };
+  const std::string noCurves = WithAnisotropy(planning, false, "0", "");
+  const std::string ownNoCurves = WithAnisotropy(own, true, "0", "");
+  const Case cases[] = {
+      {Kind::Planning, "the version twice", Twice(planning, {{}, "versionInfo"}, "7").text,
+       planning},
+      {Kind::Planning, "a curve 1 twice under the line section",
+       Inside(planning, {{}, "lineAttenData"},
+              "<curveRecord.1><numPoints>3</numPoints></curveRecord.1><CURVERECORD.1/>", 0)
+           .text,
+       planning},
+      {Kind::Planning, "a number broken by a comment",
+       Inside(planning, {{"hdr"}, "halfLife"}, "<!-- days -->", 2).text, planning},
+      {Kind::Planning, "point lists broken by a comment and a processing instruction",
+       Inside(Inside(planning, {{"lineAttenData"}, "dataPts"}, "<!-- r, g -->\n  ", 8).text,
+              {{"anisoData", "curveRecord.4"}, "dataPts"}, "<?note 20 deg?>", 9)
+           .text,
+       planning},
+      {Kind::Planning, "an identifier in pieces",
+       Replaced(planning, "<uniqueID>6711<", "<uniqueID>6<![CDATA[7]]>1<!-- -->1<"), planning},
+      {Kind::Planning, "empty curves beyond the count",
+       Inside(planning, {{}, "anisoData"}, Placeholder(6) + "<CurveRecord.7/>", 0).text, planning},
+      {Kind::Planning, "a count of 0 and an empty curve 0",
+       WithAnisotropy(planning, false, "0", Placeholder(0)), noCurves},
+      {Kind::Own, "a count the section does not hold, twice",
+       Inside(own, {{}, "anisoData"},
+              "<numAnisoCurves>9</numAnisoCurves><numAnisoCurves>2</numAnisoCurves>", 0)
+           .text,
+       own},
+      {Kind::Own, "a tolerance broken by a comment",
+       Inside(own, {{"hdr"}, "passTolerance"}, "<!-- % -->", 1).text, own},
+      {Kind::Own, "a point list with an empty CDATA section",
+       Inside(own, {{"anisoData", "curveRecord.2"}, "dataPts"}, "<![CDATA[]]>", 4).text, own},
+      {Kind::Own, "a count of 0 and an empty curve 0",
+       WithAnisotropy(own, true, "0", Placeholder(0)), ownNoCurves},
+      {Kind::Export, "seeds beyond the count twice",
+       Inside(qa, {{}, "properties"}, "<seed.14><srceID>6711</srceID></seed.14><SEED.14/>", 0).text,
+       qa},
+      {Kind::Export, "a value a seed does not hold, twice",
+       Inside(qa, {{}, "seed.1"}, "<angle>45</angle><ANGLE>9</ANGLE>", 0).text, qa},
+      {Kind::Export, "a note twice beside the properties",
+       Inside(qa, {{}, "TesQAExport"}, "<note/><note/>", 0).text, qa},
+      {Kind::Export, "a dose broken by a comment",
+       Inside(qa, {{"QACheckPoint"}, "tesDose_Gy"}, "<!-- Gy -->", 2).text, qa},
+      {Kind::Export, "a name with a CDATA section",
+       Replaced(qa, "<patientName>Demo Patient<", "<patientName>Demo<![CDATA[ ]]>Patient<"), qa},
+      {Kind::Export, "a date broken by a processing instruction",
+       Inside(qa, {{"seed.9"}, "srceCalibDate"}, "<?time local?>", 10).text, qa},
+  };
+  for (const Case& k : cases) {
+    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
+    SCOPED_TRACE(what);
+    ASSERT_NE(k.text, k.intact);
+    ExpectSame(ReadOf(k.kind, k.text, what), ReadOf(k.kind, k.intact, what + ", intact"), what);
+  }
+
+  // The placeholder is read as no curve at all: an isotropic source.
+  const Loaded isotropic =
+      ReadOf(Kind::Planning, WithAnisotropy(planning, false, "0", Placeholder(0)), "placeholder");
+  EXPECT_TRUE(isotropic.physics.anisotropy.empty());
+  EXPECT_EQ(isotropic.physics.numAnisoCurves, 0);
+  EXPECT_EQ(isotropic.physics.gr_line, DemoPhysics().gr_line);
+}
