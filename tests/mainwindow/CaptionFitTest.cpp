@@ -12,7 +12,6 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +35,14 @@
 #include "mainwindow/FittedCaption.h"
 #include "model/Module1.h"
 #include "support/MainWindowTestSupport.h"
+#include "support/TextInk.h"
 #include "support/SourceTree.h"
 
 namespace {
 
 using tesqa::gui::DrawnFont;
+using tesqa::testing::Ink;
+using tesqa::testing::InkOf;
 using tesqa::testing::Settle;
 
 double Points() {
@@ -111,42 +113,6 @@ QFont Larger(const QFont& f) {
   return larger;
 }
 
-// The horizontal (or, for wrapped text, vertical) extent of what differs from the
-// picture's most common colour: the ink of text, frames and indicators.
-struct Ink {
-  int first = -1;
-  int last = -1;
-  int Extent() const { return first < 0 ? 0 : last - first + 1; }
-};
-
-Ink InkOf(const QImage& picture, bool vertical) {
-  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-  std::map<QRgb, int> counts;
-  for (int y = 0; y < img.height(); ++y) {
-    for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
-  }
-  const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                            return a.second < b.second;
-                          })->first;
-  const auto differs = [&](QRgb p) {
-    return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-               std::abs(qBlue(p) - qBlue(background)) >
-           90;
-  };
-  Ink ink;
-  const int along = vertical ? img.height() : img.width();
-  const int across = vertical ? img.width() : img.height();
-  for (int i = 0; i < along; ++i) {
-    for (int j = 0; j < across; ++j) {
-      if (differs(vertical ? img.pixel(j, i) : img.pixel(i, j))) {
-        if (ink.first < 0) ink.first = i;
-        ink.last = i;
-        break;
-      }
-    }
-  }
-  return ink;
-}
 
 // A plain control of Qt's own, of the same kind, text and font as `c`, with room to
 // spare: what the whole text looks like when nothing cuts it. For a group box its
