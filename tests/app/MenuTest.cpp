@@ -747,6 +747,12 @@ void ChooseAsPreferencesWithKeys(BrachyWndw& w,
   }
 }
 
+// The user back in the main window once another window of the program has gone:
+// the window manager activates it.
+void ComeBack(BrachyWndw& w) {
+  if (!w.isActiveWindow()) QApplication::setActiveWindow(&w);
+}
+
 // File > Save Physics > As Preferences, chosen with the mouse or the keys; its
 // box "Preferences saved." has come up and been closed.
 enum class Road { Mouse, Keys };
@@ -849,6 +855,7 @@ TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
     TypeKeys(w, "12");
     ASSERT_NO_FATAL_FAILURE(ChooseAsPreferences(w, road, boxes));
     EXPECT_EQ(Module1::gPassTolerance, 12.0);
+    ComeBack(w);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
     QString typed = tolerance->text();
     if (tolerance->hasSelectedText()) {
@@ -892,12 +899,6 @@ class BoxesNotingDelivery : public BoxFeedback {
  private:
   bool delivering_ = false;
 };
-
-// The user back in the main window once another window of the program has gone:
-// the window manager activates it.
-void ComeBack(BrachyWndw& w) {
-  if (!w.isActiveWindow()) QApplication::setActiveWindow(&w);
-}
 
 // The window system hands `window` a press and a release of `key`, through its
 // shortcut map, and no more: unlike QTest's keys, the event loop does not go on.
