@@ -93,7 +93,7 @@ void BM_CellCommit(benchmark::State& state) {
     state.SkipWithError("the Physics tab is not laid out");
     return;
   }
-  ModelListbox* list = w->PhysicsList();
+  OnDemandListbox* list = w->PhysicsList();
   list->setCurrentCell(0, 0);  // closes the editor an earlier run left open
   w->PhysicsList_CellClick(list, 3, 1, 5, 5);
   QLineEdit* editor = list->CellEditor(3, 1);

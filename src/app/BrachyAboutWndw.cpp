@@ -13,6 +13,7 @@
 #include "app/OnScreen.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
+#include "mainwindow/FittedCaption.h"
 #include "mainwindow/Guard.h"
 #include "model/Errors.h"
 
@@ -127,7 +128,10 @@ void BrachyAboutWndw::CreateControls() {
 void BrachyAboutWndw::CreateControls0() {
   QWidget* content = centralWidget();
 
-  auto* credits = Place(content, new QLabel(kCredits), "StaticText1", QRect(50, 197, 260, 101));
+  // At the user's font the texts may be wider than their boxes: they are drawn
+  // just small enough to show whole.
+  auto* credits =
+      Place(content, new FittedLabel(kCredits), "StaticText1", QRect(50, 197, 260, 101));
   credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   credits->setTextFormat(Qt::PlainText);
   credits->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -144,7 +148,9 @@ void BrachyAboutWndw::CreateControls0() {
   connect(url, &QPushButton::clicked, this,
           [this] { tesqa::gui::Guarded([this] { URLBtn_Action(); }); });
 
-  auto* title = Place(content, new QLabel("Tessaline QA"), "StaticText2", QRect(100, 165, 160, 24));
+  auto* title =
+      Place(content, new FittedLabel("Tessaline QA"), "StaticText2", QRect(100, 165, 160, 24));
+  title->setTextFormat(Qt::PlainText);
   title->setAlignment(Qt::AlignCenter);
   title->setTextInteractionFlags(Qt::NoTextInteraction);
   title->setProperty("TabIndex", 3);

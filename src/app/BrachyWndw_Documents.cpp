@@ -137,8 +137,8 @@ void tesqa::gui::SetSaveDialog(SaveDialog dialog) {
 }
 
 fs::path tesqa::gui::ProposedSaveFolder() {
-  for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                QDir::homePath()}) {
+  for (const QString& folder :
+       {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
     if (folder.isEmpty()) continue;
     const fs::path path = QFile::encodeName(folder).toStdString();
     std::error_code ec;
@@ -173,7 +173,7 @@ void BrachyWndw::Event_DropObject(const DragItem& item, int) {
   Module1::HandleDroppedFile(item.Folder());  // only the first item
 }
 
-void BrachyWndw::PhysicsList_DropObject(ModelListbox*, const DragItem& item, int action) {
+void BrachyWndw::PhysicsList_DropObject(OnDemandListbox*, const DragItem& item, int action) {
   Event_DropObject(item, action);
 }
 

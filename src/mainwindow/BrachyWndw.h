@@ -14,11 +14,11 @@
 #include <QString>
 
 #include "mainwindow/Controls.h"
+#include "mainwindow/OnDemandListbox.h"
 #include "model/CurveRecord.h"
 #include "model/DateTime.h"
 #include "model/Geometry.h"
 #include "model/PlaqueRecords.h"
-#include "physicseditor/ModelListbox.h"
 #include "view3d/OpenGLSurface.h"
 #include "view3d/X3Core.h"
 
@@ -155,7 +155,7 @@ class BrachyWndw : public QMainWindow {
   QLineEdit* PhysicsHalfLifeField() const;
   QLabel* PhysicsLabel4() const;
   Listbox* CalcPointList() const;
-  ModelListbox* PhysicsList() const;
+  OnDemandListbox* PhysicsList() const;
   QLineEdit* PhysicsLengthField() const;
   QLabel* StaticText17() const;
   QLabel* StaticText34() const;
@@ -277,22 +277,22 @@ class BrachyWndw : public QMainWindow {
   bool CalcPointList_HeaderContentPaint(Listbox* list, Graphics& g, int column);
   bool CalcPointList_HeaderBackgroundPaint(Listbox* list, Graphics& g, int column);
   void CalcPointList_GotFocus(Listbox* list);
-  bool PhysicsList_CellClick(ModelListbox* list, int row, int column, int x, int y);
-  bool PhysicsList_KeyDown(ModelListbox* list, const QString& key);
-  bool PhysicsList_MouseDown(ModelListbox* list, int x, int y);
-  bool PhysicsList_CellKeyDown(ModelListbox* list, int row, int column, const QString& key);
-  void PhysicsList_CellAction(ModelListbox* list, int row, int column);
-  void PhysicsList_Change(ModelListbox* list);
-  void PhysicsList_Open(ModelListbox* list);
-  void PhysicsList_DropObject(ModelListbox* list, const DragItem& item, int action);
-  bool PhysicsList_CellBackgroundPaint(ModelListbox* list, Graphics& g, int row, int column);
-  bool PhysicsList_CellTextPaint(ModelListbox* list, Graphics& g, int row, int column, int x,
+  bool PhysicsList_CellClick(OnDemandListbox* list, int row, int column, int x, int y);
+  bool PhysicsList_KeyDown(OnDemandListbox* list, const QString& key);
+  bool PhysicsList_MouseDown(OnDemandListbox* list, int x, int y);
+  bool PhysicsList_CellKeyDown(OnDemandListbox* list, int row, int column, const QString& key);
+  void PhysicsList_CellAction(OnDemandListbox* list, int row, int column);
+  void PhysicsList_Change(OnDemandListbox* list);
+  void PhysicsList_Open(OnDemandListbox* list);
+  void PhysicsList_DropObject(OnDemandListbox* list, const DragItem& item, int action);
+  bool PhysicsList_CellBackgroundPaint(OnDemandListbox* list, Graphics& g, int row, int column);
+  bool PhysicsList_CellTextPaint(OnDemandListbox* list, Graphics& g, int row, int column, int x,
                                  int y);
-  bool PhysicsList_HeaderPressed(ModelListbox* list, int column);
-  bool PhysicsList_HeaderBackgroundPaint(ModelListbox* list, Graphics& g, int column);
-  void PhysicsList_CellLostFocus(ModelListbox* list, int row, int column);
-  bool PhysicsList_HeaderContentPaint(ModelListbox* list, Graphics& g, int column);
-  void PhysicsList_LostFocus(ModelListbox* list);
+  bool PhysicsList_HeaderPressed(OnDemandListbox* list, int column);
+  bool PhysicsList_HeaderBackgroundPaint(OnDemandListbox* list, Graphics& g, int column);
+  void PhysicsList_CellLostFocus(OnDemandListbox* list, int row, int column);
+  bool PhysicsList_HeaderContentPaint(OnDemandListbox* list, Graphics& g, int column);
+  void PhysicsList_LostFocus(OnDemandListbox* list);
   bool PhysicsLengthField_KeyDown(QLineEdit* field, const QString& key);
   bool TG43SkFactorField_KeyDown(QLineEdit* field, const QString& key);
   bool TG43DoseRateField_KeyDown(QLineEdit* field, const QString& key);

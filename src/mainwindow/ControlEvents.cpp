@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "mainwindow/Controls.h"
 #include "mainwindow/Guard.h"
@@ -212,6 +213,45 @@ class MenusBorrowKeys : public QObject {
   }
 };
 
+// A press on a button that takes the focus by the Tab key alone (one that only
+// opens another window) leaves the focus where it is. Qt would hand the focus of
+// such a press to the first container that takes a click's, the window's
+// background, and so take it from the field or table the user is in; it leaves
+// the focus alone where the pressed control's focus proxy has it. So the proxy
+// is the focused widget until the press has reached the button.
+class PressOnOpenerKeepsFocus : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress || !event->spontaneous()) return false;
+    if (opener_) {
+      opener_->setFocusProxy(nullptr);
+      const bool reached = watched == opener_;
+      opener_ = nullptr;
+      if (reached) return false;
+    }
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window) return false;
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowHandle() == window) top = w;
+    }
+    if (!top) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    auto* opener = qobject_cast<QAbstractButton*>(top->childAt(at));
+    QWidget* focused = top->focusWidget();
+    if (!opener || opener->focusPolicy() != Qt::TabFocus || !focused || focused == opener) {
+      return false;
+    }
+    opener->setFocusProxy(focused);
+    opener_ = opener;
+    return false;
+  }
+
+ private:
+  QPointer<QAbstractButton> opener_;
+};
+
 }  // namespace
 
 ControlEvents& ControlEvents::Instance() {
@@ -225,6 +265,7 @@ ControlEvents& ControlEvents::Instance() {
                        if (old && now) events->FocusMoved(old, now);
                      });
     qApp->installEventFilter(new MenusBorrowKeys(events));
+    qApp->installEventFilter(new PressOnOpenerKeepsFocus(events));
     return events;
   }();
   return *instance;

@@ -16,7 +16,7 @@
 #include <QSurfaceFormat>
 
 #include "mainwindow/AnchorLayout.h"
-#include "physicseditor/ModelListbox.h"
+#include "mainwindow/OnDemandListbox.h"
 #include "view3d/OpenGLSurface.h"
 
 namespace tesqa::gui {
@@ -145,7 +145,7 @@ bool IsOfKind(const QWidget* c, Kind kind) {
     case Kind::TextArea:
       return qobject_cast<const QPlainTextEdit*>(c);
     case Kind::Listbox:
-      return qobject_cast<const Listbox*>(c) || qobject_cast<const ModelListbox*>(c);
+      return qobject_cast<const Listbox*>(c) || qobject_cast<const OnDemandListbox*>(c);
     case Kind::GroupBox:
       return qobject_cast<const QGroupBox*>(c);
     case Kind::Canvas:
@@ -179,6 +179,10 @@ void JoinRadioPair(QWidget* button) {
     pair->setExclusive(true);
   }
   pair->addButton(radio);
+}
+
+void TakesNoFocusOnClick(QWidget* button) {
+  button->setFocusPolicy(Qt::TabFocus);
 }
 
 namespace {
@@ -273,7 +277,7 @@ QWidget* MakeWidget(const ControlRow& row) {
         l->SetColumnWidths(QString::fromUtf8(row.columnWidths));
         return static_cast<QWidget*>(l);
       };
-      return row.cellsOnDemand ? made(new ModelListbox) : made(new Listbox);
+      return row.cellsOnDemand ? made(new OnDemandListbox) : made(new Listbox);
     }
     case Kind::GroupBox:
       return new FittedGroupBox(text);

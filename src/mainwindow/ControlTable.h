@@ -172,6 +172,10 @@ bool IsOfKind(const QWidget* control, Kind kind);
 // Tab stop, and a pair inside a group box stays apart from one beside it.
 void JoinRadioPair(QWidget* button);
 
+// A button that only opens another window takes the focus by the Tab key alone:
+// a click on it leaves the user in the field or table they were in.
+void TakesNoFocusOnClick(QWidget* button);
+
 // --- Bindings -----------------------------------------------------------------------
 
 template <class M>

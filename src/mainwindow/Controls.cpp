@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -275,7 +277,8 @@ class ListDelegate : public QStyledItemDelegate {
   QAbstractItemView* view_;
 };
 
-// Paints headings through the list's heading handlers.
+// Paints headings through the list's heading handlers. A heading that does not
+// fit its column is drawn just small enough to fit, as captions are.
 class ListHeader : public QHeaderView {
  public:
   ListHeader(QAbstractItemView* view, ListHandlers* handlers)
@@ -285,6 +288,9 @@ class ListHeader : public QHeaderView {
       if (list_->onHeaderPressed) list_->onHeaderPressed(column);
     });
   }
+
+  // The font the heading of `column` was last drawn in; the header's own before then.
+  QFont DrawnFont(int column) const { return drawn_.value(column, font()); }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -308,12 +314,17 @@ class ListHeader : public QHeaderView {
     if (!drawn) {
       QFont font = painter->font();
       font.setBold(g.bold);
-      painter->setFont(font);
-      painter->setPen(g.foreColor);
       const QString text =
           model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-      // A heading wider than its column is cut at its end, never on both sides.
       const QRect area = rect.adjusted(2, 0, -2, 0);
+      if (size_t(logicalIndex) >= fits_.size()) fits_.resize(size_t(logicalIndex) + 1);
+      const QFont fitted =
+          fits_[size_t(logicalIndex)].Of(*this, font, text, area.size(), Qt::AlignCenter);
+      drawn_.insert(logicalIndex, fitted);
+      painter->setFont(fitted);
+      painter->setPen(g.foreColor);
+      // A column the user made narrower than even half the size needs is cut at
+      // the heading's end, never on both sides.
       painter->drawText(area, Qt::AlignCenter,
                         painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
     }
@@ -321,7 +332,9 @@ class ListHeader : public QHeaderView {
   }
 
  private:
-  ListHandlers* list_;  // the list's handlers
+  ListHandlers* list_;                                 // the list's handlers
+  mutable std::vector<tesqa::gui::CaptionFont> fits_;  // by column
+  mutable QHash<int, QFont> drawn_;
 };
 
 }  // namespace
@@ -369,6 +382,12 @@ ListboxOf<View>::ListboxOf(QWidget* parent) : View(parent) {
         if (!onCellAction || !editor || !editor->property("row").isValid()) return;
         onCellAction(editor->property("row").toInt(), editor->property("column").toInt());
       });
+}
+
+template <class View>
+QFont ListboxOf<View>::DrawnHeadingFont(int column) const {
+  const auto* header = dynamic_cast<const ListHeader*>(View::horizontalHeader());
+  return header ? header->DrawnFont(column) : View::horizontalHeader()->font();
 }
 
 template <class View>

@@ -150,6 +150,10 @@ class ListboxOf : public View, public ListHandlers {
   void SetColumnWidths(const QString& widths);
   const QString& ColumnWidths() const { return columnWidths_; }
 
+  // The font the heading of `column` was last drawn in: smaller than the list's
+  // where the heading would not fit its column otherwise.
+  QFont DrawnHeadingFont(int column) const;
+
   // One row selected at a time, cells edited only by the program, never sorted.
   void UseSingleRowSelection();
 

@@ -41,24 +41,26 @@ QFont ShrunkToFit(const QFont& font, const FitsIn& fits) {
 bool TextFits(const QWidget& control, const QFont& font, const QString& text, QSize room,
               int flags) {
   const QFontMetricsF metrics(font, &control);
-  if (flags & Qt::TextWordWrap) {
-    const QRectF needed =
-        metrics.boundingRect(QRectF(0, 0, room.width(), 1e6), flags | Qt::TextWordWrap, text);
-    return needed.width() <= room.width() && needed.height() <= room.height();
-  }
-  return metrics.size(flags, text).width() <= room.width();
+  const bool wraps = flags & Qt::TextWordWrap;
+  const QRectF needed = wraps ? metrics.boundingRect(QRectF(0, 0, room.width(), 1e6), flags, text)
+                              : QRectF(QPointF(), metrics.size(flags, text));
+  const bool lines = wraps || text.contains(QLatin1Char('\n'));
+  return needed.width() <= room.width() && (!lines || needed.height() <= room.height());
 }
 
-const QFont& CaptionFont::Of(const QWidget& control, const QString& text,
-                             const FitsIn& fits) const {
-  Basis now{text,
-            control.font(),
-            control.size(),
-            control.style(),
-            control.devicePixelRatioF(),
-            control.logicalDpiY()};
+const QFont& CaptionFont::Of(const QWidget& control, const QFont& font, const QString& text,
+                             QSize room, int flags) const {
+  return Of(control, font, text, room, flags, [&](const QFont& candidate) {
+    return TextFits(control, candidate, text, room, flags);
+  });
+}
+
+const QFont& CaptionFont::Of(const QWidget& control, const QFont& font, const QString& text,
+                             QSize room, int flags, const FitsIn& fits) const {
+  Basis now{
+      text, font, room, flags, control.style(), control.devicePixelRatioF(), control.logicalDpiY()};
   if (!known_ || !(now == basis_)) {
-    fitted_ = text.isEmpty() ? now.font : ShrunkToFit(now.font, fits);
+    fitted_ = text.isEmpty() ? font : ShrunkToFit(font, fits);
     basis_ = std::move(now);
     known_ = true;
   }
@@ -66,6 +68,7 @@ const QFont& CaptionFont::Of(const QWidget& control, const QString& text,
 }
 
 QFont DrawnFont(const QWidget* control) {
+  if (control == nullptr) return {};
   if (const auto* caption = dynamic_cast<const FittedCaption*>(control)) {
     return caption->DrawnFont();
   }
@@ -83,27 +86,23 @@ int LabelTextFlags(const QLabel& label) {
          (label.wordWrap() ? Qt::TextWordWrap : 0);
 }
 
+// Where a label draws its text: its contents less its margin and its indent, as
+// Qt's own label lays it out.
 QRect LabelTextRect(const QLabel& label) {
   const int m = label.margin();
-  return label.contentsRect().adjusted(m, m, -m, -m);
-}
-
-// The font a check box or radio button draws its caption in: the caption's room
-// is what the indicator leaves of the control's box.
-QFont ButtonCaptionFont(const QAbstractButton& button, const QStyleOptionButton& option,
-                        QStyle::SubElement contents, const tesqa::gui::CaptionFont& fit) {
-  return fit.Of(button, option.text, [&](const QFont& font) {
-    const QRect room = button.style()->subElementRect(contents, &option, &button);
-    return tesqa::gui::TextFits(button, font, option.text, room.size(), Qt::TextShowMnemonic);
-  });
-}
-
-void PaintButton(QAbstractButton& button, QStyleOptionButton& option, const QFont& drawn,
-                 QStyle::ControlElement element) {
-  QStylePainter painter(&button);
-  option.fontMetrics = QFontMetrics(drawn, &button);
-  painter.setFont(drawn);
-  painter.drawControl(element, option);
+  QRect room = label.contentsRect().adjusted(m, m, -m, -m);
+  int indent = label.indent();
+  if (indent < 0 && label.frameWidth() > 0) {
+    indent = label.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - m;
+  }
+  if (indent > 0) {
+    const int align = LabelTextFlags(label);
+    if (align & Qt::AlignLeft) room.setLeft(room.left() + indent);
+    if (align & Qt::AlignRight) room.setRight(room.right() - indent);
+    if (align & Qt::AlignTop) room.setTop(room.top() + indent);
+    if (align & Qt::AlignBottom) room.setBottom(room.bottom() - indent);
+  }
+  return room;
 }
 
 }  // namespace
@@ -117,10 +116,7 @@ QFont FittedLabel::DrawnFont() const {
       (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
     return font();
   }
-  return fit_.Of(*this, shown, [&](const QFont& font) {
-    return tesqa::gui::TextFits(*this, font, shown, LabelTextRect(*this).size(),
-                                LabelTextFlags(*this));
-  });
+  return fit_.Of(*this, font(), shown, LabelTextRect(*this).size(), LabelTextFlags(*this));
 }
 
 void FittedLabel::paintEvent(QPaintEvent* event) {
@@ -138,50 +134,39 @@ void FittedLabel::paintEvent(QPaintEvent* event) {
                         isEnabled(), text(), foregroundRole());
 }
 
-FittedCheckBox::FittedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
-
-QFont FittedCheckBox::DrawnFont() const {
+template <class Button, QStyle::SubElement Contents, QStyle::ControlElement Element>
+QFont FittedButton<Button, Contents, Element>::DrawnFont() const {
   QStyleOptionButton option;
-  initStyleOption(&option);
-  return ButtonCaptionFont(*this, option, QStyle::SE_CheckBoxContents, fit_);
+  this->initStyleOption(&option);
+  const QRect room = this->style()->subElementRect(Contents, &option, this);
+  return fit_.Of(*this, this->font(), option.text, room.size(), Qt::TextShowMnemonic);
 }
 
-void FittedCheckBox::paintEvent(QPaintEvent* event) {
+template <class Button, QStyle::SubElement Contents, QStyle::ControlElement Element>
+void FittedButton<Button, Contents, Element>::paintEvent(QPaintEvent* event) {
   const QFont drawn = DrawnFont();
-  if (drawn == font()) {
-    QCheckBox::paintEvent(event);
+  if (drawn == this->font()) {
+    Button::paintEvent(event);
     return;
   }
   QStyleOptionButton option;
-  initStyleOption(&option);
-  PaintButton(*this, option, drawn, QStyle::CE_CheckBox);
+  this->initStyleOption(&option);
+  QStylePainter painter(this);
+  option.fontMetrics = QFontMetrics(drawn, this);
+  painter.setFont(drawn);
+  painter.drawControl(Element, option);
 }
 
-FittedRadioButton::FittedRadioButton(const QString& text, QWidget* parent)
-    : QRadioButton(text, parent) {}
-
-QFont FittedRadioButton::DrawnFont() const {
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  return ButtonCaptionFont(*this, option, QStyle::SE_RadioButtonContents, fit_);
-}
-
-void FittedRadioButton::paintEvent(QPaintEvent* event) {
-  const QFont drawn = DrawnFont();
-  if (drawn == font()) {
-    QRadioButton::paintEvent(event);
-    return;
-  }
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  PaintButton(*this, option, drawn, QStyle::CE_RadioButton);
-}
+template class FittedButton<QCheckBox, QStyle::SE_CheckBoxContents, QStyle::CE_CheckBox>;
+template class FittedButton<QRadioButton, QStyle::SE_RadioButtonContents, QStyle::CE_RadioButton>;
 
 FittedGroupBox::FittedGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
 QFont FittedGroupBox::DrawnFont() const {
   const QString shown = title();
-  return fit_.Of(*this, shown, [&](const QFont& font) {
+  // Where the style puts the title rests on its alignment and the box's kind.
+  const int setting = int(alignment()) | (isFlat() ? 1 << 16 : 0) | (isCheckable() ? 1 << 17 : 0);
+  return fit_.Of(*this, font(), shown, size(), setting, [&](const QFont& font) {
     // The title's place as the style lays it out for this font: within the box.
     QStyleOptionGroupBox option;
     initStyleOption(&option);

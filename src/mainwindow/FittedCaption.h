@@ -9,14 +9,14 @@
 #include <QRadioButton>
 #include <QSize>
 #include <QString>
+#include <QStyle>
 
-class QStyle;
-
-// Captions, labels, check boxes, radio buttons and group-box titles keep the boxes
-// the layout gives them. Where a text does not fit its box in the control's own
-// font (the user's font may be larger than the one the layout was drawn for), the
-// control draws it in the largest smaller size of that font that fits; a text that
-// fits keeps the font. The control's font itself stays what it was given.
+// Captions, labels, check boxes, radio buttons, group-box titles and list headings
+// keep the boxes the layout gives them. Where a text does not fit its box in the
+// control's own font (the user's font may be larger than the one the layout was
+// drawn for), the control draws it in the largest smaller size of that font that
+// fits; a text that fits keeps the font. The control's font itself stays what it
+// was given.
 namespace tesqa::gui {
 
 // Whether a text drawn in the given font fits its control's box.
@@ -27,24 +27,32 @@ using FitsIn = std::function<bool(const QFont&)>;
 // below half its size: where even that is too large, the half size.
 QFont ShrunkToFit(const QFont& font, const FitsIn& fits);
 
-// Whether `text` drawn in `font` on `control` fits `room`: as one line no wider
-// than the room, or, with Qt::TextWordWrap in `flags`, in lines that the room
-// holds in width and height. `flags` are the text flags the control draws with.
+// Whether `text` drawn in `font` on `control` fits `room`: no line wider than the
+// room, and, for text of several lines or with Qt::TextWordWrap in `flags`, the
+// lines together no higher. `flags` are the text flags the control draws with.
 bool TextFits(const QWidget& control, const QFont& font, const QString& text, QSize room,
               int flags);
 
-// The font a control draws its caption in, worked out again only when what it
-// rests on changes (the text, the control's font, size and style, the screen's
-// resolution), so that a repaint costs a comparison.
+// The font a text is drawn in, worked out again only when what it rests on
+// changes (the text, the font, the room and the flags it is drawn with, the
+// control's style, the screen's resolution), so that a repaint costs a comparison.
 class CaptionFont {
  public:
-  const QFont& Of(const QWidget& control, const QString& text, const FitsIn& fits) const;
+  // `font` made just small enough that `text` fits `room` with `flags` on
+  // `control`, as TextFits tells.
+  const QFont& Of(const QWidget& control, const QFont& font, const QString& text, QSize room,
+                  int flags) const;
+  // The same where more than the text's room decides, as `fits` tells; `flags`
+  // then stand for all else the fit rests on.
+  const QFont& Of(const QWidget& control, const QFont& font, const QString& text, QSize room,
+                  int flags, const FitsIn& fits) const;
 
  private:
   struct Basis {
     QString text;
     QFont font;
-    QSize size;
+    QSize room;
+    int flags = 0;
     const QStyle* style = nullptr;
     qreal ratio = 0;
     int dpi = 0;
@@ -63,7 +71,8 @@ class FittedCaption {
   virtual QFont DrawnFont() const = 0;
 };
 
-// The font `control` draws its text in: its own font unless it fits its caption.
+// The font `control` draws its text in: its own font unless it fits its caption;
+// the application's font for no control.
 QFont DrawnFont(const QWidget* control);
 
 }  // namespace tesqa::gui
@@ -81,10 +90,13 @@ class FittedLabel : public QLabel, public tesqa::gui::FittedCaption {
   tesqa::gui::CaptionFont fit_;
 };
 
-class FittedCheckBox : public QCheckBox, public tesqa::gui::FittedCaption {
-  Q_OBJECT
+// A check box or radio button: `Contents` is its caption's place, `Element` what
+// the style draws.
+template <class Button, QStyle::SubElement Contents, QStyle::ControlElement Element>
+class FittedButton : public Button, public tesqa::gui::FittedCaption {
  public:
-  explicit FittedCheckBox(const QString& text = {}, QWidget* parent = nullptr);
+  explicit FittedButton(const QString& text = {}, QWidget* parent = nullptr)
+      : Button(text, parent) {}
   QFont DrawnFont() const override;
 
  protected:
@@ -94,18 +106,12 @@ class FittedCheckBox : public QCheckBox, public tesqa::gui::FittedCaption {
   tesqa::gui::CaptionFont fit_;
 };
 
-class FittedRadioButton : public QRadioButton, public tesqa::gui::FittedCaption {
-  Q_OBJECT
- public:
-  explicit FittedRadioButton(const QString& text = {}, QWidget* parent = nullptr);
-  QFont DrawnFont() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  tesqa::gui::CaptionFont fit_;
-};
+using FittedCheckBox = FittedButton<QCheckBox, QStyle::SE_CheckBoxContents, QStyle::CE_CheckBox>;
+using FittedRadioButton =
+    FittedButton<QRadioButton, QStyle::SE_RadioButtonContents, QStyle::CE_RadioButton>;
+extern template class FittedButton<QCheckBox, QStyle::SE_CheckBoxContents, QStyle::CE_CheckBox>;
+extern template class FittedButton<QRadioButton, QStyle::SE_RadioButtonContents,
+                                   QStyle::CE_RadioButton>;
 
 class FittedGroupBox : public QGroupBox, public tesqa::gui::FittedCaption {
   Q_OBJECT

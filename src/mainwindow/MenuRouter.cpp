@@ -71,19 +71,30 @@ void CommitFocusedEdit(QWidget* window) {
   window = window->window();
   QPointer<QWidget> focused = window->focusWidget();
   if (!focused || focused == window) return;
+  // A table holds nothing typed; a cell being edited is left for its table, which
+  // keeps its current cell and selected row as when the user leaves the cell.
+  QWidget* user = ControlEvents::Instance().UserFocus(window);
+  QWidget* to = window;
+  for (QWidget* w = user; w && w != window; w = w->parentWidget()) {
+    if (auto* table = qobject_cast<QAbstractItemView*>(w)) {
+      if (table == user) return;
+      to = table;
+      break;
+    }
+  }
   if (QApplication::focusWidget() == focused) {
     // Qt sends the field or cell editor its FocusOut (an item view's delegate
     // commits its editor on it) and reports the move to the control handlers.
-    window->setFocus(Qt::OtherFocusReason);
+    to->setFocus(Qt::OtherFocusReason);
     return;
   }
   // An inactive window moves its focus silently: the same two steps by hand.
-  window->setFocus(Qt::OtherFocusReason);
+  to->setFocus(Qt::OtherFocusReason);
   if (!qobject_cast<QMenuBar*>(focused.data())) {
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(focused, &out);
   }
-  if (focused) ControlEvents::Instance().FocusMoved(focused, window);
+  if (focused) ControlEvents::Instance().FocusMoved(focused, to);
 }
 
 namespace {

@@ -42,8 +42,9 @@ class MenuRouter {
 };
 
 // Commits the changed text of `window`'s focused field or open table cell
-// exactly as the focus leaving it would: the focus goes to the window itself, so
-// the same handlers run, with the same refusals and messages. A menu bar that
+// exactly as the focus leaving it would: the focus goes to the window itself (from
+// a cell to its table, which keeps its current cell and selection), so the same
+// handlers run, with the same refusals and messages. A menu bar that
 // holds the keys counts as the field that lent them. Works as well for a window
 // that is not active (closed or quit from elsewhere). Nothing for a null window.
 void CommitFocusedEdit(QWidget* window);

@@ -80,7 +80,7 @@ QString StoredCellText(int64_t mode, int64_t row, int64_t column) {
   return column % 2 == 0 ? Q(FormatPattern(p.x, "##.00")) : Q(FormatPattern(p.y, "##.000"));
 }
 
-void SelectRowKeepingCurrent(ModelListbox* list, int64_t row) {
+void SelectRowKeepingCurrent(OnDemandListbox* list, int64_t row) {
   const QSignalBlocker block(list);
   QItemSelectionModel* selection = list->selectionModel();
   if (row < 0 || row >= list->rowCount() || list->columnCount() < 1) {
@@ -114,14 +114,14 @@ namespace {
 // The table shows the stored points, never polynomial values; a cell's text is
 // made when the cell is shown, so a table of any size costs what is in view. The
 // rows are replaced at once: one build, one reset of the table.
-void PutRows(ModelListbox* list, int64_t mode, int64_t rows) {
+void PutRows(OnDemandListbox* list, int64_t mode, int64_t rows) {
   for (int c = 0; c < list->columnCount(); ++c) list->SetColumnAlignment(c, Qt::AlignCenter);
   list->SetRows(static_cast<int>(rows), [mode](int row, int column) {
     return tesqa::physicseditor::StoredCellText(mode, row, column);
   });
 }
 
-void BuildRadialDoseTable(ModelListbox* list) {
+void BuildRadialDoseTable(OnDemandListbox* list) {
   const Physics& physics = Module1::gPhysics;
   list->setColumnCount(4);
   // Always its own headings: columns the F(r,theta) table did not have would
@@ -143,7 +143,7 @@ QString AnisotropyWidths(int columns) {
   return parts.join(',');
 }
 
-void BuildAnisotropyTable(ModelListbox* list) {
+void BuildAnisotropyTable(OnDemandListbox* list) {
   const Physics& physics = Module1::gPhysics;
   const int64_t m = physics.HeldAnisoCurves();
   const int columns = static_cast<int>(std::max<int64_t>(2 * m, 2));
@@ -287,7 +287,7 @@ void BrachyWndw::UpdatePhysicsTab() {
 namespace {
 
 // The table's empty space below its rows in the scheme's base colour, as its rows.
-void ShowListBase(ModelListbox* list) {
+void ShowListBase(OnDemandListbox* list) {
   QWidget* area = list->viewport();
   const QColor base = tesqa::gui::IsDarkMode() ? QColor(0, 0, 0) : QColor(255, 255, 255);
   if (area->palette().color(QPalette::Base) == base) return;
@@ -371,7 +371,7 @@ void BrachyWndw::PointGeometry_Action(QRadioButton* button) {
 // --- List modes -----------------------------------------------------------------------------
 
 void BrachyWndw::InitTG43grList() {
-  ModelListbox* list = PhysicsList();
+  OnDemandListbox* list = PhysicsList();
   ShowListBase(list);
   if (grListDirty) {
     grListDirty = false;
@@ -419,7 +419,7 @@ void BrachyWndw::ValidatePhysicsMode(int64_t listMode, int64_t plotColumn) {
 }
 
 void BrachyWndw::ClearPhysicsListSelection() {
-  ModelListbox* list = PhysicsList();
+  OnDemandListbox* list = PhysicsList();
   {
     const QSignalBlocker block(list);
     list->clearSelection();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ namespace {
 using tesqa::gui::kDownArrowKey;
 using tesqa::gui::kUpArrowKey;
 
-int SelectedIndex(const ModelListbox* list) {
+int SelectedIndex(const OnDemandListbox* list) {
   const QModelIndexList rows = list->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
 }
@@ -41,7 +42,7 @@ void SetPlottedPair(int column) {
 // Opens the one editor on (row, column): the current cell moves first, which
 // closes (and commits) an editor that is still open; the refresh that follows
 // may have rebuilt the rows.
-void OpenCellEditor(ModelListbox* list, int row, int column) {
+void OpenCellEditor(OnDemandListbox* list, int row, int column) {
   const auto shown = [&] {
     return row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount();
   };
@@ -54,12 +55,12 @@ void OpenCellEditor(ModelListbox* list, int row, int column) {
 
 }  // namespace
 
-bool BrachyWndw::PhysicsList_MouseDown(ModelListbox*, int, int) {
+bool BrachyWndw::PhysicsList_MouseDown(OnDemandListbox*, int, int) {
   physicsListDirty = true;
   return false;
 }
 
-bool BrachyWndw::PhysicsList_CellClick(ModelListbox* list, int row, int column, int, int) {
+bool BrachyWndw::PhysicsList_CellClick(OnDemandListbox* list, int row, int column, int, int) {
   SetPlottedPair(column);
   OpenCellEditor(list, row, column);
   list->viewport()->update();
@@ -73,13 +74,13 @@ namespace {
 
 // Whether the user typed into the editor of the cell since it opened or was last
 // committed.
-bool Typed(const ModelListbox* list, int row, int column) {
+bool Typed(const OnDemandListbox* list, int row, int column) {
   const QLineEdit* editor = list->CellEditor(row, column);
   return editor != nullptr && editor->isModified();
 }
 
 // The cell and its editor show `text` as the program's, not as typed.
-void ShowInCell(ModelListbox* list, int row, int column, const QString& text) {
+void ShowInCell(OnDemandListbox* list, int row, int column, const QString& text) {
   list->SetText(row, column, text);
   if (QLineEdit* editor = list->CellEditor(row, column)) {
     editor->setText(text);
@@ -89,7 +90,7 @@ void ShowInCell(ModelListbox* list, int row, int column, const QString& text) {
 
 }  // namespace
 
-bool BrachyWndw::PhysicsList_CellKeyDown(ModelListbox* list, int row, int column,
+bool BrachyWndw::PhysicsList_CellKeyDown(OnDemandListbox* list, int row, int column,
                                          const QString& key) {
   if (tesqa::gui::IsCancelKey(key)) {
     // The stored value again, and nothing to commit when the editor closes.
@@ -120,7 +121,7 @@ bool BrachyWndw::PhysicsList_CellKeyDown(ModelListbox* list, int row, int column
   return Module1::AllNumeric(key);
 }
 
-void BrachyWndw::PhysicsList_CellAction(ModelListbox* list, int row, int column) {
+void BrachyWndw::PhysicsList_CellAction(OnDemandListbox* list, int row, int column) {
   // An edit that ends by a press elsewhere keeps what the user typed.
   if (physicsListDirty || Typed(list, row, column)) {
     physicsListDirty = false;
@@ -129,7 +130,7 @@ void BrachyWndw::PhysicsList_CellAction(ModelListbox* list, int row, int column)
 }
 
 void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
-  ModelListbox* list = PhysicsList();
+  OnDemandListbox* list = PhysicsList();
   const int64_t mode = Module1::gTG43ListMode;
   CurveRecord* curve = tesqa::physicseditor::CurveOfColumn(mode, column);
   const int r = static_cast<int>(row);
@@ -156,7 +157,7 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
   }
 }
 
-bool BrachyWndw::PhysicsList_KeyDown(ModelListbox* list, const QString& key) {
+bool BrachyWndw::PhysicsList_KeyDown(OnDemandListbox* list, const QString& key) {
   const char32_t code = KeyCode(key);
   const int n = list->rowCount();
   if ((code != kUpArrowKey && code != kDownArrowKey) || n < 1) return false;
@@ -174,7 +175,7 @@ bool BrachyWndw::PhysicsList_KeyDown(ModelListbox* list, const QString& key) {
   return true;
 }
 
-void BrachyWndw::PhysicsList_Change(ModelListbox* list) {
+void BrachyWndw::PhysicsList_Change(OnDemandListbox* list) {
   Module1::gSelectedPhysicsRow = SelectedIndex(list);
   if (Module1::gSelectedPhysicsRow < 0 || Module1::gSelectedPhysicsRow >= list->rowCount()) {
     Module1::gSelectedPhysicsRow = -1;
@@ -185,13 +186,13 @@ void BrachyWndw::PhysicsList_Change(ModelListbox* list) {
   UpdateWindow();
 }
 
-void BrachyWndw::PhysicsList_Open(ModelListbox* list) {
+void BrachyWndw::PhysicsList_Open(OnDemandListbox* list) {
   list->UseSingleRowSelection();
   // The tab's fields exist by now; the table opens once per window.
   tesqa::physicseditor::CommitParameterFieldsWhenLeft(*this);
 }
 
-bool BrachyWndw::PhysicsList_HeaderPressed(ModelListbox* list, int column) {
+bool BrachyWndw::PhysicsList_HeaderPressed(OnDemandListbox* list, int column) {
   SetPlottedPair(column);
   Module1::gPlotRow = -1;
   list->setFocus(Qt::MouseFocusReason);
@@ -201,12 +202,16 @@ bool BrachyWndw::PhysicsList_HeaderPressed(ModelListbox* list, int column) {
   return true;
 }
 
-void BrachyWndw::PhysicsList_CellLostFocus(ModelListbox*, int, int) {
+void BrachyWndw::PhysicsList_CellLostFocus(OnDemandListbox*, int, int) {
   Module1::gPlotRow = -1;
   Canvas2()->update();
 }
 
-void BrachyWndw::PhysicsList_LostFocus(ModelListbox*) {
+void BrachyWndw::PhysicsList_LostFocus(OnDemandListbox* list) {
+  // Another window of the program taking the keys (Help, a box) leaves the table
+  // the focus of its own window: the selection stays for when the user comes back.
+  const QWidget* now = QApplication::focusWidget();
+  if (now != nullptr && now->window() != list->window()) return;
   // No selection and no marked point; a cell holding typed text shows its
   // curve's value again after the rebuild at the next refresh.
   ClearPhysicsListSelection();
@@ -217,17 +222,17 @@ void BrachyWndw::PhysicsList_LostFocus(ModelListbox*) {
 namespace {
 
 // Whether the row of cell (row, column) is selected: the whole row is, or none of it.
-bool RowSelected(const ModelListbox* list, int row, int column) {
+bool RowSelected(const OnDemandListbox* list, int row, int column) {
   return list->selectionModel()->isSelected(list->model()->index(row, column));
 }
 
-QColor SelectionColour(const ModelListbox* list) {
+QColor SelectionColour(const OnDemandListbox* list) {
   return list->palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 }  // namespace
 
-bool BrachyWndw::PhysicsList_CellBackgroundPaint(ModelListbox* list, Graphics& g, int row,
+bool BrachyWndw::PhysicsList_CellBackgroundPaint(OnDemandListbox* list, Graphics& g, int row,
                                                  int column) {
   const bool dark = tesqa::gui::IsDarkMode();
   QColor color = dark ? QColor(0, 0, 0) : QColor(255, 255, 255);
@@ -242,7 +247,7 @@ bool BrachyWndw::PhysicsList_CellBackgroundPaint(ModelListbox* list, Graphics& g
   return true;
 }
 
-bool BrachyWndw::PhysicsList_CellTextPaint(ModelListbox* list, Graphics& g, int row, int column,
+bool BrachyWndw::PhysicsList_CellTextPaint(OnDemandListbox* list, Graphics& g, int row, int column,
                                            int, int) {
   g.bold = false;
   // The selected row's text reads on the selection colour whatever the palette
@@ -254,7 +259,7 @@ bool BrachyWndw::PhysicsList_CellTextPaint(ModelListbox* list, Graphics& g, int 
   return false;
 }
 
-bool BrachyWndw::PhysicsList_HeaderBackgroundPaint(ModelListbox*, Graphics& g, int column) {
+bool BrachyWndw::PhysicsList_HeaderBackgroundPaint(OnDemandListbox*, Graphics& g, int column) {
   const bool dark = tesqa::gui::IsDarkMode();
   const bool plotted = column == Module1::gPlotColumn0 || column == Module1::gPlotColumn1;
   if (plotted) {
@@ -266,7 +271,7 @@ bool BrachyWndw::PhysicsList_HeaderBackgroundPaint(ModelListbox*, Graphics& g, i
   return true;
 }
 
-bool BrachyWndw::PhysicsList_HeaderContentPaint(ModelListbox*, Graphics& g, int) {
+bool BrachyWndw::PhysicsList_HeaderContentPaint(OnDemandListbox*, Graphics& g, int) {
   g.bold = true;
   return false;
 }

@@ -9,7 +9,7 @@
 
 class BrachyWndw;
 class CurveRecord;
-class ModelListbox;
+class OnDemandListbox;
 class QLineEdit;
 
 // Helpers shared by the Physics tab's methods (parameters, table, coefficients).
@@ -52,7 +52,7 @@ CurveRecord* CurveOfColumn(int64_t mode, int64_t column);
 
 // Selects `row` of the table alone (nothing when out of range) with its signals
 // blocked and without moving the current cell, so an open cell editor stays.
-void SelectRowKeepingCurrent(ModelListbox* list, int64_t row);
+void SelectRowKeepingCurrent(OnDemandListbox* list, int64_t row);
 
 // Text the user typed into a parameter field is committed when the focus leaves the
 // field, as Return would, so a press elsewhere never throws it away.

@@ -6,19 +6,24 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QUrl>
 
 #include "app/BrachyAboutWndw.h"
 #include "mainwindow/Controls.h"
+#include "mainwindow/FittedCaption.h"
 #include "mainwindow/QtFeedback.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
+#include "support/TextInk.h"
 
 // Outside any namespace, as the resource macros require.
 static void DropCompiledInResources() {
@@ -30,6 +35,8 @@ static void RestoreCompiledInResources() {
 
 namespace {
 
+using tesqa::testing::Ink;
+using tesqa::testing::InkOf;
 using tesqa::testing::RecordingFeedback;
 
 using tesqa::testing::Settle;
@@ -126,13 +133,54 @@ TEST_F(AboutWindow, SizeTitleAndControls) {
   ASSERT_EQ(credits.size(), 5);
   EXPECT_TRUE(credits[3].endsWith("@example.org"));
   // Every line fits the label.
-  const QFontMetrics metrics(w.StaticText1()->font());
+  const QFontMetrics metrics(tesqa::gui::DrawnFont(w.StaticText1()));
   for (const QString& line : credits) EXPECT_LE(metrics.horizontalAdvance(line), 260);
   EXPECT_LE(metrics.lineSpacing() * 5, 101);
   EXPECT_LE(QFontMetrics(w.URLBtn()->font()).horizontalAdvance(w.URLBtn()->text()), 200);
 
   EXPECT_EQ(w.URLBtn()->focusPolicy(), Qt::NoFocus);
   EXPECT_FALSE(w.URLBtn()->toolTip().isEmpty());
+}
+
+// Each text of the About window shows whole at the user's font: one that its box
+// cannot hold in that font is drawn just small enough to fit.
+TEST_F(AboutWindow, EveryTextShowsWholeAtTheUsersFont) {
+  ShowAboutWindow();
+  Settle();
+  BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (QLabel* label : {w.StaticText1(), w.StaticText2()}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->font().pointSizeF(), QApplication::font().pointSizeF());
+    const QFont drawn = tesqa::gui::DrawnFont(label);
+    const QSizeF needed = QFontMetricsF(drawn, label).size(0, label->text());
+    EXPECT_LE(needed.width(), label->width());
+    EXPECT_LE(needed.height(), label->height());
+    // On screen the text spans, across and down, what it spans where nothing
+    // hinders it, and stays inside its box.
+    QLabel plain(label->text());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setAlignment(label->alignment());
+    plain.setFont(drawn);
+    plain.resize(label->size() + QSize(400, 400));
+    const QImage shown = label->grab().toImage();
+    const QImage whole = plain.grab().toImage();
+    for (bool down : {false, true}) {
+      const Ink onScreen = InkOf(shown, down);
+      ASSERT_GT(InkOf(whole, down).Extent(), 0);
+      EXPECT_NEAR(onScreen.Extent(), InkOf(whole, down).Extent(), 1.0) << "down: " << down;
+      EXPECT_GT(onScreen.first, 0) << "down: " << down;
+      EXPECT_LT(onScreen.last, (down ? shown.height() : shown.width()) - 1) << "down: " << down;
+    }
+  }
+  // The web address in its button's own 10-point font, within the room the style
+  // leaves it.
+  QPushButton* url = w.URLBtn();
+  QStyleOptionButton option;
+  option.initFrom(url);
+  option.text = url->text();
+  const QRect room = url->style()->subElementRect(QStyle::SE_PushButtonContents, &option, url);
+  EXPECT_LE(QFontMetrics(url->font()).horizontalAdvance(url->text()), room.width());
 }
 
 TEST_F(AboutWindow, TheWebButtonOpensOurAddressInTheBrowser) {

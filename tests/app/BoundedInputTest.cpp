@@ -147,7 +147,7 @@ TEST_F(BoundedInput, FarNumbersInThePhysicsFieldsAndTableAreRefusedWithABeep) {
   }
 
   // A cell of the table, through its editor.
-  ModelListbox* list = w.PhysicsList();
+  OnDemandListbox* list = w.PhysicsList();
   for (const char* value : kFarValues) {
     const std::string physics = PhysicsBytes();
     const int beeps = feedback.beeps;
@@ -227,8 +227,8 @@ TEST_F(BoundedInput, FarDosesAndTheRatioAreShownWhole) {
         {w.TesDoseField(), Module1::gCalcPointTesDose},
     };
     for (const Shown& c : cases) {
-      const std::string name = c.field->objectName().toStdString() + " at " +
-                               std::to_string(strength);
+      const std::string name =
+          c.field->objectName().toStdString() + " at " + std::to_string(strength);
       const QString text = c.field->text();
       EXPECT_LT(QFontMetrics(c.field->font()).horizontalAdvance(text), c.field->width() - 4)
           << name << " \"" << text.toStdString() << "\"";

@@ -108,8 +108,8 @@ class DocumentsWindow : public tesqa::testing::DocumentTest {
 
 TEST_F(DocumentsWindow, DropsOnTheWindowAndThePhysicsTable) {
   // The Physics table, or a table bound as the window binds it.
-  ModelListbox standIn;
-  auto* list = qobject_cast<ModelListbox*>(window_->ControlByName("PhysicsList"));
+  OnDemandListbox standIn;
+  auto* list = qobject_cast<OnDemandListbox*>(window_->ControlByName("PhysicsList"));
   if (!list) {
     list = &standIn;
     list->resize(300, 200);

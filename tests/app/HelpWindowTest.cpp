@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
@@ -158,6 +162,36 @@ TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
   EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
   main.close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The help text shows whole at the user's font, in the field's own font two points
+// smaller: wrapped within the field's width at the design size and the smallest,
+// and all of it scrolled into view at the end.
+TEST_F(HelpWindow, TheTextShowsWholeAtTheUsersFont) {
+  BrachyHelpWndw& w = BrachyHelpWndw::Instance();
+  w.Show();
+  Settle();
+  QPlainTextEdit* field = w.HelpField();
+  EXPECT_EQ(field->font().pointSizeF(), QApplication::font().pointSizeF() - 2);
+  for (QSize content : {QSize(640, 584), QSize(400, 400)}) {
+    SCOPED_TRACE(content.width());
+    ResizeContent(w, content);
+    QTextDocument* text = field->document();
+    const qreal room = field->viewport()->width() - 2 * text->documentMargin();
+    int lines = 0;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+      (void)text->documentLayout()->blockBoundingRect(block);  // laid out now
+      for (int i = 0; i < block.layout()->lineCount(); ++i, ++lines) {
+        EXPECT_LE(block.layout()->lineAt(i).naturalTextWidth(), room) << block.text().toStdString();
+      }
+    }
+    EXPECT_GT(lines, 7);
+    EXPECT_EQ(field->horizontalScrollBar()->maximum(), 0);
+    field->moveCursor(QTextCursor::End);
+    field->ensureCursorVisible();
+    EXPECT_LE(field->cursorRect().bottom(), field->viewport()->height());
+    field->moveCursor(QTextCursor::Start);
+  }
 }
 
 TEST_F(HelpWindow, TypingChangesNothing) {

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QWindow>
 
@@ -449,7 +451,6 @@ TEST_F(ShellTest, TheEditItemsActOnTheFocusedField) {
   EXPECT_EQ(QApplication::clipboard()->text(), "1.234");
 }
 
-
 // --- A command acts on what was typed ------------------------------------------------------
 
 // Chooses an item with the mouse: a click on the menu's title in the bar, then on
@@ -481,18 +482,6 @@ bool TypeInCell(QAbstractItemView* list, int row, int column, const char* text) 
   editor->selectAll();
   QTest::keyClicks(editor, text);
   return editor->text() == text;
-}
-
-// A place on the window's content where no control lies: a click there leaves the
-// field being edited.
-QPoint FreePlace(BrachyWndw& w) {
-  QWidget* content = w.centralWidget();
-  for (int y = 2; y < content->height(); y += 4) {
-    for (int x = 2; x < content->width(); x += 4) {
-      if (!content->childAt(x, y)) return {x, y};
-    }
-  }
-  return {};
 }
 
 // The print dialog of the tests for the lifetime of this object: it prints on
@@ -531,8 +520,7 @@ struct TypedEdit {
 
 const std::vector<TypedEdit>& TypedEdits() {
   static const std::vector<TypedEdit> edits = {
-      {"a g(r) cell", 1,
-       [](BrachyWndw& w) { return TypeInCell(w.PhysicsList(), 3, 1, "0.5"); },
+      {"a g(r) cell", 1, [](BrachyWndw& w) { return TypeInCell(w.PhysicsList(), 3, 1, "0.5"); },
        [] { return Module1::gPhysics.gr_line.dataPts.at(3).y; }, 0.5, true},
       {"the half-life", 1,
        [](BrachyWndw& w) { return TypeWithoutCommitting(w.PhysicsHalfLifeField(), "30"); },
@@ -589,9 +577,7 @@ TEST_F(TypedThenChosen, TheCommandActsOnTheTypedValue) {
           ASSERT_NO_FATAL_FAILURE(ChooseWithMouse(Bar(w), {"FileMenu", "FilePrint"}));
           EXPECT_EQ(dialog.atPrint, std::vector<double>{edit.typed});
           const QImage printed = dialog.page;
-          // The same page as once the user has left the field and the window
-          // shows what the typed value gives.
-          QTest::mouseClick(w.centralWidget(), Qt::LeftButton, {}, FreePlace(w));
+          // The same page as once the window has settled on the typed value.
           Settle();
           ASSERT_NO_FATAL_FAILURE(ChooseWithMouse(Bar(w), {"FileMenu", "FilePrint"}));
           EXPECT_TRUE(printed == dialog.page) << "the page does not show what was typed";
@@ -680,8 +666,8 @@ TEST_F(TypedThenChosen, TheKeyboardsRoadsCommitFirst) {
   QTest::keyClick(tolerance, Qt::Key_P, Qt::ControlModifier);
   Settle();
   EXPECT_EQ(dialog.atPrint, (std::vector<double>{12.0, 13.0, 10.0}));
-  EXPECT_EQ(feedback.messages,
-            std::vector<std::string>{"QA tolerance is expressed as a percentage between 1 and 20%"});
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{
+                                   "QA tolerance is expressed as a percentage between 1 and 20%"});
 }
 
 // --- The menus by the window system's roads, with real boxes ------------------------------
@@ -736,6 +722,49 @@ void ChooseWithKeys(BrachyWndw& w, QAction* item) {
   Key(w, Qt::Key_Return);
   WaitUntil([file] { return !file->isVisible(); }, 3000);
   Settle();
+}
+
+// Alt+F, the arrows to "Save Physics", Right, the arrows to "As Preferences",
+// Return: each key through the window, `deliver` sending the last.
+void ChooseAsPreferencesWithKeys(BrachyWndw& w,
+                                 const std::function<void(Qt::Key)>& deliver = nullptr) {
+  ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
+  QMenu* file = qobject_cast<QMenuBar*>(w.menuWidget())->findChild<QMenu*>("FileMenuMenu");
+  for (int i = 0; i < 12 && file->activeAction() != w.FileSavePhysics(); ++i) {
+    Key(w, Qt::Key_Down);
+  }
+  Key(w, Qt::Key_Right);
+  QMenu* save = w.FileSavePhysics()->menu();
+  ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
+  for (int i = 0; i < 4 && save->activeAction() != w.SaveFileAsPrefs(); ++i) {
+    Key(w, Qt::Key_Down);
+  }
+  ASSERT_EQ(save->activeAction(), w.SaveFileAsPrefs());
+  if (deliver) {
+    deliver(Qt::Key_Return);
+  } else {
+    Key(w, Qt::Key_Return);
+  }
+}
+
+// The user back in the main window once another window of the program has gone:
+// the window manager activates it.
+void ComeBack(BrachyWndw& w) {
+  if (!w.isActiveWindow()) QApplication::setActiveWindow(&w);
+}
+
+// File > Save Physics > As Preferences, chosen with the mouse or the keys; its
+// box "Preferences saved." has come up and been closed.
+enum class Road { Mouse, Keys };
+void ChooseAsPreferences(BrachyWndw& w, Road road, const BoxFeedback& boxes) {
+  if (road == Road::Mouse) {
+    ASSERT_NO_FATAL_FAILURE(ChooseWithMouse(qobject_cast<QMenuBar*>(w.menuWidget()),
+                                            {"FileMenu", "FileSavePhysics", "SaveFileAsPrefs"}));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ChooseAsPreferencesWithKeys(w));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
 }
 
 // The user's steps that crashed the program: the keys to the File menu and back,
@@ -816,7 +845,6 @@ TEST_F(TypedThenChosen, OpeningAMenuLeavesACellBeingEdited) {
 // After a command the user types on where they were: the focus is back in the
 // field, whichever road chose the command and whatever box it showed.
 TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
-  enum class Road { Mouse, Keys };
   for (Road road : {Road::Mouse, Road::Keys}) {
     SCOPED_TRACE(static_cast<int>(road));
     BrachyWndw& w = OpenDemo(0);
@@ -825,27 +853,9 @@ TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
     ClickThroughWindow(w, tolerance);
     tolerance->selectAll();
     TypeKeys(w, "12");
-    if (road == Road::Mouse) {
-      ASSERT_NO_FATAL_FAILURE(
-          ChooseWithMouse(Bar(w), {"FileMenu", "FileSavePhysics", "SaveFileAsPrefs"}));
-    } else {
-      ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
-      QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
-      for (int i = 0; i < 12 && file->activeAction() != w.FileSavePhysics(); ++i) {
-        Key(w, Qt::Key_Down);
-      }
-      Key(w, Qt::Key_Right);
-      QMenu* save = w.FileSavePhysics()->menu();
-      ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
-      for (int i = 0; i < 4 && save->activeAction() != w.SaveFileAsPrefs(); ++i) {
-        Key(w, Qt::Key_Down);
-      }
-      ASSERT_EQ(save->activeAction(), w.SaveFileAsPrefs());
-      Key(w, Qt::Key_Return);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
-    EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
+    ASSERT_NO_FATAL_FAILURE(ChooseAsPreferences(w, road, boxes));
     EXPECT_EQ(Module1::gPassTolerance, 12.0);
+    ComeBack(w);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
     QString typed = tolerance->text();
     if (tolerance->hasSelectedText()) {
@@ -864,6 +874,194 @@ TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
   ASSERT_NE(BrachyAboutWndw::Existing(), nullptr);
   EXPECT_NE(QApplication::focusWidget(), w.PassTolerance());
   CloseAboutWindow();
+}
+
+// Boxes that note whether the window system was still delivering the key or
+// click the test sent, that is whether a menu was still handling it, when they
+// came up.
+class BoxesNotingDelivery : public BoxFeedback {
+ public:
+  void Message(const std::string& text) override {
+    duringDelivery.push_back(delivering_);
+    BoxFeedback::Message(text);
+  }
+  // Has the window system deliver a key or click by `send`, then lets the event
+  // loop go on.
+  void Deliver(const std::function<void()>& send) {
+    {
+      const QScopedValueRollback<bool> during(delivering_, true);
+      send();
+    }
+    Settle();
+  }
+  std::vector<bool> duringDelivery;
+
+ private:
+  bool delivering_ = false;
+};
+
+// The window system hands `window` a press and a release of `key`, through its
+// shortcut map, and no more: unlike QTest's keys, the event loop does not go on.
+void DeliverKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers);
+  qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers);
+}
+
+// The same for a click of the left button at `at`.
+void DeliverClick(QWindow* window, QPoint at) {
+  const QPointF global = window->mapToGlobal(QPointF(at));
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;  // never a double click
+  qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                      Qt::NoModifier, QTest::lastMouseTimestamp);
+  qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                      Qt::NoModifier, ++QTest::lastMouseTimestamp);
+}
+
+// A command chosen by the window system's roads runs once the menus have handled
+// the choice: the box it shows comes up after the key or click that chose it was
+// delivered, and the program goes on after OK.
+TEST_F(TypedThenChosen, TheBoxOfAChosenCommandComesUpAfterTheMenusHandledTheChoice) {
+  enum class By { Keys, Mouse, Shortcut };
+  for (By road : {By::Keys, By::Mouse, By::Shortcut}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    BrachyWndw& w = OpenDemo(0);
+    BoxesNotingDelivery boxes;
+    QLineEdit* tolerance = w.PassTolerance();
+    ClickThroughWindow(w, tolerance);
+    tolerance->selectAll();
+    TypeKeys(w, "12");
+    QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
+    switch (road) {
+      case By::Keys:
+        ASSERT_NO_FATAL_FAILURE(ChooseAsPreferencesWithKeys(
+            w, [&](Qt::Key key) { boxes.Deliver([&] { DeliverKey(w.windowHandle(), key); }); }));
+        break;
+      case By::Mouse: {
+        ClickThroughWindow(w, Bar(w), Bar(w)->actionGeometry(file->menuAction()).center());
+        ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }, 3000));
+        QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {},
+                          file->actionGeometry(w.FileSavePhysics()).center());
+        QMenu* save = w.FileSavePhysics()->menu();
+        ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
+        boxes.Deliver([&] {
+          DeliverClick(save->windowHandle(), save->actionGeometry(w.SaveFileAsPrefs()).center());
+        });
+        break;
+      }
+      case By::Shortcut:
+        w.SaveFileAsPrefs()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        boxes.Deliver([&] { DeliverKey(w.windowHandle(), Qt::Key_S, Qt::ControlModifier); });
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
+    EXPECT_EQ(boxes.duringDelivery, std::vector<bool>{false})
+        << "the box came up inside the menus' handling of the choice";
+    EXPECT_EQ(Module1::gPassTolerance, 12.0);
+    w.SaveFileAsPrefs()->setShortcut({});
+
+    // The program goes on: the user is back in the field, the menus open and close.
+    ComeBack(w);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
+    ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
+    Key(w, Qt::Key_Escape);
+    Key(w, Qt::Key_Escape);
+    EXPECT_FALSE(file->isVisible());
+    tolerance->selectAll();
+    TypeKeys(w, "15");
+    Key(w, Qt::Key_Return);
+    EXPECT_EQ(Module1::gPassTolerance, 15.0);
+    EXPECT_EQ(boxes.messages.size(), 1u);
+  }
+}
+
+// The rows the table shows selected.
+std::vector<int> SelectedRows(const QAbstractItemView* table) {
+  std::vector<int> rows;
+  for (const QModelIndex& row : table->selectionModel()->selectedRows()) rows.push_back(row.row());
+  return rows;
+}
+
+// Clicks cell (row, column) of `table` through the window: its editor opens.
+void ClickCell(BrachyWndw& w, QAbstractItemView* table, int row, int column) {
+  ClickThroughWindow(w, table->viewport(),
+                     table->visualRect(table->model()->index(row, column)).center());
+}
+
+// A cell typed into and committed by a command: then the table has the keys, with
+// that cell current and its row selected, as a field has them back after a command.
+TEST_F(TypedThenChosen, AfterTheCommandTheEditedCellIsCurrentAndItsRowSelected) {
+  for (Road road : {Road::Mouse, Road::Keys}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    BrachyWndw& w = OpenDemo(1);
+    BoxFeedback boxes;
+    OnDemandListbox* list = w.PhysicsList();
+    ClickCell(w, list, 3, 1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor != nullptr && list->isAncestorOf(editor));
+    editor->selectAll();
+    TypeKeys(w, "0.5");
+    ASSERT_EQ(editor->text(), "0.5");
+    ASSERT_EQ(Module1::gSelectedPhysicsRow, 3);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseAsPreferences(w, road, boxes));
+    EXPECT_EQ(Module1::gPhysics.gr_line.dataPts.at(3).y, 0.5);
+    ComeBack(w);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    EXPECT_EQ(list->currentIndex(), list->model()->index(3, 1));
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{3});
+    EXPECT_EQ(Module1::gSelectedPhysicsRow, 3);
+
+    // The next key goes to the table: the row below is selected.
+    Key(w, Qt::Key_Down);
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{4});
+    EXPECT_EQ(Module1::gSelectedPhysicsRow, 4);
+  }
+}
+
+// The row selected in the Physics table stays selected while another window of
+// the program has the keys (Help, a box, About) and when the user comes back.
+TEST_F(TypedThenChosen, TheTablesSelectionOutlivesTheProgramsOtherWindows) {
+  struct Other {
+    const char* name;
+    std::function<void(BrachyWndw&)> open;  // as the user opens it
+    std::function<QWidget*()> shown;        // the window that came up, if it stays
+  };
+  const Other others[] = {
+      {"Help, pressed with the mouse", [](BrachyWndw& w) { ClickThroughWindow(w, w.HelpBtn()); },
+       [] { return static_cast<QWidget*>(BrachyHelpWndw::Existing()); }},
+      {"the box of As Preferences, chosen by the keys",
+       [](BrachyWndw& w) { ChooseAsPreferencesWithKeys(w); }, [] { return nullptr; }},
+      {"About, chosen with the mouse",
+       [](BrachyWndw& w) {
+         ChooseWithMouse(Bar(w), {"FileMenu", "FileAbout"});
+       },
+       [] { return static_cast<QWidget*>(BrachyAboutWndw::Existing()); }},
+  };
+  for (const Other& other : others) {
+    SCOPED_TRACE(other.name);
+    BrachyWndw& w = OpenDemo(1);
+    BoxFeedback boxes;
+    OnDemandListbox* list = w.PhysicsList();
+    ClickCell(w, list, 2, 0);
+    Key(w, Qt::Key_Escape);  // the cell's editor closes; the table has the keys
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(SelectedRows(list), std::vector<int>{2});
+
+    ASSERT_NO_FATAL_FAILURE(other.open(w));
+    if (QWidget* shown = other.shown()) {
+      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }, 3000));
+      EXPECT_EQ(SelectedRows(list), std::vector<int>{2});
+      shown->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+    }
+    ComeBack(w);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{2});
+    EXPECT_EQ(Module1::gSelectedPhysicsRow, 2);
+  }
 }
 
 // --- No save into a physics bundle ----------------------------------------------------------
@@ -933,8 +1131,7 @@ TEST_F(ShellTest, TheSaveDialogsProposeNoBundleAndASaveIntoOneIsRefused) {
     c.prepare();
     ScopedHome scoped(c.home);
     proposed.clear();
-    ASSERT_NO_FATAL_FAILURE(
-        ChooseWithMouse(bar, {"FileMenu", "FileSavePhysics", "FileSaveAsXML"}));
+    ASSERT_NO_FATAL_FAILURE(ChooseWithMouse(bar, {"FileMenu", "FileSavePhysics", "FileSaveAsXML"}));
     ASSERT_NO_FATAL_FAILURE(
         ChooseWithMouse(bar, {"FileMenu", "FileSavePhysics", "FileSaveAsBinary"}));
     EXPECT_EQ(proposed, (std::vector<fs::path>{c.opensIn / "TesQAPhysics_6711.xml",
@@ -954,4 +1151,3 @@ TEST_F(ShellTest, TheSaveDialogsProposeNoBundleAndASaveIntoOneIsRefused) {
 
 }  // namespace
 }  // namespace tesqa::testing
-

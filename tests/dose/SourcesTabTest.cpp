@@ -95,10 +95,6 @@ class SourcesTab : public LightSchemeTest {
     LightSchemeTest::SetUp();
     Module1::InitGlobals();
     w_ = &BrachyWndw::Instance();
-    for (const char* name : {"CalcPointList", "FormulaField", "QARatioField", "CalcPointX"}) {
-      if (!w_->ControlByName(name)) GTEST_SKIP() << "the Sources tab is not laid out yet";
-    }
-    laidOut_ = true;
     if (!w_->isVisible()) w_->show();
     w_->TabPanel1()->setCurrentIndex(0);
     QApplication::setActiveWindow(w_);
@@ -109,7 +105,6 @@ class SourcesTab : public LightSchemeTest {
     Refresh();
   }
   void TearDown() override {
-    if (!laidOut_) return;
     QApplication::setPalette(LightPalette());
     Module1::InitGlobals();
     w_->calcListDirty = false;
@@ -198,7 +193,6 @@ class SourcesTab : public LightSchemeTest {
 
   tesqa::testing::RecordingFeedback feedback_;
   BrachyWndw* w_ = nullptr;
-  bool laidOut_ = false;
 };
 
 // Pixels of a cell that pass a test, counted.

@@ -12,7 +12,6 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -35,11 +35,14 @@
 #include "mainwindow/FittedCaption.h"
 #include "model/Module1.h"
 #include "support/MainWindowTestSupport.h"
+#include "support/TextInk.h"
 #include "support/SourceTree.h"
 
 namespace {
 
 using tesqa::gui::DrawnFont;
+using tesqa::testing::Ink;
+using tesqa::testing::InkOf;
 using tesqa::testing::Settle;
 
 double Points() {
@@ -110,42 +113,6 @@ QFont Larger(const QFont& f) {
   return larger;
 }
 
-// The horizontal (or, for wrapped text, vertical) extent of what differs from the
-// picture's most common colour: the ink of text, frames and indicators.
-struct Ink {
-  int first = -1;
-  int last = -1;
-  int Extent() const { return first < 0 ? 0 : last - first + 1; }
-};
-
-Ink InkOf(const QImage& picture, bool vertical) {
-  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-  std::map<QRgb, int> counts;
-  for (int y = 0; y < img.height(); ++y) {
-    for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
-  }
-  const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                            return a.second < b.second;
-                          })->first;
-  const auto differs = [&](QRgb p) {
-    return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-               std::abs(qBlue(p) - qBlue(background)) >
-           90;
-  };
-  Ink ink;
-  const int along = vertical ? img.height() : img.width();
-  const int across = vertical ? img.width() : img.height();
-  for (int i = 0; i < along; ++i) {
-    for (int j = 0; j < across; ++j) {
-      if (differs(vertical ? img.pixel(j, i) : img.pixel(i, j))) {
-        if (ink.first < 0) ink.first = i;
-        ink.last = i;
-        break;
-      }
-    }
-  }
-  return ink;
-}
 
 // A plain control of Qt's own, of the same kind, text and font as `c`, with room to
 // spare: what the whole text looks like when nothing cuts it. For a group box its
@@ -336,11 +303,121 @@ TEST_F(Captions, TextFromAFileIsShortenedInTheFontNotShrunk) {
   }
 }
 
+// What a text looks like where nothing hinders it: a plain label of Qt's own, with
+// room to spare, showing it in `font`.
+QImage ShownPlainly(const QString& text, const QFont& font, int height) {
+  QLabel plain(text);
+  plain.setTextFormat(Qt::PlainText);
+  plain.setFont(font);
+  plain.resize(QFontMetrics(font).horizontalAdvance(text) + 400, height);
+  return plain.grab().toImage();
+}
+
+// Each heading of `list` shows whole in its column: in the list's bold font where
+// that fits, else in one just small enough, its text spanning on screen what it
+// spans where nothing hinders it, inside its column. The headings drawn smaller
+// are counted in `shrunk`.
+template <class List>
+void ExpectHeadingsWhole(List* list, const std::string& what, int* shrunk) {
+  QHeaderView* header = list->horizontalHeader();
+  QFont font = header->font();
+  font.setBold(true);
+  for (int c = 0; c < list->model()->columnCount(); ++c) {
+    const QString text = list->model()->headerData(c, Qt::Horizontal).toString();
+    SCOPED_TRACE(what + ", column " + std::to_string(c) + " \"" + text.toStdString() + "\"");
+    const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                        header->height());
+    const QImage shown = header->viewport()->grab(section).toImage();  // painted now
+    const QFont drawn = list->DrawnHeadingFont(c);
+    const int room = section.width() - 4;  // the heading's margins
+    const auto fits = [&](const QFont& f) {
+      return QFontMetricsF(f, header).horizontalAdvance(text) <= room;
+    };
+    EXPECT_TRUE(fits(drawn)) << SizeOf(drawn);
+    if (fits(font)) {
+      EXPECT_EQ(drawn, font) << "a heading that fits keeps the list's font";
+    } else {
+      ++*shrunk;
+      EXPECT_EQ(drawn.family(), font.family());
+      EXPECT_TRUE(drawn.bold());
+      EXPECT_LT(SizeOf(drawn), SizeOf(font));
+      EXPECT_FALSE(fits(Larger(drawn))) << "just small enough: " << SizeOf(drawn);
+    }
+    const Ink onScreen = InkOf(shown, false);
+    const QImage plain = ShownPlainly(text, drawn, header->height());
+    const Ink whole = InkOf(plain, false);
+    ASSERT_GT(whole.Extent(), 0);
+    EXPECT_NEAR(onScreen.Extent(), whole.Extent(), 1.0) << "the heading is cut";
+    EXPECT_NEAR(InkOf(shown, true).Extent(), InkOf(plain, true).Extent(), 1.0)
+        << "the heading is drawn in another font";
+    EXPECT_GT(onScreen.first, 0);
+    EXPECT_LT(onScreen.last, shown.width() - 1) << "the heading runs into the next column";
+  }
+}
+
+// The headings of the Sources table and of the Physics table in both list modes,
+// with the demo case: "r=0.5cm" to "r=5.0cm" each name their column's radius.
+TEST_F(Captions, EveryHeadingShowsWholeInItsColumn) {
+  ShowPage(0);
+  ASSERT_TRUE(tesqa::testing::DropFiles(w(), {tesqa::testing::Samples() / "I125-6711.vphys6"}));
+  ASSERT_TRUE(tesqa::testing::DropFiles(w(), {tesqa::testing::Samples() / "Demo-COMS16.vqa6"}));
+  Settle();
+  ASSERT_EQ(w()->TabPanel1()->currentIndex(), 0);
+  int shrunk = 0;
+  ExpectHeadingsWhole(w()->CalcPointList(), "Sources", &shrunk);
+
+  ShowPage(1);
+  OnDemandListbox* physics = w()->PhysicsList();
+  for (QAbstractButton* mode : {static_cast<QAbstractButton*>(w()->PhysicsFrtBtn()),
+                                static_cast<QAbstractButton*>(w()->PhysicsGrBtn())}) {
+    QTest::mouseClick(w()->windowHandle(), Qt::LeftButton, {},
+                      mode->mapTo(w(), QPoint(6, mode->height() / 2)));
+    Settle();
+    ASSERT_TRUE(mode->isChecked());
+    const int before = shrunk;
+    ExpectHeadingsWhole(physics, mode->text().toStdString(), &shrunk);
+    if (Module1::gTG43ListMode == 1) {
+      ASSERT_EQ(physics->columnCount(), 12);
+      EXPECT_EQ(physics->model()->headerData(1, Qt::Horizontal).toString(), "r=0.5cm");
+      // The user's font would cut the radii of F(r,theta) at 11 points and more.
+      if (Points() >= 11) {
+        EXPECT_GT(shrunk, before);
+      }
+    }
+  }
+
+  // A Sources column the user narrows with the mouse: its heading follows.
+  ShowPage(0);
+  Listbox* sources = w()->CalcPointList();
+  QHeaderView* header = sources->horizontalHeader();
+  const int column = 12;  // "Cal.Strength"
+  const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+  const QPoint from = header->viewport()->mapTo(w(), QPoint(edge, header->height() / 2));
+  QFont bold = header->font();
+  bold.setBold(true);
+  const QString heading = sources->model()->headerData(column, Qt::Horizontal).toString();
+  const int narrower = QFontMetrics(bold).horizontalAdvance(heading) * 3 / 4 + 4;
+  const QPoint to = from - QPoint(header->sectionSize(column) - narrower, 0);
+  QWindow* window = w()->windowHandle();
+  QTest::mousePress(window, Qt::LeftButton, {}, from);
+  QTest::mouseMove(window, to);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+  Settle();
+  ASSERT_LE(std::abs(header->sectionSize(column) - narrower), 2);
+  const int before = shrunk;
+  ExpectHeadingsWhole(sources, "Sources, a column narrowed", &shrunk);
+  EXPECT_GT(shrunk, before);
+}
+
 // Each kind of caption on its own, whose font follows the application's.
 struct Kind {
   const char* name;
   std::function<QWidget*(QWidget* parent)> make;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) {
+  *out << kind.name;
+}
 
 class CaptionKinds : public ::testing::TestWithParam<Kind> {};
 
@@ -381,6 +458,99 @@ TEST_P(CaptionKinds, FollowTheApplicationFontAndTheirOwn) {
   EXPECT_EQ(DrawnFont(c), c->font());
 
   QApplication::setFont(original);
+}
+
+// The fit is worked out again when the box changes after the caption was painted:
+// narrower, the caption is drawn smaller; wide again, in its font.
+TEST_P(CaptionKinds, FollowTheirBoxWhenResizedAfterTheFirstPaint) {
+  QWidget window;
+  QWidget* c = GetParam().make(&window);
+  QFont own = c->font();
+  own.setPixelSize(14);
+  c->setFont(own);
+  c->setGeometry(10, 10, 400, 40);
+  window.resize(420, 60);
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&window));
+  (void)c->grab();  // its first paint
+  ASSERT_EQ(DrawnFont(c), own);
+
+  c->resize(100, 40);
+  (void)c->grab();
+  EXPECT_LT(DrawnFont(c).pixelSize(), 14);
+  EXPECT_TRUE(Fits(c, DrawnFont(c)));
+  ExpectShownWhole(c);
+
+  c->resize(400, 40);
+  (void)c->grab();
+  EXPECT_EQ(DrawnFont(c), own);
+}
+
+// A label's text is fitted to what its margin, its indent on the side it is
+// aligned to and its word wrap leave of its box, as Qt's label lays the text out.
+TEST(LabelCaption, FitsWhatItsMarginIndentAlignmentAndWrapLeave) {
+  QWidget window;
+  auto* label = new FittedLabel("Plaque insertion date:", &window);
+  QFont font = label->font();
+  font.setPixelSize(14);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const int needed = QFontMetrics(font).horizontalAdvance(label->text());
+  label->setGeometry(10, 10, needed + 12, 40);
+  window.resize(needed + 40, 60);
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&window));
+  (void)label->grab();
+  ASSERT_EQ(DrawnFont(label), font);
+
+  // The room the label leaves its text, worked out here from its settings.
+  const auto room = [label] {
+    const int m = label->margin();
+    QRect r = label->contentsRect().adjusted(m, m, -m, -m);
+    if (label->alignment() & Qt::AlignLeft) r.setLeft(r.left() + std::max(0, label->indent()));
+    return r.size();
+  };
+  const auto fits = [&](const QFont& f) {
+    const QFontMetricsF metrics(f, label);
+    if (!label->wordWrap()) return metrics.horizontalAdvance(label->text()) <= room().width();
+    const QRectF needed =
+        metrics.boundingRect(QRectF(0, 0, room().width(), 1e6), Qt::TextWordWrap, label->text());
+    return needed.width() <= room().width() && needed.height() <= room().height();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool shrunk;
+  };
+  const Step steps[] = {
+      {"a margin of 20", [&] { label->setMargin(20); }, true},
+      {"no margin", [&] { label->setMargin(0); }, false},
+      {"an indent of 30", [&] { label->setIndent(30); }, true},
+      {"centred, where no indent applies",
+       [&] { label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); }, false},
+      {"on the left again", [&] { label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }, true},
+      {"no indent, narrower",
+       [&] {
+         label->setIndent(0);
+         label->resize(needed * 8 / 10, 40);
+       },
+       true},
+      {"wrapped on two lines", [&] { label->setWordWrap(true); }, false},
+      {"on one line again", [&] { label->setWordWrap(false); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    (void)label->grab();
+    const QFont drawn = DrawnFont(label);
+    EXPECT_EQ(drawn != font, step.shrunk) << SizeOf(drawn);
+    EXPECT_TRUE(fits(drawn));
+    if (step.shrunk) {
+      EXPECT_FALSE(fits(Larger(drawn))) << "just small enough";
+    }
+  }
+}
+
+TEST(DrawnFontOf, NoControlIsTheApplicationsFont) {
+  EXPECT_EQ(DrawnFont(nullptr), QApplication::font());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,9 +27,9 @@
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
 #include "mainwindow/ModuleGui.h"
+#include "mainwindow/OnDemandListbox.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
-#include "physicseditor/ModelListbox.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
 #include "view3d/OpenGLSurface.h"
@@ -499,9 +499,9 @@ TEST(Listbox, CellsAndHeadingsGoThroughTheirHandlers) {
 
 // A list of many rows asks for the texts of the cells it shows, and keeps what
 // the program or the cell editor wrote until its rows or columns are replaced.
-TEST(ModelListbox, AsksForShownCellsAndKeepsWrittenTexts) {
+TEST(OnDemandListbox, AsksForShownCellsAndKeepsWrittenTexts) {
   Host host;
-  auto* list = host.Add(new ModelListbox);
+  auto* list = host.Add(new OnDemandListbox);
   list->setColumnCount(2);
   list->setHorizontalHeaderLabels({"x", "y"});
   std::set<int> asked;

@@ -245,10 +245,8 @@ TEST_F(Frame, TabKeyFollowsTheTabNumbers) {
   EXPECT_EQ(visited[0], "PrintBtn");
   EXPECT_EQ(visited[1], "DefaultBtn");
   EXPECT_EQ(visited[2], "HelpBtn");
-  // Then GroupBox3 (tab 7) with its controls, when it has focusable ones, then NewBtn (tab 8).
-  if (!w->ControlByName("GroupBox3")) {
-    EXPECT_EQ(visited[3], "NewBtn");
-  }
+  // Then GroupBox3 (tab 7), from its first control on.
+  EXPECT_EQ(visited[3], "CalcPointX");
 }
 
 TEST_F(Frame, AccessorsFindControlsByNameAndKind) {
@@ -256,16 +254,9 @@ TEST_F(Frame, AccessorsFindControlsByNameAndKind) {
   EXPECT_EQ(w->TabPanel1(), w->TabPanel1()) << "the same control at every call";
   EXPECT_EQ(w->NewBtn()->text(), "New");
   EXPECT_THROW(w->MenuItemByName("NoSuchItem"), tesqa::NilObjectError);
-  // The accessor of a control the window lacks throws a nil-object error.
-  if (!w->ControlByName("CalcPointList")) {
-    EXPECT_THROW(w->CalcPointList(), tesqa::NilObjectError);
-  }
 }
 
 TEST_F(Frame, ArrayAccessorsTellElementsApartByIndex) {
-  if (!w->ControlByName("PhysicsmCiBtn") || !w->ControlByName("PointGeometry")) {
-    GTEST_SKIP() << "the array controls are not laid out yet";
-  }
   EXPECT_EQ(w->PhysicsmCiBtn(0)->text(), "mCi");
   EXPECT_EQ(w->PhysicsmCiBtn(1)->text(), "Sk (U)");
   EXPECT_EQ(w->PointGeometry(0)->text(), "Point");

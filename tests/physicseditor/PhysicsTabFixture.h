@@ -95,7 +95,7 @@ class PhysicsTabTest : public LightSchemeTest {
     Reload();
   }
 
-  ModelListbox* List() const { return w_->PhysicsList(); }
+  OnDemandListbox* List() const { return w_->PhysicsList(); }
   QString Cell(int row, int column) const {
     const QModelIndex cell = List()->model()->index(row, column);
     return cell.isValid() ? cell.data().toString() : QString("<none>");

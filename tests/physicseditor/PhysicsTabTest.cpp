@@ -265,7 +265,7 @@ TEST_F(PhysicsTab, RebuildsOnlyWhenMarkedAndReselectsWithoutMovingTheCurrentCell
   Module1::gSelectedPhysicsRow = 5;
   int changes = 0;
   const auto connection =
-      QObject::connect(List(), &ModelListbox::itemSelectionChanged, [&] { ++changes; });
+      QObject::connect(List(), &OnDemandListbox::itemSelectionChanged, [&] { ++changes; });
   w_->UpdatePhysicsTab();
   EXPECT_EQ(Cell(3, 1), "edited");
   EXPECT_EQ(SelectedRows(), std::vector<int>{5});

@@ -1,9 +1,11 @@
 // The main of every GUI test executable: one application object for all tests,
+// the application font at the size TESQA_TEST_FONT_POINTS names, if any,
 // preferences in Qt's test folders, feedback recorded or written to stderr (never
 // a message box), and page-setup and print dialogs that answer "cancel" (never a
 // dialog that waits for a user).
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   tesqa::gui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName("TesQACheckTest");
+  // The user's font, where the run names its size, comes before any window does.
+  if (const QByteArray points = qgetenv("TESQA_TEST_FONT_POINTS"); !points.isEmpty()) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points.toDouble());
+    QApplication::setFont(font);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   Module1::InitGlobals();
   tesqa::gui::SetPageSetupDialog([](QPrinter&, QWidget*) { return false; });

@@ -5,18 +5,18 @@
 #include <QTableView>
 
 #include "mainwindow/Controls.h"
-#include "physicseditor/PhysicsTableModel.h"
+#include "mainwindow/OnDemandCells.h"
 
-// The Physics table's view: a list whose cells hold no items. A cell's text is
+// A list whose cells hold no items, for any number of rows: a cell's text is
 // asked for when the cell is shown; a text that the program or a cell editor
 // writes is kept for that cell until its rows are replaced.
-class ModelListbox : public ListboxOf<QTableView> {
+class OnDemandListbox : public ListboxOf<QTableView> {
   Q_OBJECT
  public:
   // The text of cell (row, column) where none was written.
-  using CellText = PhysicsTableModel::CellText;
+  using CellText = OnDemandCells::CellText;
 
-  explicit ModelListbox(QWidget* parent = nullptr);
+  explicit OnDemandListbox(QWidget* parent = nullptr);
 
   int rowCount() const;
   int columnCount() const;
@@ -41,5 +41,5 @@ class ModelListbox : public ListboxOf<QTableView> {
   void itemSelectionChanged();
 
  private:
-  PhysicsTableModel* cells_;
+  OnDemandCells* cells_;
 };

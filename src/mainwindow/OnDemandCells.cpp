@@ -1,17 +1,17 @@
-#include "physicseditor/PhysicsTableModel.h"
+#include "mainwindow/OnDemandCells.h"
 
 #include <algorithm>
 #include <utility>
 
-int PhysicsTableModel::rowCount(const QModelIndex& parent) const {
+int OnDemandCells::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_;
 }
 
-int PhysicsTableModel::columnCount(const QModelIndex& parent) const {
+int OnDemandCells::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(alignment_.size());
 }
 
-QVariant PhysicsTableModel::data(const QModelIndex& index, int role) const {
+QVariant OnDemandCells::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole) return Text(index.row(), index.column());
   if (role == Qt::TextAlignmentRole) {
@@ -21,20 +21,20 @@ QVariant PhysicsTableModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-bool PhysicsTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool OnDemandCells::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
   SetText(index.row(), index.column(), value.toString());
   return true;
 }
 
-Qt::ItemFlags PhysicsTableModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags OnDemandCells::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (editable_.contains(Key(index.row(), index.column()))) f |= Qt::ItemIsEditable;
   return f;
 }
 
-QVariant PhysicsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant OnDemandCells::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < static_cast<int>(headings_.size()) && headings_[size_t(section)]) {
     return *headings_[static_cast<size_t>(section)];
@@ -42,14 +42,14 @@ QVariant PhysicsTableModel::headerData(int section, Qt::Orientation orientation,
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-QString PhysicsTableModel::Text(int row, int column) const {
+QString OnDemandCells::Text(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return {};
   const auto written = written_.constFind(Key(row, column));
   if (written != written_.cend()) return *written;
   return text_ ? text_(row, column) : QString();
 }
 
-void PhysicsTableModel::SetText(int row, int column, const QString& text) {
+void OnDemandCells::SetText(int row, int column, const QString& text) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return;
   // A text that the cell would show anyway needs no keeping.
   if (text_ && text_(row, column) == text) {
@@ -61,7 +61,7 @@ void PhysicsTableModel::SetText(int row, int column, const QString& text) {
   Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
 }
 
-void PhysicsTableModel::SetRows(int rows, CellText text) {
+void OnDemandCells::SetRows(int rows, CellText text) {
   beginResetModel();
   rows_ = std::max(0, rows);
   text_ = std::move(text);
@@ -69,7 +69,7 @@ void PhysicsTableModel::SetRows(int rows, CellText text) {
   endResetModel();
 }
 
-void PhysicsTableModel::SetColumnCount(int columns) {
+void OnDemandCells::SetColumnCount(int columns) {
   columns = std::max(0, columns);
   const int had = columnCount();
   if (columns > had) {
@@ -88,24 +88,24 @@ void PhysicsTableModel::SetColumnCount(int columns) {
   }
 }
 
-void PhysicsTableModel::SetHeading(int column, const QString& text) {
+void OnDemandCells::SetHeading(int column, const QString& text) {
   if (column < 0 || column >= columnCount()) return;
   headings_[static_cast<size_t>(column)] = text;
   Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void PhysicsTableModel::SetAlignment(int column, Qt::Alignment alignment) {
+void OnDemandCells::SetAlignment(int column, Qt::Alignment alignment) {
   if (column < 0 || column >= columnCount()) return;
   alignment_[static_cast<size_t>(column)] = static_cast<int>(alignment);
   if (rows_ > 0) Q_EMIT dataChanged(index(0, column), index(rows_ - 1, column));
 }
 
-void PhysicsTableModel::SetEditable(int row, int column) {
+void OnDemandCells::SetEditable(int row, int column) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return;
   editable_.insert(Key(row, column));
 }
 
-void PhysicsTableModel::Forget() {
+void OnDemandCells::Forget() {
   written_.clear();
   editable_.clear();
 }

@@ -9,10 +9,10 @@
 #include <QSet>
 #include <QString>
 
-// The cells of the Physics table: their count, the texts written into them, and
+// The cells of an OnDemandListbox: their count, the texts written into them, and
 // where to ask for the others. A cell's text is asked for when it is shown, so a
 // table of any number of rows costs what its visible part costs.
-class PhysicsTableModel : public QAbstractTableModel {
+class OnDemandCells : public QAbstractTableModel {
  public:
   // The text of cell (row, column) where none was written.
   using CellText = std::function<QString(int row, int column)>;
