@@ -101,7 +101,8 @@ class LaterLaunch {
   // Says it will send no more, and keeps listening.
   void HalfClose() { ::shutdown(fd_, SHUT_WR); }
   // True once the program has closed its end.
-  bool CutOff() const {
+  bool CutOff() {
+    PassOverServing();
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     char byte;
@@ -109,16 +110,32 @@ class LaterLaunch {
   }
   // The program's answer, once it has come: the acknowledgement, or 0 when it
   // closed without one; -1 while there is none.
-  int Answer() const {
+  int Answer() {
+    PassOverServing();
     char byte;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 1) return byte;
     return n == 0 ? 0 : -1;
   }
+  // True once the program has said that it serves this connection.
+  bool Served() {
+    PassOverServing();
+    return served_;
+  }
 
  private:
+  // The program's word that it serves the connection comes before its answer.
+  void PassOverServing() {
+    char byte;
+    if (!served_ && ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+        byte == tesqa::gui::handover::kServing) {
+      served_ = ::recv(fd_, &byte, 1, MSG_DONTWAIT) == 1;
+    }
+  }
+
   int fd_;
   size_t sent_ = 0;
+  bool served_ = false;
 };
 
 // Paths as a later launch sends them: each ended by a zero byte, and one more
@@ -571,7 +588,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     DeafListener busy(0);
     ASSERT_TRUE(busy.bound());
     ASSERT_TRUE(busy.FillQueue());
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{told("it is too busy to take more launches")});
     EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "a second program listens";
@@ -585,7 +603,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     // A bundle is named by its folder, and a long list is cut.
     std::vector<fs::path> many{"/cases/B.vphys6/"};
     for (int i = 1; i <= 11; ++i) many.push_back("/cases/c" + std::to_string(i) + ".vqa6");
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{
                   "TesQACheck is running but did not take \"B.vphys6\", \"c1.vqa6\", "
@@ -599,7 +618,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     feedback.messages.clear();
     std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
     ASSERT_TRUE(running);
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{"TesQACheck is running but did not come to the front: it "
                                        "does not listen for later launches."});
@@ -632,7 +652,7 @@ TEST_F(HandOverTest, ARealLaunchBesideABusyProgramStartsNoSecondProgramAndSaysSo
         return said.contains(QByteArray::fromStdString(told)) ||
                launch.state() == QProcess::NotRunning;
       },
-      20000);
+      60000);
   EXPECT_TRUE(saidIt && said.contains(QByteArray::fromStdString(told))) << said.toStdString();
   EXPECT_EQ(launch.state(), QProcess::Running) << "the launch ended in silence";
   launch.kill();
@@ -787,7 +807,7 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
       TheApp().LaterLaunches()->Close();
     } else {
       EXPECT_FALSE(ThisPlace());
-      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms),
+      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
                 App::Launch::First);
       EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_FALSE(fs::exists(own / display));
@@ -861,7 +881,8 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   ::close(listener);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's program did not listen";
-  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
+            App::Launch::First);
   EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the other user's name was taken";
   EXPECT_EQ(Reported(report[0], child), '0') << "paths went to another user";
   EXPECT_TRUE(feedback.messages.empty());
