@@ -184,6 +184,7 @@ TEST_F(HandOverBurstTest, EveryDocumentOfABurstIsOpenedOrItsLaunchTellsWhy) {
     EXPECT_TRUE(WaitUntil(account, 120000)) << "documents handed over and never opened";
 
     size_t openedCount = 0, toldByLaunch = 0, unnamed = 0, lost = 0, aborted = 0;
+    std::map<std::string, size_t> why;  // what the launches told
     for (size_t i = 0; i < count; ++i) {
       const Burst::Launch& launch = launches[i];
       const std::string said = Read(launch.output);
@@ -204,6 +205,10 @@ TEST_F(HandOverBurstTest, EveryDocumentOfABurstIsOpenedOrItsLaunchTellsWhy) {
                   said.find("did not say whether it took \"" + names[i] + "\"") !=
                       std::string::npos)) {
         ++toldByLaunch;
+        const size_t from = said.find("\": ") + 3, to = said.find(". ", from);
+        const bool unanswered = said.find("did not say whether") != std::string::npos;
+        ++why[(unanswered ? "not said whether taken: " : "not taken: ") +
+              said.substr(from, to - from)];
         EXPECT_FALSE(isOpened && said.find("did not take") != std::string::npos)
             << names[i] << ": the launch said it was not taken, and the program opened it";
       } else {
@@ -221,6 +226,7 @@ TEST_F(HandOverBurstTest, EveryDocumentOfABurstIsOpenedOrItsLaunchTellsWhy) {
                                 std::to_string(std::min(unnamed, noted)) + ", lost " +
                                 std::to_string(lost) + " (aborted " + std::to_string(aborted) + ")";
     std::cout << figures << std::endl;
+    for (const auto& [text, n] : why) std::cout << "  " << n << " told: " << text << std::endl;
     RecordProperty("figures", figures);
     EXPECT_EQ(lost, 0u) << figures;
   }

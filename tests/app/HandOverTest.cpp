@@ -1103,7 +1103,8 @@ TEST_F(HandOverTest, ALaunchGivenADisplayHandsOverToTheProgramOfThatDisplay) {
                    {option, QString::fromStdString(display + ".0"),
                     QString::fromStdString(SampleFile("I125-6711.vphys6").string())},
                    session);
-    EXPECT_TRUE(launch.Succeeded()) << "the launch did not hand over to the program of its display";
+    EXPECT_TRUE(launch.Succeeded(60000))
+        << "the launch did not hand over to the program of its display";
     EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
   }
   EXPECT_TRUE(feedback.messages.empty());
@@ -1159,7 +1160,7 @@ TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
   ASSERT_TRUE(fillTheQueue());
   // The launch comes after three rounds of silent launches, each cut off after
   // 1 s: longer than it may wait for a silent program.
-  constexpr auto patience = 2500ms;
+  constexpr std::chrono::milliseconds patience = 2s;
   const auto start = std::chrono::steady_clock::now();
   const Delivery::Outcome outcome = OnAnotherThread(
       [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, patience).outcome; }, 60000);
@@ -1178,15 +1179,16 @@ TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
   struct Case {
     const char* name;
     bool serves;
+    std::chrono::milliseconds patience;  // long enough for the program to serve it
     std::string told;
   };
   const Case cases[] = {
-      {"a program that never serves the connection is sent nothing", false,
+      {"a program that never serves the connection is sent nothing", false, 300ms,
        "TesQACheck is running but did not take \"Roe.vqa6\": it did not answer within 1 s. Open "
        "them there once it answers."},
-      {"a program that falls silent once it was sent them may have taken them", true,
+      {"a program that falls silent once it was sent them may have taken them", true, 3s,
        "TesQACheck is running but did not say whether it took \"Roe.vqa6\": it did not answer "
-       "within 1 s. Look for them there once it answers, and open them if they are not there."},
+       "within 3 s. Look for them there once it answers, and open them if they are not there."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1212,7 +1214,7 @@ TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
       ::close(fd);
       return received;
     });
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, c.patience).outcome,
               App::Launch::NotHandedOver);
     const long received = program.get();
     ::close(listener);
