@@ -1117,7 +1117,7 @@ TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
   TheApp().LaterLaunches()->Close();
   const fs::path socket = Place().socket;
   ASSERT_TRUE(fs::create_directory(socket));
-  ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the program let its lock go";
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the program let its lock go";
   EXPECT_FALSE(TheApp().LaterLaunches()->Listening());
   TempFolder home;
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
