@@ -54,10 +54,11 @@ class App : public QObject {
 
   // --- One running program per user and display --------------------------------
   // How long a launch waits for a running program that shows no sign of life: no
-  // launch taken, no word to this one.
+  // launch taken, no document of one opened, no word to this launch.
   static constexpr std::chrono::milliseconds kHandOverPatience{15000};
-  // At most this many handed-over documents wait to be opened; more are dropped
-  // and the user is told.
+  // At most this many handed-over documents wait to be opened: later launches
+  // wait their turn meanwhile, and what one launch brings beyond is dropped and
+  // the user told.
   static constexpr size_t kMaxWaitingDocuments = 256;
   // Where the program of this user and display listens, worked out once a start
   // (FindHandOverPlace); none when there is no folder of the user's own (each

@@ -24,20 +24,20 @@ constexpr milliseconds kLook{1000};
 constexpr milliseconds kFirstPause{10};
 constexpr milliseconds kLongestPause{200};
 
-// How long the running program has shown no sign of life to a launch: a later
-// launch taken (its count in the lock file), or a word to this launch.
+// How long the running program has shown no sign of life to a launch: a step
+// through its later launches (counted in its lock file), or a word to this launch.
 class Silence {
  public:
   // `lockFile`: the program's lock file, whose count is watched; empty: only
   // words to this launch count.
   Silence(std::string lockFile, milliseconds allowed)
-      : lockFile_(std::move(lockFile)), allowed_(allowed), taken_(Taken()) {}
+      : lockFile_(std::move(lockFile)), allowed_(allowed), steps_(Steps()) {}
 
   void Heard() { since_ = Clock::now(); }
   // True once the program has shown nothing for longer than allowed.
   bool TooLong() {
-    if (const auto taken = Taken(); taken != taken_) {
-      taken_ = taken;
+    if (const auto steps = Steps(); steps != steps_) {
+      steps_ = steps;
       Heard();
     }
     return Clock::now() - since_ >= allowed_;
@@ -53,13 +53,13 @@ class Silence {
   }
 
  private:
-  std::optional<std::uint64_t> Taken() const {
-    return lockFile_.empty() ? std::nullopt : LaunchesTaken(lockFile_);
+  std::optional<std::uint64_t> Steps() const {
+    return lockFile_.empty() ? std::nullopt : StepsOf(lockFile_);
   }
 
   std::string lockFile_;
   milliseconds allowed_;
-  std::optional<std::uint64_t> taken_;
+  std::optional<std::uint64_t> steps_;
   Clock::time_point since_ = Clock::now();
 };
 

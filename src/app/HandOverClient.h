@@ -26,7 +26,8 @@ struct Delivery {
 
 // Hands `documents` (none: the wish to see the program) to the program of
 // `place`, for as long as that program shows it lives: while it takes launches
-// (this one or others) and while it answers this one. A launch refused for a
+// (this one or others) or opens what they handed over, and while it answers
+// this one. A launch refused for a
 // full house waits its turn in the system's queue; one that finds the lock held
 // and nobody listening waits for the program to listen; one that is closed
 // without an answer (the program is ending) asks again. It gives up once the

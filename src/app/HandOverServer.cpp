@@ -27,6 +27,8 @@ constexpr int kReadsAtOnce = 4;
 constexpr int kBacklog = 64;
 // How often the program checks that it still holds its name.
 constexpr int kWatchMs = 1000;
+// How often a program without room for more documents looks for it.
+constexpr int kRoomMs = 50;
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -137,9 +139,21 @@ class HandOverServer::Connection : public QObject {
 
 HandOverServer::HandOverServer(std::function<bool(Documents, handover::Dropped)> received,
                                QObject* parent)
-    : QObject(parent), received_(std::move(received)), watch_(new QTimer(this)) {
+    : QObject(parent),
+      received_(std::move(received)),
+      watch_(new QTimer(this)),
+      room_(new QTimer(this)) {
   watch_->setInterval(kWatchMs);
   connect(watch_, &QTimer::timeout, this, [this] { KeepListening(); });
+  room_->setInterval(kRoomMs);
+  connect(room_, &QTimer::timeout, this, [this] {
+    const size_t waiting = waiting_();
+    if (waiting < lastWaiting_ && lock_) lock_->CountStep();
+    lastWaiting_ = waiting;
+    if (!HasRoom()) return;
+    room_->stop();
+    if (incoming_) incoming_->setEnabled(true);
+  });
 }
 
 HandOverServer::~HandOverServer() {
@@ -164,8 +178,24 @@ bool HandOverServer::Listen(const HandOverPlace& place, std::optional<ProgramLoc
   return true;
 }
 
+void HandOverServer::WaitForRoom(std::function<size_t()> waiting, size_t mostWaiting) {
+  waiting_ = std::move(waiting);
+  mostWaiting_ = mostWaiting;
+}
+
+bool HandOverServer::HasRoom() const {
+  return !waiting_ || waiting_() + connections_.size() < mostWaiting_;
+}
+
+void HandOverServer::WatchRoom() {
+  if (room_->isActive()) return;
+  lastWaiting_ = waiting_();
+  room_->start();
+}
+
 void HandOverServer::Close() {
   watch_->stop();
+  room_->stop();
   for (Connection* connection : std::exchange(connections_, {})) delete connection;
   const bool ours = HoldsTheName();
   StopListening();
@@ -222,6 +252,10 @@ bool HandOverServer::HoldsTheName() const {
 void HandOverServer::Accept() {
   if (!incoming_) return;
   while (Connections() < kMaxConnections) {
+    if (!HasRoom()) {
+      WatchRoom();
+      break;
+    }
     Descriptor fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd.valid()) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -238,13 +272,14 @@ void HandOverServer::Accept() {
       log_(Event::Stranger, "a connection of another user was refused");
       continue;
     }
-    // The launch sends once it is served; the count tells the launches still
+    // The launch sends once it is served; the step tells the launches still
     // waiting that the program works through them.
     ::send(fd.get(), &handover::kServing, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    lock_->CountLaunchTaken();
+    lock_->CountStep();
     connections_.push_back(new Connection(*this, std::move(fd)));
   }
-  // Served the most: the rest wait, unread, until one is through.
+  // Served the most, or no room for their documents: the rest wait, unread,
+  // until one is through or a document has opened.
   incoming_->setEnabled(false);
 }
 

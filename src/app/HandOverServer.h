@@ -68,6 +68,12 @@ class HandOverServer : public QObject {
   // Stops listening, lets the lock go and drops every connection unread.
   void Close();
 
+  // No launch is taken while `mostWaiting` documents taken wait to be opened
+  // (`waiting` tells how many), the launches being served counted as one each:
+  // the others wait their turn in the system's queue, and each document opened
+  // meanwhile is a step for them.
+  void WaitForRoom(std::function<size_t()> waiting, size_t mostWaiting);
+
   // How long connections accepted from now on are served.
   void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
   // The connections served now.
@@ -83,6 +89,8 @@ class HandOverServer : public QObject {
   bool Ended(Connection* connection, bool complete);
   void KeepListening();
   bool HoldsTheName() const;
+  bool HasRoom() const;
+  void WatchRoom();
 
   std::function<bool(Documents, handover::Dropped)> received_;
   QTimer* watch_;
@@ -93,6 +101,10 @@ class HandOverServer : public QObject {
   unsigned long long device_ = 0, inode_ = 0;  // of the socket file made
   std::vector<Connection*> connections_;
   std::chrono::milliseconds timeLimit_ = kTimeLimit;
+  std::function<size_t()> waiting_;
+  size_t mostWaiting_ = 0;
+  size_t lastWaiting_ = 0;  // when the room was last looked at
+  QTimer* room_;
   // What the server logs once, until it is through it.
   enum class Event { AcceptFailed, Stranger, NameLost, NameHeld, BindFailed };
   OnceLog<Event> log_;

@@ -25,16 +25,16 @@ std::optional<ProgramLock> ProgramLock::Take(const std::string& file, Taken* tak
   return ProgramLock(std::move(fd));
 }
 
-void ProgramLock::CountLaunchTaken() {
-  ++launchesTaken_;
+void ProgramLock::CountStep() {
+  ++steps_;
   // Only a sign of life: a write that fails makes waiting launches give up sooner.
-  (void)!::pwrite(fd_.get(), &launchesTaken_, sizeof launchesTaken_, 0);
+  (void)!::pwrite(fd_.get(), &steps_, sizeof steps_, 0);
 }
 
-std::optional<std::uint64_t> LaunchesTaken(const std::string& file) {
+std::optional<std::uint64_t> StepsOf(const std::string& file) {
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;
-  std::uint64_t count = 0;  // none taken while the file is empty
+  std::uint64_t count = 0;  // no step while the file is empty
   if (::pread(fd.get(), &count, sizeof count, 0) < 0) return std::nullopt;
   return count;
 }

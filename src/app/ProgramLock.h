@@ -9,26 +9,27 @@
 namespace tesqa::gui {
 
 // The lock of the running program: held while the object lives, and let go by
-// the system however the program ends. The lock file also counts the later
-// launches the program has taken, so that a launch waiting its turn can tell a
-// program working through its queue from one that has fallen silent.
+// the system however the program ends. The lock file also counts the program's
+// steps through its later launches (a launch taken, a document it handed over
+// opened), so that a launch waiting its turn can tell a program working through
+// its queue from one that has fallen silent.
 class ProgramLock {
  public:
   enum class Taken { Yes, HeldByAnother, Failed };
   // Takes the lock in `file` (made when missing) unless a running program holds it.
   static std::optional<ProgramLock> Take(const std::string& file, Taken* taken = nullptr);
 
-  // Counts one more later launch taken.
-  void CountLaunchTaken();
+  // Counts one more step through the later launches.
+  void CountStep();
 
  private:
   explicit ProgramLock(Descriptor fd) : fd_(std::move(fd)) {}
   Descriptor fd_;
-  std::uint64_t launchesTaken_ = 0;
+  std::uint64_t steps_ = 0;
 };
 
-// The count of later launches taken by the program of the lock file `file`;
-// none while the file cannot be read.
-std::optional<std::uint64_t> LaunchesTaken(const std::string& file);
+// The count of steps of the program of the lock file `file`; none while the
+// file cannot be read.
+std::optional<std::uint64_t> StepsOf(const std::string& file);
 
 }  // namespace tesqa::gui

@@ -523,6 +523,37 @@ TEST_F(HandOverTest, AtMost256DocumentsWaitAndTheUserIsToldOfTheRest) {
   EXPECT_EQ(feedback.messages.back(), "\"/no/such/second-55\" could not be found");
 }
 
+// While the most documents wait (a box is open), a later launch is not taken:
+// it waits its turn while the program works through them, and its document
+// opens; none is dropped.
+TEST_F(HandOverTest, WhileTheMostDocumentsWaitALaterLaunchWaitsItsTurn) {
+  QDialog box;
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeModalWidget() == &box; }));
+  std::vector<fs::path> first;
+  for (size_t i = 0; i < App::kMaxWaitingDocuments; ++i) {
+    first.push_back("/no/such/first-" + std::to_string(i));
+  }
+  ASSERT_EQ(HandOver(first), Delivery::Outcome::Taken);
+  auto later = std::async(std::launch::async,
+                          [] { return Deliver(Place(), {"/no/such/later"}, 10s).outcome; });
+  QTest::qWait(500);
+  EXPECT_EQ(later.wait_for(0s), std::future_status::timeout)
+      << "a launch was taken while the most documents waited";
+  box.close();
+  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 30000));
+  EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
+  ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }, 30000));
+  Settle();
+  EXPECT_EQ(feedback.messages.size(), first.size() + 1);
+  EXPECT_EQ(feedback.messages.back(), "\"/no/such/later\" could not be found");
+  EXPECT_EQ(std::count_if(feedback.messages.begin(), feedback.messages.end(),
+                          [](const std::string& m) { return Unopened(m) > 0; }),
+            0)
+      << "documents were dropped";
+}
+
 // A program that holds the lock but does not listen yet is starting up: the
 // launch waits for it rather than become a second program.
 TEST_F(HandOverTest, ALaunchWaitsForAProgramThatIsStartingUp) {
