@@ -289,6 +289,7 @@ bool App::ListenForLaterLaunches(const Place& place, std::optional<tesqa::gui::P
           return true;
         },
         this);
+    handOver_->WaitForRoom([this] { return waitingDocuments_; }, kMaxWaitingDocuments);
   }
   return place && handOver_->Listen(*place, std::move(lock));
 }
