@@ -1,9 +1,11 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,39 +68,89 @@ std::vector<std::filesystem::path> DocumentsOf(int argc, char** argv) {
   return documents;
 }
 
+// A launch's command line as it is read before the platform starts.
+struct CommandLine {
+  std::string display;  // the X display that `-display` names; empty: the session's
+  std::vector<std::filesystem::path> documents;  // when there are no options
+  bool options = false;                          // options for the platform besides the display
+};
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view item = argv[i];
+    if ((item == "-display" || item == "--display") && i + 1 < argc) {
+      line.display = argv[++i];
+    } else if (item.starts_with('-')) {
+      line.options = true;
+    } else {
+      line.documents.emplace_back(argv[i]);
+    }
+  }
+  return line;
+}
+
+// While it lives, a platform that cannot start (no display connection can be
+// made, or the display takes no more clients) ends the launch with 1 rather
+// than an abort: what the launch had to tell its user is on standard error
+// already.
+class PlatformStart {
+ public:
+  PlatformStart() { previous_ = qInstallMessageHandler(&PlatformStart::Handle); }
+  ~PlatformStart() { qInstallMessageHandler(previous_); }
+  PlatformStart(const PlatformStart&) = delete;
+  PlatformStart& operator=(const PlatformStart&) = delete;
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    previous_(type, context, text);
+    if (type == QtFatalMsg) std::_Exit(1);
+  }
+
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
 }  // namespace
 
 int App::Main(int argc, char** argv) {
   tesqa::gui::QtFeedback feedback;
   tesqa::SetFeedback(&feedback);
-  const Place place = tesqa::gui::FindHandOverPlace(tesqa::gui::SessionDisplay());
+  // A display named on the command line is the one the program runs on.
+  const CommandLine line = ReadCommandLine(argc, argv);
+  const Place place = tesqa::gui::FindHandOverPlace(
+      line.display.empty() ? tesqa::gui::SessionDisplay() : line.display);
   // A program already running takes the documents over: its physics and
   // preferences stay the only ones. A later launch hands over before it opens a
   // display connection, so a display that takes no more clients loses no
-  // documents; it opens one only to run the program or to tell its user. Options
-  // are the platform's to take out of the command line: with one there, the
-  // documents are known once the platform has started.
-  std::optional<Launch> launch;
+  // documents; it opens one only to run the program or to tell its user. Other
+  // options are the platform's to take out of the command line: with one there,
+  // the documents are known once the platform has started.
+  std::optional<Launched> launch;
   std::vector<std::string> toTell;
-  if (std::none_of(argv + 1, argv + argc, [](const char* item) { return item[0] == '-'; })) {
+  if (!line.options) {
     HeldMessages hold;
-    launch = HandToRunningProgram(place, DocumentsOf(argc, argv));
+    launch = HandToRunningProgram(place, line.documents);
     toTell = std::move(hold.held);
   }
-  if (launch == Launch::HandedOver) {
+  if (launch && launch->outcome == Launch::HandedOver) {
     tesqa::SetFeedback(nullptr);
     return 0;
   }
 
-  tesqa::gui::GuardedApplication platform(argc, argv);
-  const std::vector<std::filesystem::path> documents = DocumentsOf(argc, argv);
+  std::optional<tesqa::gui::GuardedApplication> platform;
+  {
+    const PlatformStart start;
+    platform.emplace(argc, argv);
+  }
+  const std::vector<std::filesystem::path> documents =
+      line.options ? DocumentsOf(argc, argv) : line.documents;
   QApplication::setApplicationName("TesQACheck");
   QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
                                       QString::number(MinorVersion) + "." +
                                       QString::number(BugVersion));
   if (!launch) launch = HandToRunningProgram(place, documents);
   for (const std::string& text : toTell) tesqa::ShowMessage(text);
-  switch (*launch) {
+  switch (launch->outcome) {
     case Launch::First:
       break;
     case Launch::HandedOver:
@@ -116,7 +168,7 @@ int App::Main(int argc, char** argv) {
   }
   App& app = NewAppInstance();
   app.ApplicationAddMenuHandlers();
-  app.ListenForLaterLaunches(place);
+  app.ListenForLaterLaunches(place, std::move(launch->lock));
   app.QueueLaunch(documents);
   const int result = QApplication::exec();
 
@@ -160,13 +212,6 @@ constexpr int kHandOverRetryMs = 50;
 // Documents named when they were not taken or not opened.
 constexpr size_t kNamedNotTaken = 10;
 
-// The lock this launch took when it found no program running: the program's
-// server holds it from then on.
-std::optional<tesqa::gui::ProgramLock>& ClaimedLock() {
-  static std::optional<tesqa::gui::ProgramLock> lock;
-  return lock;
-}
-
 // The documents named as the user knows them, the first few only; empty when
 // there are none.
 std::string NamesOf(const std::vector<std::filesystem::path>& documents) {
@@ -183,11 +228,16 @@ std::string NamesOf(const std::vector<std::filesystem::path>& documents) {
   return names;
 }
 
-// What a launch tells its user when the running program did not take its documents.
+// What a launch tells its user when the running program did not take its
+// documents, or (`unanswered`) did not say whether it took them.
 std::string NotTakenText(const std::vector<std::filesystem::path>& documents,
-                         const std::string& why) {
+                         const std::string& why, bool unanswered) {
   const std::string names = NamesOf(documents);
   if (names.empty()) return "TesQACheck is running but did not come to the front: " + why + ".";
+  if (unanswered) {
+    return "TesQACheck is running but did not say whether it took " + names + ": " + why +
+           ". Look for them there once it answers, and open them if they are not there.";
+  }
   return "TesQACheck is running but did not take " + names + ": " + why +
          ". Open them there once it answers.";
 }
@@ -198,31 +248,32 @@ std::string Count(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-App::Launch App::HandToRunningProgram(const Place& place,
-                                      const std::vector<std::filesystem::path>& documents,
-                                      std::chrono::milliseconds patience) {
+App::Launched App::HandToRunningProgram(const Place& place,
+                                        const std::vector<std::filesystem::path>& documents,
+                                        std::chrono::milliseconds patience) {
   using Outcome = tesqa::gui::Delivery::Outcome;
-  if (!place) return Launch::First;  // logged: this launch runs on its own
+  if (!place) return {Launch::First, std::nullopt};  // logged: this launch runs on its own
   tesqa::gui::Delivery delivery = tesqa::gui::Deliver(*place, documents, patience);
   switch (delivery.outcome) {
     case Outcome::NoProgram:
-      ClaimedLock() = std::move(delivery.lock);
-      return Launch::First;
+      return {Launch::First, std::move(delivery.lock)};
     case Outcome::Taken:
-      return Launch::HandedOver;
+      return {Launch::HandedOver, std::nullopt};
     case Outcome::Alone:
       tesqa::CurrentFeedback().SystemLog("No hand-over of later launches: " + delivery.why);
-      return Launch::First;
+      return {Launch::First, std::nullopt};
     case Outcome::NotTaken:
+    case Outcome::Unanswered:
       break;
   }
-  const std::string text = NotTakenText(documents, delivery.why);
+  const std::string text =
+      NotTakenText(documents, delivery.why, delivery.outcome == Outcome::Unanswered);
   tesqa::CurrentFeedback().SystemLog(text);
   tesqa::ShowMessage(text);
-  return Launch::NotHandedOver;
+  return {Launch::NotHandedOver, std::nullopt};
 }
 
-bool App::ListenForLaterLaunches(const Place& place) {
+bool App::ListenForLaterLaunches(const Place& place, std::optional<tesqa::gui::ProgramLock> lock) {
   if (!handOver_) {
     handOver_ = new tesqa::gui::HandOverServer(
         [this](tesqa::gui::Documents documents, tesqa::gui::handover::Dropped dropped) {
@@ -238,8 +289,8 @@ bool App::ListenForLaterLaunches(const Place& place) {
           return true;
         },
         this);
+    handOver_->WaitForRoom([this] { return waitingDocuments_; }, kMaxWaitingDocuments);
   }
-  std::optional<tesqa::gui::ProgramLock> lock = std::exchange(ClaimedLock(), std::nullopt);
   return place && handOver_->Listen(*place, std::move(lock));
 }
 

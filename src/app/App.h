@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include "app/HandOverPlace.h"
+#include "app/ProgramLock.h"
 
 class QTimer;
 
@@ -52,11 +53,12 @@ class App : public QObject {
   void QueueLaunch(const std::vector<std::filesystem::path>& documents);
 
   // --- One running program per user and display --------------------------------
-  // How long a launch tries to reach a running program that is busy or starting
-  // up, and how long it then waits for the program to take its documents.
-  static constexpr std::chrono::milliseconds kHandOverPatience{5000};
-  // At most this many handed-over documents wait to be opened; more are dropped
-  // and the user is told.
+  // How long a launch waits for a running program that shows no sign of life: no
+  // launch taken, no document of one opened, no word to this launch.
+  static constexpr std::chrono::milliseconds kHandOverPatience{15000};
+  // At most this many handed-over documents wait to be opened: later launches
+  // wait their turn meanwhile, and what one launch brings beyond is dropped and
+  // the user told.
   static constexpr size_t kMaxWaitingDocuments = 256;
   // Where the program of this user and display listens, worked out once a start
   // (FindHandOverPlace); none when there is no folder of the user's own (each
@@ -65,21 +67,28 @@ class App : public QObject {
   enum class Launch {
     First,          // no program runs: this launch is the program
     HandedOver,     // the running program has taken the documents
-    NotHandedOver,  // a program runs but did not take them; the user was told
+    NotHandedOver,  // a program runs but did not take them, or did not say; the user was told
+  };
+  struct Launched {
+    Launch outcome;
+    // First: the program's lock, held from the moment no program was found, so
+    // that no other launch becomes the program meanwhile; for ListenForLaterLaunches.
+    std::optional<tesqa::gui::ProgramLock> lock;
   };
   // Hands `documents` (none: just the wish to see the program) to the program
-  // already running. A program that is busy or starting up is tried again for
-  // `patience`; a launch never becomes a second program beside a live one. A
-  // first launch keeps the program's lock for ListenForLaterLaunches, so no
-  // other launch becomes the program meanwhile.
-  static Launch HandToRunningProgram(const Place& place,
-                                     const std::vector<std::filesystem::path>& documents,
-                                     std::chrono::milliseconds patience = kHandOverPatience);
+  // already running, waiting while that program shows signs of life and giving up
+  // after `patience` without one; a launch never becomes a second program beside
+  // a live one.
+  static Launched HandToRunningProgram(const Place& place,
+                                       const std::vector<std::filesystem::path>& documents,
+                                       std::chrono::milliseconds patience = kHandOverPatience);
   // Takes the documents of later launches from now on: each brings the main
   // window to the front and goes to the open-document road as one the system
-  // handed over. False without a place, when another program runs or when the
-  // socket cannot be made (the program then runs on alone).
-  bool ListenForLaterLaunches(const Place& place);
+  // handed over. `lock`: the lock a first launch took. True while this program
+  // holds the lock: it listens, or tries again to make a socket it could not
+  // make. False without a place or when another program runs.
+  bool ListenForLaterLaunches(const Place& place,
+                              std::optional<tesqa::gui::ProgramLock> lock = std::nullopt);
   // The socket's server; null before ListenForLaterLaunches.
   tesqa::gui::HandOverServer* LaterLaunches() const { return handOver_; }
 

@@ -9,12 +9,16 @@ namespace tesqa::gui {
 
 using Documents = std::vector<std::filesystem::path>;
 
-// What a later launch sends: its documents' absolute paths, each ended by a zero
-// byte, then one zero byte more (none: the wish to see the program). The program
-// answers one acknowledgement byte once it has queued them.
+// The hand-over of one later launch: the program first says that it serves the
+// connection (one byte); the launch then sends its documents' absolute paths,
+// each ended by a zero byte, then one zero byte more (none: the wish to see the
+// program); the program answers one acknowledgement byte once it has queued
+// them, or closes the connection without it. A launch that gives up before it is
+// served has sent nothing that could be taken.
 namespace handover {
 
 constexpr char kPathEnd = '\0';
+constexpr char kServing = '\x02';
 constexpr char kAcknowledged = '\x06';
 constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxPaths = 256;  // of one launch; the rest is dropped

@@ -1,8 +1,5 @@
 #include "app/HandOverPlace.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/LocalSocket.h"
 #include "model/Feedback.h"
 
 namespace tesqa::gui {
@@ -139,60 +137,6 @@ std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
         whyOwn + "): every launch runs as a program of its own");
   }
   return std::nullopt;
-}
-
-// --- The lock --------------------------------------------------------------------------
-
-std::optional<ProgramLock> ProgramLock::Take(const std::string& file, Taken* taken) {
-  Taken ignored;
-  Taken& result = taken ? *taken : ignored;
-  Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
-  if (!fd.valid()) {
-    result = Taken::Failed;
-    return std::nullopt;
-  }
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    result = errno == EWOULDBLOCK ? Taken::HeldByAnother : Taken::Failed;
-    return std::nullopt;
-  }
-  result = Taken::Yes;
-  return ProgramLock(std::move(fd));
-}
-
-// --- The socket ------------------------------------------------------------------------
-
-bool SocketAddress(const std::string& name, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (name.empty() || name.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, name.data(), name.size());
-  return true;
-}
-
-Descriptor ConnectTo(const std::string& name, int& error) {
-  sockaddr_un address;
-  if (!SocketAddress(name, address)) {
-    error = ENAMETOOLONG;
-    return Descriptor();
-  }
-  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) {
-    error = errno;
-    return fd;
-  }
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    error = errno;
-    fd.Reset();
-  }
-  return fd;
-}
-
-bool SameUser(int fd) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-         peer.uid == ::geteuid();
 }
 
 }  // namespace tesqa::gui

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <sys/un.h>
-
 #include <optional>
 #include <string>
-
-#include "app/Descriptor.h"
 
 namespace tesqa::gui {
 
 // One running program per user and display. The program that runs holds a lock
-// file for its whole life (the system lets it go however the program ends) and
-// listens on a local socket beside it, both in a folder that only the user may
-// enter; a later launch hands its documents over there (HandOverClient.h,
-// HandOverServer.h, in the form of HandOverMessage.h).
+// file for its whole life (ProgramLock.h) and listens on a local socket beside it
+// (LocalSocket.h), both in a folder that only the user may enter; a later launch
+// hands its documents over there (HandOverClient.h, HandOverServer.h, in the form
+// of HandOverMessage.h).
 //
 // Built on POSIX local sockets rather than QLocalServer: Qt 6.4's local server
 // stops listening and deletes its name when one accept fails (as it does when the
@@ -44,24 +40,5 @@ struct HandOverPlace {
 // without the hand-over rather than talk to another user. Needs no application
 // object.
 std::optional<HandOverPlace> FindHandOverPlace(const std::string& display);
-
-// The lock of the running program: held while the object lives.
-class ProgramLock {
- public:
-  enum class Taken { Yes, HeldByAnother, Failed };
-  // Takes the lock in `file` (made when missing) unless a running program holds it.
-  static std::optional<ProgramLock> Take(const std::string& file, Taken* taken = nullptr);
-
- private:
-  explicit ProgramLock(Descriptor fd) : fd_(std::move(fd)) {}
-  Descriptor fd_;
-};
-
-// The address of the local socket `name`; false when the name does not fit.
-bool SocketAddress(const std::string& name, sockaddr_un& address);
-// A connection to the local socket `name`, made without waiting; `error` says why not.
-Descriptor ConnectTo(const std::string& name, int& error);
-// True when the process at the other end of the local socket `fd` runs as this user.
-bool SameUser(int fd);
 
 }  // namespace tesqa::gui

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "app/LocalSocket.h"
 #include "model/Feedback.h"
 
 namespace tesqa::gui {
@@ -26,6 +27,8 @@ constexpr int kReadsAtOnce = 4;
 constexpr int kBacklog = 64;
 // How often the program checks that it still holds its name.
 constexpr int kWatchMs = 1000;
+// How often a program without room for more documents looks for it.
+constexpr int kRoomMs = 50;
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -33,9 +36,7 @@ std::string Reason(int error) {
 
 }  // namespace
 
-void OnceLog::operator()(unsigned kind, const std::string& what) {
-  if (said_ & kind) return;
-  said_ |= kind;
+void LogHandOver(const std::string& what) {
   CurrentFeedback().SystemLog("Hand-over of a later launch: " + what);
 }
 
@@ -53,8 +54,8 @@ class HandOverServer::Connection : public QObject {
     deadline_.setSingleShot(true);
     deadline_.setInterval(server.timeLimit_);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-      log_(kLate, "a connection not through within " + std::to_string(deadline_.interval()) +
-                      " ms was closed");
+      endings_(Ending::Late, "a connection not through within " +
+                                 std::to_string(deadline_.interval()) + " ms was closed");
       End(false);
     });
     connect(&readable_, &QSocketNotifier::activated, this, [this] { Read(); });
@@ -65,8 +66,9 @@ class HandOverServer::Connection : public QObject {
   const handover::Dropped& dropped() const { return reader_.dropped(); }
 
  private:
-  // What is logged once a connection: the rules of the message, then these.
-  enum : unsigned { kHungUp = 8, kLate = 16 };
+  // How a connection ends unserved, logged once a connection besides the rules
+  // its message broke.
+  enum class Ending { HungUp, Late };
 
   void Read() {
     char chunk[kReadChunk];
@@ -85,23 +87,22 @@ class HandOverServer::Connection : public QObject {
   }
 
   void LogBroken() {
+    using handover::Reader;
     const unsigned broken = reader_.broken();
-    if (broken & handover::Reader::kTooLong) {
-      log_(handover::Reader::kTooLong,
-           "a path longer than " + std::to_string(handover::kMaxPathBytes) + " bytes was dropped");
+    if (broken & Reader::kTooLong) {
+      rules_(Reader::kTooLong, "a path longer than " + std::to_string(handover::kMaxPathBytes) +
+                                   " bytes was dropped");
     }
-    if (broken & handover::Reader::kRelative) {
-      log_(handover::Reader::kRelative, "a relative path was refused");
-    }
-    if (broken & handover::Reader::kTooMany) {
-      log_(handover::Reader::kTooMany, "more than " + std::to_string(handover::kMaxPaths) +
-                                           " paths from one launch: the rest was dropped");
+    if (broken & Reader::kRelative) rules_(Reader::kRelative, "a relative path was refused");
+    if (broken & Reader::kTooMany) {
+      rules_(Reader::kTooMany, "more than " + std::to_string(handover::kMaxPaths) +
+                                   " paths from one launch: the rest was dropped");
     }
   }
 
-  // The message has ended. A launch that has given up waiting has told its user
-  // that nothing was taken; one that only said it sends no more (a half-close)
-  // still waits for its answer.
+  // The message has ended. A launch that has gone is not taken (it may have
+  // given up waiting and told its user so); one that only said it sends no more
+  // (a half-close) still waits for its answer.
   void Complete() {
     pollfd p{fd_.get(), 0, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return HungUp();
@@ -110,7 +111,7 @@ class HandOverServer::Connection : public QObject {
 
   // The launch has gone before its answer: nothing it sent is taken.
   void HungUp() {
-    log_(kHungUp, "a launch hung up before its documents were taken");
+    endings_(Ending::HungUp, "a launch hung up before its documents were taken");
     End(false);
   }
 
@@ -131,28 +132,28 @@ class HandOverServer::Connection : public QObject {
   QSocketNotifier readable_;
   QTimer deadline_;
   handover::Reader reader_;
-  OnceLog log_;
+  OnceLog<handover::Reader::Broken> rules_;
+  OnceLog<Ending> endings_;
   bool ended_ = false;
 };
 
-namespace {
-
-// What the server logs once, until it is through it.
-enum ServerLog : unsigned {
-  kAcceptFailed = 1,
-  kStranger = 2,
-  kNameLost = 4,
-  kNameHeld = 8,
-  kBindFailed = 16,
-};
-
-}  // namespace
-
 HandOverServer::HandOverServer(std::function<bool(Documents, handover::Dropped)> received,
                                QObject* parent)
-    : QObject(parent), received_(std::move(received)), watch_(new QTimer(this)) {
+    : QObject(parent),
+      received_(std::move(received)),
+      watch_(new QTimer(this)),
+      room_(new QTimer(this)) {
   watch_->setInterval(kWatchMs);
   connect(watch_, &QTimer::timeout, this, [this] { KeepListening(); });
+  room_->setInterval(kRoomMs);
+  connect(room_, &QTimer::timeout, this, [this] {
+    const size_t waiting = waiting_();
+    if (waiting < lastWaiting_ && lock_) lock_->CountStep();
+    lastWaiting_ = waiting;
+    if (!HasRoom()) return;
+    room_->stop();
+    if (incoming_) incoming_->setEnabled(true);
+  });
 }
 
 HandOverServer::~HandOverServer() {
@@ -160,24 +161,41 @@ HandOverServer::~HandOverServer() {
 }
 
 bool HandOverServer::Listen(const HandOverPlace& place, std::optional<ProgramLock> lock) {
-  if (listener_.valid() && place_ && place_->socket == place.socket) return true;
+  if (lock_ && place_ && place_->socket == place.socket) return true;
   Close();
   if (!lock) lock = ProgramLock::Take(place.lock);
   if (!lock) return false;  // another program runs
   lock_ = std::move(lock);
   place_ = place;
   log_.Clear();
-  if (!Bind()) {
+  if (Bind() == Bound::HeldByAnother) {
     lock_.reset();
     place_.reset();
     return false;
   }
+  // Listening or not, the watch keeps the name (and makes the socket it could not).
   watch_->start();
   return true;
 }
 
+void HandOverServer::WaitForRoom(std::function<size_t()> waiting, size_t mostWaiting) {
+  waiting_ = std::move(waiting);
+  mostWaiting_ = mostWaiting;
+}
+
+bool HandOverServer::HasRoom() const {
+  return !waiting_ || waiting_() + connections_.size() < mostWaiting_;
+}
+
+void HandOverServer::WatchRoom() {
+  if (room_->isActive()) return;
+  lastWaiting_ = waiting_();
+  room_->start();
+}
+
 void HandOverServer::Close() {
   watch_->stop();
+  room_->stop();
   for (Connection* connection : std::exchange(connections_, {})) delete connection;
   const bool ours = HoldsTheName();
   StopListening();
@@ -192,34 +210,37 @@ void HandOverServer::StopListening() {
   device_ = inode_ = 0;
 }
 
-bool HandOverServer::Bind() {
+HandOverServer::Bound HandOverServer::Bind() {
   const std::string& name = place_->socket;
-  // A name that answers is a live program's, and stays; one that refuses was
-  // left behind by a program that ended without closing it.
+  // A name that answers is a live program's, and stays; a socket that refuses
+  // was left behind by a program that ended without closing it.
   int error = 0;
   if (ConnectTo(name, error).valid() || (error != ENOENT && error != ECONNREFUSED)) {
-    log_(kNameHeld, "a live socket holds the name " + name);
-    return false;
+    log_(Event::NameHeld, "a live socket holds the name " + name);
+    return Bound::HeldByAnother;
   }
-  if (error == ECONNREFUSED) ::unlink(name.c_str());
+  struct stat left {};
+  if (error == ECONNREFUSED && ::lstat(name.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
+    ::unlink(name.c_str());
+  }
   sockaddr_un address;
   SocketAddress(name, address);
   Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   struct stat made {};
   if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd.get(), kBacklog) != 0 || ::lstat(name.c_str(), &made) != 0) {
-    log_(kBindFailed,
+    log_(Event::BindFailed,
          "the socket " + name + " cannot be made (" + Reason(errno) + "); it is tried again");
-    return false;
+    return Bound::Failed;
   }
-  log_.Again(kBindFailed);
+  log_.Again(Event::BindFailed);
   StopListening();
   listener_ = std::move(fd);
   device_ = made.st_dev;
   inode_ = made.st_ino;
   incoming_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
   connect(incoming_, &QSocketNotifier::activated, this, [this] { Accept(); });
-  return true;
+  return Bound::Made;
 }
 
 bool HandOverServer::HoldsTheName() const {
@@ -231,25 +252,34 @@ bool HandOverServer::HoldsTheName() const {
 void HandOverServer::Accept() {
   if (!incoming_) return;
   while (Connections() < kMaxConnections) {
+    if (!HasRoom()) {
+      WatchRoom();
+      break;
+    }
     Descriptor fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd.valid()) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors, most likely: the launch waits in the system's queue
       // until one comes back.
-      log_(kAcceptFailed,
+      log_(Event::AcceptFailed,
            "a launch could not be taken (" + Reason(errno) + "); it waits until it can be");
       incoming_->setEnabled(false);
       return;
     }
-    log_.Again(kAcceptFailed);
+    log_.Again(Event::AcceptFailed);
     if (!SameUser(fd.get())) {
-      log_(kStranger, "a connection of another user was refused");
+      log_(Event::Stranger, "a connection of another user was refused");
       continue;
     }
+    // The launch sends once it is served; the step tells the launches still
+    // waiting that the program works through them.
+    ::send(fd.get(), &handover::kServing, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    lock_->CountStep();
     connections_.push_back(new Connection(*this, std::move(fd)));
   }
-  // Served the most: the rest wait, unread, until one is through.
+  // Served the most, or no room for their documents: the rest wait, unread,
+  // until one is through or a document has opened.
   incoming_->setEnabled(false);
 }
 
@@ -265,9 +295,11 @@ bool HandOverServer::Ended(Connection* connection, bool complete) {
 
 void HandOverServer::KeepListening() {
   if (!place_) return;
-  if (!HoldsTheName()) {
-    log_(kNameLost, "the socket " + place_->socket + " was removed; it is made again");
-    if (Bind()) log_.Again(kNameLost);
+  if (!listener_.valid()) {
+    Bind();  // the socket that could not be made at the start
+  } else if (!HoldsTheName()) {
+    log_(Event::NameLost, "the socket " + place_->socket + " was removed; it is made again");
+    if (Bind() == Bound::Made) log_.Again(Event::NameLost);
   }
   // Launches that waited for a descriptor are taken now.
   if (incoming_) incoming_->setEnabled(true);

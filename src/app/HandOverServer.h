@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,21 +11,31 @@
 
 #include "app/HandOverMessage.h"
 #include "app/HandOverPlace.h"
+#include "app/ProgramLock.h"
 
 class QSocketNotifier;
 class QTimer;
 
 namespace tesqa::gui {
 
-// Logs each kind of event (a bit) once, until it is allowed again.
+// Writes `what` to the system log as an event of the hand-over.
+void LogHandOver(const std::string& what);
+
+// Logs each kind of event once, until it is allowed again. Each set of kinds
+// (an enum) has a log of its own, so kinds of two sets never stand for each other.
+template <class Kind>
 class OnceLog {
  public:
-  void operator()(unsigned kind, const std::string& what);
-  void Again(unsigned kind) { said_ &= ~kind; }
-  void Clear() { said_ = 0; }
+  void operator()(Kind kind, const std::string& what) {
+    if (std::find(said_.begin(), said_.end(), kind) != said_.end()) return;
+    said_.push_back(kind);
+    LogHandOver(what);
+  }
+  void Again(Kind kind) { std::erase(said_, kind); }
+  void Clear() { said_.clear(); }
 
  private:
-  unsigned said_ = 0;
+  std::vector<Kind> said_;
 };
 
 // The running program's end of the hand-over, on the Qt event loop. What a
@@ -48,11 +59,20 @@ class HandOverServer : public QObject {
   // Takes the program's lock (`lock`, when the launch holds it already) and
   // listens at `place`, taking over a name that a program left behind when it
   // ended without closing it. False when another program holds the lock or a
-  // live socket holds the name, or no socket can be made. Once listening, it
-  // takes its name back whenever the name is removed.
+  // live socket holds the name. A socket that cannot be made is tried again
+  // while the lock is kept, so no later launch becomes a second program; once
+  // listening, it takes its name back whenever the name is removed.
   bool Listen(const HandOverPlace& place, std::optional<ProgramLock> lock = std::nullopt);
+  // True while the socket is made and listened on.
+  bool Listening() const { return listener_.valid(); }
   // Stops listening, lets the lock go and drops every connection unread.
   void Close();
+
+  // No launch is taken while `mostWaiting` documents taken wait to be opened
+  // (`waiting` tells how many), the launches being served counted as one each:
+  // the others wait their turn in the system's queue, and each document opened
+  // meanwhile is a step for them.
+  void WaitForRoom(std::function<size_t()> waiting, size_t mostWaiting);
 
   // How long connections accepted from now on are served.
   void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
@@ -62,12 +82,15 @@ class HandOverServer : public QObject {
  private:
   class Connection;
 
-  bool Bind();
+  enum class Bound { Made, HeldByAnother, Failed };
+  Bound Bind();
   void StopListening();
   void Accept();
   bool Ended(Connection* connection, bool complete);
   void KeepListening();
   bool HoldsTheName() const;
+  bool HasRoom() const;
+  void WatchRoom();
 
   std::function<bool(Documents, handover::Dropped)> received_;
   QTimer* watch_;
@@ -78,7 +101,13 @@ class HandOverServer : public QObject {
   unsigned long long device_ = 0, inode_ = 0;  // of the socket file made
   std::vector<Connection*> connections_;
   std::chrono::milliseconds timeLimit_ = kTimeLimit;
-  OnceLog log_;
+  std::function<size_t()> waiting_;
+  size_t mostWaiting_ = 0;
+  size_t lastWaiting_ = 0;  // when the room was last looked at
+  QTimer* room_;
+  // What the server logs once, until it is through it.
+  enum class Event { AcceptFailed, Stranger, NameLost, NameHeld, BindFailed };
+  OnceLog<Event> log_;
 };
 
 }  // namespace tesqa::gui

@@ -29,7 +29,9 @@
 #include <QTimer>
 
 #include "app/HandOverClient.h"
+#include "app/HandOverFixture.h"
 #include "app/HandOverServer.h"
+#include "app/LocalSocket.h"
 #include "app/ShellFixture.h"
 #include "mainwindow/QtFeedback.h"
 
@@ -101,7 +103,8 @@ class LaterLaunch {
   // Says it will send no more, and keeps listening.
   void HalfClose() { ::shutdown(fd_, SHUT_WR); }
   // True once the program has closed its end.
-  bool CutOff() const {
+  bool CutOff() {
+    PassOverServing();
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     char byte;
@@ -109,16 +112,32 @@ class LaterLaunch {
   }
   // The program's answer, once it has come: the acknowledgement, or 0 when it
   // closed without one; -1 while there is none.
-  int Answer() const {
+  int Answer() {
+    PassOverServing();
     char byte;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 1) return byte;
     return n == 0 ? 0 : -1;
   }
+  // True once the program has said that it serves this connection.
+  bool Served() {
+    PassOverServing();
+    return served_;
+  }
 
  private:
+  // The program's word that it serves the connection comes before its answer.
+  void PassOverServing() {
+    char byte;
+    if (!served_ && ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+        byte == tesqa::gui::handover::kServing) {
+      served_ = ::recv(fd_, &byte, 1, MSG_DONTWAIT) == 1;
+    }
+  }
+
   int fd_;
   size_t sent_ = 0;
+  bool served_ = false;
 };
 
 // Paths as a later launch sends them: each ended by a zero byte, and one more
@@ -190,14 +209,6 @@ class RealBoxes : public Feedback, public QObject {
   tesqa::gui::QtFeedback box_;
 };
 
-// The number that heads the running program's note of what it did not open; 0
-// for any other text.
-size_t Unopened(const std::string& message) {
-  const std::string note = " handed over by a later launch could not be opened: ";
-  if (message.find(note) == std::string::npos) return 0;
-  return std::stoul(message);
-}
-
 // An environment variable set for the lifetime of the object.
 class Environment {
  public:
@@ -221,19 +232,20 @@ class Environment {
   QByteArray before_;
 };
 
-// A socket at the program's name that listens and never accepts: a program
-// too busy to take anyone.
+// A socket at the program's name (or at `name`) that listens and never accepts:
+// a program too busy to take anyone.
 class DeafListener {
  public:
-  explicit DeafListener(int backlog) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const sockaddr_un address = AddressOf(SocketName());
+  explicit DeafListener(int backlog, const std::string& name = Place().socket)
+      : name_(QString::fromStdString(name)), fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const sockaddr_un address = AddressOf(name_);
     bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
              ::listen(fd_, backlog) == 0;
   }
   ~DeafListener() {
     for (const int fd : waiting_) ::close(fd);
     ::close(fd_);
-    QFile::remove(SocketName());
+    QFile::remove(name_);
   }
   DeafListener(const DeafListener&) = delete;
   DeafListener& operator=(const DeafListener&) = delete;
@@ -242,7 +254,7 @@ class DeafListener {
   bool FillQueue() {
     for (int i = 0; i < 10; ++i) {
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      const sockaddr_un address = AddressOf(SocketName());
+      const sockaddr_un address = AddressOf(name_);
       if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const bool full = errno == EAGAIN;
         ::close(fd);
@@ -254,6 +266,7 @@ class DeafListener {
   }
 
  private:
+  QString name_;
   int fd_;
   bool bound_ = false;
   std::vector<int> waiting_;
@@ -510,6 +523,37 @@ TEST_F(HandOverTest, AtMost256DocumentsWaitAndTheUserIsToldOfTheRest) {
   EXPECT_EQ(feedback.messages.back(), "\"/no/such/second-55\" could not be found");
 }
 
+// While the most documents wait (a box is open), a later launch is not taken:
+// it waits its turn while the program works through them, and its document
+// opens; none is dropped.
+TEST_F(HandOverTest, WhileTheMostDocumentsWaitALaterLaunchWaitsItsTurn) {
+  QDialog box;
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeModalWidget() == &box; }));
+  std::vector<fs::path> first;
+  for (size_t i = 0; i < App::kMaxWaitingDocuments; ++i) {
+    first.push_back("/no/such/first-" + std::to_string(i));
+  }
+  ASSERT_EQ(HandOver(first), Delivery::Outcome::Taken);
+  auto later = std::async(std::launch::async,
+                          [] { return Deliver(Place(), {"/no/such/later"}, 10s).outcome; });
+  QTest::qWait(500);
+  EXPECT_EQ(later.wait_for(0s), std::future_status::timeout)
+      << "a launch was taken while the most documents waited";
+  box.close();
+  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 30000));
+  EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
+  ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }, 30000));
+  Settle();
+  EXPECT_EQ(feedback.messages.size(), first.size() + 1);
+  EXPECT_EQ(feedback.messages.back(), "\"/no/such/later\" could not be found");
+  EXPECT_EQ(std::count_if(feedback.messages.begin(), feedback.messages.end(),
+                          [](const std::string& m) { return Unopened(m) > 0; }),
+            0)
+      << "documents were dropped";
+}
+
 // A program that holds the lock but does not listen yet is starting up: the
 // launch waits for it rather than become a second program.
 TEST_F(HandOverTest, ALaunchWaitsForAProgramThatIsStartingUp) {
@@ -571,7 +615,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     DeafListener busy(0);
     ASSERT_TRUE(busy.bound());
     ASSERT_TRUE(busy.FillQueue());
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), documents, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{told("it is too busy to take more launches")});
     EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "a second program listens";
@@ -585,7 +630,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     // A bundle is named by its folder, and a long list is cut.
     std::vector<fs::path> many{"/cases/B.vphys6/"};
     for (int i = 1; i <= 11; ++i) many.push_back("/cases/c" + std::to_string(i) + ".vqa6");
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), many, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{
                   "TesQACheck is running but did not take \"B.vphys6\", \"c1.vqa6\", "
@@ -599,7 +645,8 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
     feedback.messages.clear();
     std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
     ASSERT_TRUE(running);
-    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms), App::Launch::NotHandedOver);
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, 300ms).outcome,
+              App::Launch::NotHandedOver);
     EXPECT_EQ(feedback.messages,
               std::vector<std::string>{"TesQACheck is running but did not come to the front: it "
                                        "does not listen for later launches."});
@@ -607,40 +654,6 @@ TEST_F(HandOverTest, ALaunchThatIsNotTakenSaysWhichDocumentsAndWhy) {
   }
   // Once the other program is gone, this one may listen.
   EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
-}
-
-// The program launched beside a live program too busy to take anyone: it
-// starts no second program, leaves the name and the lock alone, and tells its
-// user which documents were not taken and why (its box waits for the user).
-TEST_F(HandOverTest, ARealLaunchBesideABusyProgramStartsNoSecondProgramAndSaysSo) {
-  TheApp().LaterLaunches()->Close();
-  DeafListener busy(0);
-  ASSERT_TRUE(busy.bound());
-  ASSERT_TRUE(busy.FillQueue());
-  struct stat before {};
-  ASSERT_EQ(::lstat(Place().socket.c_str(), &before), 0);
-  QProcess launch;
-  launch.start(TESQA_PROGRAM, {"/cases/Roe.vqa6"});
-  ASSERT_TRUE(launch.waitForStarted(5000));
-  const std::string told =
-      "TesQACheck is running but did not take \"Roe.vqa6\": it is too busy to take more "
-      "launches. Open them there once it answers.";
-  QByteArray said;
-  const bool saidIt = WaitUntil(
-      [&] {
-        said += launch.readAllStandardError();
-        return said.contains(QByteArray::fromStdString(told)) ||
-               launch.state() == QProcess::NotRunning;
-      },
-      20000);
-  EXPECT_TRUE(saidIt && said.contains(QByteArray::fromStdString(told))) << said.toStdString();
-  EXPECT_EQ(launch.state(), QProcess::Running) << "the launch ended in silence";
-  launch.kill();
-  launch.waitForFinished(5000);
-  struct stat after {};
-  ASSERT_EQ(::lstat(Place().socket.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino) << "the live program's name was taken";
-  EXPECT_TRUE(ProgramLock::Take(Place().lock)) << "the launch holds the program's lock";
 }
 
 // A program that is ending takes nothing: the launch waits for it to go and
@@ -787,7 +800,7 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
       TheApp().LaterLaunches()->Close();
     } else {
       EXPECT_FALSE(ThisPlace());
-      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms),
+      EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
                 App::Launch::First);
       EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
       EXPECT_FALSE(fs::exists(own / display));
@@ -861,7 +874,8 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   ::close(listener);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's program did not listen";
-  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms), App::Launch::First);
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
+            App::Launch::First);
   EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the other user's name was taken";
   EXPECT_EQ(Reported(report[0], child), '0') << "paths went to another user";
   EXPECT_TRUE(feedback.messages.empty());
@@ -913,8 +927,10 @@ TEST_F(HandOverTest, TheProgramServesOnlyItsOwnUser) {
 class Program {
  public:
   // `more`: further variables of its environment; an empty value removes one.
+  // `channels`: where its output goes.
   Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {},
-          const std::map<QString, QString>& more = {}) {
+          const std::map<QString, QString>& more = {},
+          QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
@@ -927,7 +943,7 @@ class Program {
       }
     }
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setProcessChannelMode(channels);
     process_.start(TESQA_PROGRAM, arguments);
   }
   ~Program() {
@@ -942,12 +958,25 @@ class Program {
     return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
   }
   // True when it ended by itself with 0.
-  bool Succeeded() {
-    return Ended() && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  bool Succeeded(int ms = 15000) {
+    return Ended(ms) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
   }
+  // True once what it wrote to standard error holds `text`, or it has ended.
+  bool Said(const std::string& text, int ms) {
+    return WaitUntil(
+               [&] {
+                 said_ += process_.readAllStandardError();
+                 return said_.contains(QByteArray::fromStdString(text)) ||
+                        process_.state() == QProcess::NotRunning;
+               },
+               ms) &&
+           said_.contains(QByteArray::fromStdString(text));
+  }
+  const QByteArray& said() const { return said_; }
 
  private:
   QProcess process_;
+  QByteArray said_;
 };
 
 int OpenFileCount(qint64 pid) {
@@ -1017,16 +1046,6 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 
-// A display that nothing serves on this machine.
-std::string AbsentDisplay() {
-  std::ifstream sockets("/proc/net/unix");
-  const std::string served((std::istreambuf_iterator<char>(sockets)), {});
-  for (int n = 400;; ++n) {
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (!fs::exists(name) && served.find(name) == std::string::npos) return ":" + std::to_string(n);
-  }
-}
-
 // A later launch hands over before it opens a display connection: one that can
 // reach no display (a display refusing more clients alike) still hands its
 // documents to the running program and ends with 0. The same launch with no
@@ -1052,6 +1071,188 @@ TEST_F(HandOverTest, ALaunchThatCannotReachTheDisplayStillHandsOver) {
   ASSERT_TRUE(alone.Ended()) << "the launch reached a display: this test proves nothing";
   EXPECT_FALSE(alone.process().exitStatus() == QProcess::NormalExit &&
                alone.process().exitCode() == 0);
+}
+
+// Launches beside a live program too busy to take anyone start no second
+// program, leave its name and its lock alone, and tell their users which
+// documents were not taken and why: in a box that waits for the user, or on
+// standard error where no display can be reached, ending with 1, never with an
+// abort.
+TEST_F(HandOverTest, RealLaunchesBesideABusyProgramStartNoSecondProgramAndSaySo) {
+  TheApp().LaterLaunches()->Close();
+  const std::string absent = AbsentDisplay();
+  const HandOverPlace unreachable = tesqa::gui::FindHandOverPlace(absent).value();
+  DeafListener busy(0), busyOnTheAbsentDisplay(0, unreachable.socket);
+  for (DeafListener* program : {&busy, &busyOnTheAbsentDisplay}) {
+    ASSERT_TRUE(program->bound());
+    ASSERT_TRUE(program->FillQueue());
+  }
+  struct stat before {};
+  ASSERT_EQ(::lstat(Place().socket.c_str(), &before), 0);
+  TempFolder home;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  Program withABox(home.path(), runtime, {"/cases/Roe.vqa6"}, {}, QProcess::SeparateChannels);
+  Program withoutADisplay(home.path(), runtime, {"/cases/Roe.vqa6"},
+                          {{"DISPLAY", QString::fromStdString(absent)},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"QT_QPA_PLATFORM", "xcb"}},
+                          QProcess::SeparateChannels);
+  const std::string told =
+      "TesQACheck is running but did not take \"Roe.vqa6\": it is too busy to take more "
+      "launches. Open them there once it answers.";
+  // The launches wait as long as the program may be silent before they give up.
+  const int patience = int(App::kHandOverPatience.count()) + 30000;
+  EXPECT_TRUE(withABox.Said(told, patience)) << withABox.said().toStdString();
+  EXPECT_EQ(withABox.process().state(), QProcess::Running) << "the launch ended before its box";
+  EXPECT_TRUE(withoutADisplay.Said(told, patience)) << withoutADisplay.said().toStdString();
+  ASSERT_TRUE(withoutADisplay.Ended());
+  EXPECT_EQ(withoutADisplay.process().exitStatus(), QProcess::NormalExit)
+      << withoutADisplay.said().toStdString();
+  EXPECT_EQ(withoutADisplay.process().exitCode(), 1);
+  withABox.process().kill();
+  withABox.process().waitForFinished(5000);
+  struct stat after {};
+  ASSERT_EQ(::lstat(Place().socket.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the live program's name was taken";
+  EXPECT_TRUE(ProgramLock::Take(Place().lock)) << "a launch holds the program's lock";
+  EXPECT_TRUE(ProgramLock::Take(unreachable.lock)) << "a launch holds the program's lock";
+}
+
+// A launch given a display on its command line hands over to the program of
+// that display, not of the session's, before it opens a display connection.
+TEST_F(HandOverTest, ALaunchGivenADisplayHandsOverToTheProgramOfThatDisplay) {
+  TheApp().LaterLaunches()->Close();
+  const std::string display = AbsentDisplay();
+  ASSERT_TRUE(TheApp().ListenForLaterLaunches(tesqa::gui::FindHandOverPlace(display)));
+  TempFolder home;
+  // The session's display is the one the tests run on.
+  const std::map<QString, QString> session{{"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  for (const char* option : {"-display", "--display"}) {
+    SCOPED_TRACE(option);
+    Module1::InitGlobals();
+    Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                   {option, QString::fromStdString(display + ".0"),
+                    QString::fromStdString(SampleFile("I125-6711.vphys6").string())},
+                   session);
+    EXPECT_TRUE(launch.Succeeded(60000))
+        << "the launch did not hand over to the program of its display";
+    EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  }
+  EXPECT_TRUE(feedback.messages.empty());
+}
+
+// A socket that cannot be made at the start (a folder stands at its name) is
+// tried again while the program keeps its lock: a later launch meanwhile waits
+// rather than become a second program, and hands over once the name is free.
+TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
+  TheApp().LaterLaunches()->Close();
+  const fs::path socket = Place().socket;
+  ASSERT_TRUE(fs::create_directory(socket));
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the program let its lock go";
+  EXPECT_FALSE(TheApp().LaterLaunches()->Listening());
+  TempFolder home;
+  ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
+  Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
+  ASSERT_TRUE(launch.process().waitForStarted(5000));
+  QTest::qWait(1000);
+  EXPECT_EQ(launch.process().state(), QProcess::Running) << "the launch gave up at once";
+  fs::remove(socket);
+  EXPECT_TRUE(launch.Succeeded(int(App::kHandOverPatience.count()) + 30000))
+      << "the later launch did not hand over";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  EXPECT_TRUE(TheApp().LaterLaunches()->Listening());
+  EXPECT_FALSE(ProgramLock::Take(Place().lock)) << "the program let its lock go";
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_EQ(
+      feedback.logEntries,
+      std::vector<std::string>{"Hand-over of a later launch: the socket " + Place().socket +
+                               " cannot be made (Address already in use); it is tried again"});
+}
+
+// A launch that finds the program's house full waits its turn however long the
+// queue before it takes, as long as the program takes launches: its patience
+// is the program's silence, not its own clock.
+TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
+  HandOverServer& server = *TheApp().LaterLaunches();
+  server.SetTimeLimit(1s);  // each silent launch holds its place this long
+  std::vector<tesqa::gui::Descriptor> silent;
+  // Silent launches until the program's queue refuses the next.
+  auto fillTheQueue = [&] {
+    for (;;) {
+      int error = 0;
+      tesqa::gui::Descriptor fd = tesqa::gui::ConnectTo(Place().socket, error);
+      if (!fd.valid()) return error == EAGAIN;
+      silent.push_back(std::move(fd));
+    }
+  };
+  ASSERT_TRUE(fillTheQueue());
+  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
+  ASSERT_TRUE(fillTheQueue());
+  // The launch comes after three rounds of silent launches, each cut off after
+  // 1 s: longer than it may wait for a silent program.
+  constexpr std::chrono::milliseconds patience = 2s;
+  const auto start = std::chrono::steady_clock::now();
+  const Delivery::Outcome outcome = OnAnotherThread(
+      [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, patience).outcome; }, 60000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(outcome, Delivery::Outcome::Taken);
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
+  EXPECT_GT(waited, patience) << "the launch did not wait behind the others: this proves nothing";
+}
+
+// A launch says that its documents were not taken only when the program cannot
+// have taken them: it sends nothing before the program serves its connection,
+// and one whose program falls silent after it was sent them says it does not
+// know.
+TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
+  TheApp().LaterLaunches()->Close();
+  struct Case {
+    const char* name;
+    bool serves;
+    std::chrono::milliseconds patience;  // long enough for the program to serve it
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a program that never serves the connection is sent nothing", false, 300ms,
+       "TesQACheck is running but did not take \"Roe.vqa6\": it did not answer within 1 s. Open "
+       "them there once it answers."},
+      {"a program that falls silent once it was sent them may have taken them", true, 3s,
+       "TesQACheck is running but did not say whether it took \"Roe.vqa6\": it did not answer "
+       "within 3 s. Look for them there once it answers, and open them if they are not there."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    feedback.messages.clear();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(SocketName());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    // The program: it takes the connection, serves it or not, and reads all the
+    // launch sends until the launch hangs up, never answering.
+    auto program = std::async(std::launch::async, [&]() -> long {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return -1;
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (c.serves) ::send(fd, &tesqa::gui::handover::kServing, 1, MSG_NOSIGNAL);
+      long received = 0;
+      char chunk[256];
+      for (pollfd q{fd, POLLIN, 0}; ::poll(&q, 1, 10000) > 0;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        received += n;
+      }
+      ::close(fd);
+      return received;
+    });
+    EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, c.patience).outcome,
+              App::Launch::NotHandedOver);
+    const long received = program.get();
+    ::close(listener);
+    QFile::remove(SocketName());
+    EXPECT_EQ(received > 0, c.serves) << received << " bytes sent";
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{c.told});
+  }
 }
 
 // A served connection has one deadline from accept to its last byte: launches

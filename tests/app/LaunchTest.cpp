@@ -236,7 +236,7 @@ TEST_F(ShellTest, ASocketLeftByACrashedProgramIsTakenOver) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);  // bound, never listened on, never removed: as after a crash
   ASSERT_TRUE(QFile::exists(QFile::decodeName(name)));
-  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, std::chrono::milliseconds(300)),
+  EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {}, std::chrono::milliseconds(300)).outcome,
             App::Launch::First);
 
   EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));

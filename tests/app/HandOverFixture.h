@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tesqa::testing {
+
+// A display that nothing serves on this machine.
+inline std::string AbsentDisplay() {
+  std::ifstream sockets("/proc/net/unix");
+  const std::string served((std::istreambuf_iterator<char>(sockets)), {});
+  for (int n = 400;; ++n) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!std::filesystem::exists(name) && served.find(name) == std::string::npos) {
+      return ":" + std::to_string(n);
+    }
+  }
+}
+
+// The number that heads the running program's note of what it did not open; 0
+// for any other text.
+inline size_t Unopened(const std::string& message) {
+  const std::string note = " handed over by a later launch could not be opened: ";
+  if (message.find(note) == std::string::npos) return 0;
+  return std::stoul(message);
+}
+
+}  // namespace tesqa::testing
