@@ -63,6 +63,15 @@ class Silence {
   Clock::time_point since_ = Clock::now();
 };
 
+// Waits until `fd` is ready for `events` or it is time to look again for signs
+// of life; false once the program has been silent too long.
+bool Await(int fd, short events, Silence& silence) {
+  if (silence.TooLong()) return false;
+  pollfd p{fd, events, 0};
+  ::poll(&p, 1, int(silence.Look().count()));
+  return true;
+}
+
 // What the program said on a connection.
 enum Word : int {
   kClosed = -1,  // it closed the connection, or it broke
@@ -81,9 +90,7 @@ int NextWord(int fd, Silence& silence) {
       return static_cast<unsigned char>(word);
     }
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return kClosed;
-    if (silence.TooLong()) return kSilent;
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, int(silence.Look().count()));
+    if (!Await(fd, POLLIN, silence)) return kSilent;
   }
 }
 
@@ -96,9 +103,7 @@ int SendAll(int fd, const std::string& message, Silence& silence) {
       sent += size_t(n);
       silence.Heard();  // it reads
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      if (silence.TooLong()) return kSilent;
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, int(silence.Look().count()));
+      if (!Await(fd, POLLOUT, silence)) return kSilent;
     } else {
       return kClosed;
     }

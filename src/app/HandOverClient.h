@@ -27,12 +27,12 @@ struct Delivery {
 // Hands `documents` (none: the wish to see the program) to the program of
 // `place`, for as long as that program shows it lives: while it takes launches
 // (this one or others) or opens what they handed over, and while it answers
-// this one. A launch refused for a
-// full house waits its turn in the system's queue; one that finds the lock held
-// and nobody listening waits for the program to listen; one that is closed
-// without an answer (the program is ending) asks again. It gives up once the
-// program has shown nothing for `silence`. Only a program of the same user is
-// sent anything. Needs no application object and no display.
+// this one. A launch refused for a full house waits its turn in the system's
+// queue; one that finds the lock held and nobody listening waits for the program
+// to listen; one that is closed without an answer (the program is ending) asks
+// again. It gives up once the program has shown nothing for `silence`. Only a
+// program of the same user is sent anything. Needs no application object and no
+// display.
 Delivery Deliver(const HandOverPlace& place, const Documents& documents,
                  std::chrono::milliseconds silence);
 
