@@ -118,7 +118,7 @@ bool BrachyWndw::PhysicsList_CellKeyDown(OnDemandListbox* list, int row, int col
     UpdatePlotCanvas();
     return true;
   }
-  return Module1::AllNumeric(key);
+  return Module1::AllNumeric(key, list->CellEditor(row, column));
 }
 
 void BrachyWndw::PhysicsList_CellAction(OnDemandListbox* list, int row, int column) {
@@ -140,7 +140,7 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
   if (curve != nullptr && shown && row < curve->HeldPoints() && Typed(list, r, c)) {
     // Only typed text is written, even when it looks like the rounded value shown.
     if (const std::optional<double> v =
-            tesqa::ReadBoundedNumber(list->Text(r, c).toStdString(), tesqa::bounds::kFactor)) {
+            tesqa::ReadTypedNumber(list->Text(r, c).toStdString(), tesqa::bounds::kFactor)) {
       Point2D& p = curve->dataPts[static_cast<size_t>(row)];
       (column % 2 == 1 ? p.y : p.x) = *v;
       written = true;
