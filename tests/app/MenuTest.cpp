@@ -1132,6 +1132,25 @@ TEST_F(TypedThenChosen, ADropCommitsWhatWasTypedFirst) {
   }
 }
 
+// A value the commit refuses is reported in its box before the document opens;
+// the drop then goes on.
+TEST_F(TypedThenChosen, ADropAfterARefusedValueReportsItOnceThenOpens) {
+  BrachyWndw& w = OpenDemo(0);
+  BoxFeedback boxes;
+  ASSERT_TRUE(TypeWithoutCommitting(w.PassTolerance(), "25"));
+  QWidget other;
+  other.resize(300, 200);
+  ASSERT_TRUE(ShowExposed(&other));
+  ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }, 3000));
+  Module1::gPlaque.model = "another plan";
+  ASSERT_TRUE(DropFiles(w.CalcPointList(), {SampleFile("Demo-COMS16.vqa6")}));
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{
+                                "QA tolerance is expressed as a percentage between 1 and 20%"});
+  EXPECT_EQ(Module1::gPassTolerance, 10.0);
+  EXPECT_NE(Module1::gPlaque.model, "another plan") << "the document was not opened";
+  other.close();
+}
+
 // --- Typing on the current cell edits it -----------------------------------------------------
 
 // In the Physics table with no cell open, a digit, "." or "-" opens the cell the

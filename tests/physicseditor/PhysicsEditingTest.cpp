@@ -457,6 +457,27 @@ TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
   EXPECT_EQ(Module1::gSelectedPhysicsRow, 0);
 }
 
+// The arrows on the table move the selection without the current cell; a number
+// typed then goes into the row the user sees selected, in the current column.
+TEST_F(PhysicsEditing, ANumberTypedAfterTheArrowsEditsTheSelectedRow) {
+  LoadDemo();
+  ClickCell(2, 0);
+  KeyThroughWindow(w_, Qt::Key_Escape);
+  ASSERT_EQ(QApplication::focusWidget(), List());
+  KeyThroughWindow(w_, Qt::Key_Down);
+  KeyThroughWindow(w_, Qt::Key_Down);
+  ASSERT_EQ(SelectedRows(), std::vector<int>{4});
+  TypeThroughWindow(w_, "-.5");
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(EditorRow(), 4);
+  EXPECT_EQ(Editor()->text(), "-.5");
+  EXPECT_EQ(Module1::gPlotRow, 4);
+  KeyThroughWindow(w_, Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[4].x, -0.5);
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[2].x, 2.5);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{4});
+}
+
 TEST_F(PhysicsEditing, ArrowsOnALongTableKeepTheSelectedRowInView) {
   Module1::gPhysics.gr_line = Ramp(60);
   Reload();
