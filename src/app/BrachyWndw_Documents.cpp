@@ -14,6 +14,7 @@
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/MenuRouter.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
@@ -166,11 +167,15 @@ void Module1::HandleSystemFile(const FolderItem& item) {
 // --- Drops -------------------------------------------------------------------------
 
 void BrachyWndw::Event_DropObject(const DragItem& item, int) {
-  if (!item.HasFolderItem()) {
-    tesqa::ShowMessage("The dropped object was not a file or folder");
-    return;
-  }
-  Module1::HandleDroppedFile(item.Folder());  // only the first item
+  // A drop is a command as a menu's are: what the user typed is committed first,
+  // whether or not the drop then opens anything.
+  tesqa::gui::RunCommand(this, [&item] {
+    if (!item.HasFolderItem()) {
+      tesqa::ShowMessage("The dropped object was not a file or folder");
+      return;
+    }
+    Module1::HandleDroppedFile(item.Folder());  // only the first item
+  });
 }
 
 void BrachyWndw::PhysicsList_DropObject(OnDemandListbox*, const DragItem& item, int action) {

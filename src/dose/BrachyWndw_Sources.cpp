@@ -224,7 +224,7 @@ bool CheckPointKey(BrachyWndw& w, QLineEdit* field, const QString& key, double& 
     (w.*refreshField)();
     return true;
   }
-  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key, field);
   if (!field->isModified()) return true;
   if (const std::optional<double> value =
           tesqa::gui::TakeTypedNumber(field, tesqa::bounds::kCoordinateMm)) {
@@ -352,7 +352,7 @@ bool BrachyWndw::PassTolerance_KeyDown(QLineEdit* field, const QString& key) {
     UpdatePassTolerance();
     return true;
   }
-  if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::PosNumeric(key, field);
   const std::optional<double> tolerance =
       tesqa::gui::TakeTypedNumber(field, tesqa::bounds::kFactor);
   if (!tolerance) {

@@ -53,7 +53,7 @@ void CommitChangedTextOnLeave(QLineEdit* field,
 
 std::optional<double> TakeTypedNumber(QLineEdit* field, double bound) {
   field->setModified(false);
-  const std::optional<double> value = ReadBoundedNumber(field->text().toStdString(), bound);
+  const std::optional<double> value = ReadTypedNumber(field->text().toStdString(), bound);
   if (!value) CurrentFeedback().Beep();
   return value;
 }

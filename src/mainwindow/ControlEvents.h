@@ -37,8 +37,9 @@ void CommitChangedTextOnLeave(QLineEdit* field,
                               std::function<bool(QLineEdit*, const QString&)> keyDown);
 // The number in the text of `field` being committed, after which the field counts
 // as unchanged: should the commit take the focus from it (a message box), leaving
-// it commits nothing more. Nothing, with a beep, for a number that is not finite or
-// lies more than `bound` either side of 0 (a bound of model/NumberBounds.h).
+// it commits nothing more. Nothing, with a beep, for a text that is not one whole
+// number, or a number that is not finite or lies more than `bound` either side of
+// 0 (a bound of model/NumberBounds.h).
 std::optional<double> TakeTypedNumber(QLineEdit* field, double bound);
 
 // `value` with `pattern` (tesqa::FormatPattern) as `field` can show it whole: a

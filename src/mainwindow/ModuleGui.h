@@ -7,6 +7,7 @@
 
 #include "model/Module1.h"
 
+class QLineEdit;
 class QPrinter;
 
 // The GUI's share of the program state.
@@ -26,11 +27,14 @@ inline QColor QColorOf(const Color& c) {
 // Key filters of the numeric fields: true rejects the key. The first
 // character's code decides: arrows (28-31), backspace (8), tab (9), Home (1),
 // End (4), Delete (127), digits and "." pass both; "-" passes AllNumeric only.
+// What `field` (the field or cell editor typed into; may be null) holds counts
+// too: the text stays one number, so a second "." and a "-" anywhere but first
+// are rejected, and so is a digit typed before a "-".
 // AllNumeric beeps on a rejection, PosNumeric is silent.
-bool AllNumeric(const QString& key);
-bool PosNumeric(const QString& key);
+bool AllNumeric(const QString& key, const QLineEdit* field);
+bool PosNumeric(const QString& key, const QLineEdit* field);
 
 // The decision of the filters without the sound.
-bool RejectsKey(char32_t code, bool allowMinus);
+bool RejectsKey(char32_t code, bool allowMinus, const QLineEdit* field);
 
 }  // namespace Module1

@@ -37,6 +37,9 @@ class OnDemandListbox : public ListboxOf<QTableView> {
   int currentRow() const { return currentIndex().row(); }
   int currentColumn() const { return currentIndex().column(); }
 
+  // Typed characters never search the rows: only the owner's keys move the selection.
+  void keyboardSearch(const QString&) override {}
+
  Q_SIGNALS:
   void itemSelectionChanged();
 

@@ -146,19 +146,27 @@ double ReadLeadingNumber(std::string_view text) {
   return ReadLeading(text).value;
 }
 
-std::optional<int64_t> ReadCount(std::string_view text) {
+namespace {
+
+// The number that is the whole of `text`, blanks around it aside; nothing when
+// the text holds no number or more than one number.
+std::optional<double> WholeNumber(std::string_view text) {
   const Leading number = ReadLeading(text);
   size_t rest = number.end;
   while (rest < text.size() && IsSpace(text[rest])) ++rest;
-  if (number.end == 0) {
-    if (rest == text.size()) return 0;  // blank: as an empty element
+  if (number.end == 0 || rest != text.size()) return std::nullopt;
+  return number.value;
+}
+
+}  // namespace
+
+std::optional<int64_t> ReadCount(std::string_view text) {
+  if (std::ranges::all_of(text, IsSpace)) return 0;  // blank: as an empty element
+  const std::optional<double> number = WholeNumber(text);
+  if (!number || std::isnan(*number) || *number < 0.0 || *number != std::floor(*number)) {
     return std::nullopt;
   }
-  if (rest != text.size() || std::isnan(number.value) || number.value < 0.0 ||
-      number.value != std::floor(number.value)) {
-    return std::nullopt;
-  }
-  return ToInteger(number.value);
+  return ToInteger(*number);
 }
 
 std::optional<double> ReadFiniteNumber(std::string_view text) {
@@ -167,10 +175,10 @@ std::optional<double> ReadFiniteNumber(std::string_view text) {
   return value;
 }
 
-std::optional<double> ReadBoundedNumber(std::string_view text, double bound) {
-  const std::optional<double> value = ReadFiniteNumber(text);
-  if (!value || !WithinBound(*value, bound)) return std::nullopt;
-  return value;
+std::optional<double> ReadTypedNumber(std::string_view text, double bound) {
+  const std::optional<double> number = WholeNumber(text);
+  if (!number || !WithinBound(*number, bound)) return std::nullopt;
+  return number;
 }
 
 bool WithinBound(double value, double bound) {

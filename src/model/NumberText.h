@@ -24,10 +24,13 @@ std::optional<int64_t> ReadCount(std::string_view text);
 // one that is not finite ("inf", "NaN"): such a value is refused, never used.
 std::optional<double> ReadFiniteNumber(std::string_view text);
 
-// As ReadFiniteNumber, and nothing too when the number lies more than `bound`
-// either side of 0 (the bounds of NumberBounds.h): refused as a number that is not
-// finite is.
-std::optional<double> ReadBoundedNumber(std::string_view text, double bound);
+// A number the user typed or pasted into a field or cell: the whole text, blanks
+// around it aside, is one number as ReadLeadingNumber reads it ("0.965", "-.5",
+// "1e3"), finite and at most `bound` either side of 0 (the bounds of
+// NumberBounds.h). Nothing for anything else: a text that only begins with a
+// number ("0.9.65", "1-2") would otherwise commit a plausible wrong value, and a
+// text without one ("", "-", ".") would commit 0.
+std::optional<double> ReadTypedNumber(std::string_view text, double bound);
 
 // True for a finite value within `bound` either side of 0.
 bool WithinBound(double value, double bound);

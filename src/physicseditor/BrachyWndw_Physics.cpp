@@ -225,7 +225,7 @@ bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, const Num
     ShowParameter(w, p);
     return true;
   }
-  if (!IsCommitKey(key)) return Module1::PosNumeric(key);
+  if (!IsCommitKey(key)) return Module1::PosNumeric(key, field);
   using tesqa::physicseditor::Committed;
   const Committed done = tesqa::physicseditor::CommitTypedNumber(field, Module1::gPhysics.*p.value,
                                                                  p.pattern, p.bound);

@@ -42,7 +42,7 @@ bool CoefficientKey(BrachyWndw& w, QLineEdit* field, const QString& key, double&
                                            tesqa::physicseditor::kCoefficientPattern);
     return true;
   }
-  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key);
+  if (!tesqa::gui::IsCommitKey(key)) return Module1::AllNumeric(key, field);
   CommitCoefficient(w, field, coefficient);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -118,7 +119,7 @@ bool BrachyWndw::PhysicsList_CellKeyDown(OnDemandListbox* list, int row, int col
     UpdatePlotCanvas();
     return true;
   }
-  return Module1::AllNumeric(key);
+  return Module1::AllNumeric(key, list->CellEditor(row, column));
 }
 
 void BrachyWndw::PhysicsList_CellAction(OnDemandListbox* list, int row, int column) {
@@ -140,7 +141,7 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
   if (curve != nullptr && shown && row < curve->HeldPoints() && Typed(list, r, c)) {
     // Only typed text is written, even when it looks like the rounded value shown.
     if (const std::optional<double> v =
-            tesqa::ReadBoundedNumber(list->Text(r, c).toStdString(), tesqa::bounds::kFactor)) {
+            tesqa::ReadTypedNumber(list->Text(r, c).toStdString(), tesqa::bounds::kFactor)) {
       Point2D& p = curve->dataPts[static_cast<size_t>(row)];
       (column % 2 == 1 ? p.y : p.x) = *v;
       written = true;
@@ -157,9 +158,38 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
   }
 }
 
+namespace {
+
+// The keys with which a number begins.
+bool StartsNumber(char32_t code) {
+  return (code >= '0' && code <= '9') || code == '.' || code == '-';
+}
+
+// The key of a character with which a number begins.
+int NumberKey(char32_t code) {
+  if (code == '.') return Qt::Key_Period;
+  if (code == '-') return Qt::Key_Minus;
+  return Qt::Key_0 + static_cast<int>(code - '0');
+}
+
+}  // namespace
+
 bool BrachyWndw::PhysicsList_KeyDown(OnDemandListbox* list, const QString& key) {
   const char32_t code = KeyCode(key);
   const int n = list->rowCount();
+  if (StartsNumber(code)) {
+    // The cell the user sees, in the selected row, opens as a click opens it, and
+    // takes the key as typed into it; the key never searches the rows.
+    const int row = SelectedIndex(list) >= 0 ? SelectedIndex(list) : list->currentRow();
+    const int column = list->currentColumn();
+    if (row < 0 || row >= n || column < 0 || column >= list->columnCount()) return true;
+    PhysicsList_CellClick(list, row, column, 0, 0);
+    if (QLineEdit* editor = list->CellEditor(row, column)) {
+      QKeyEvent typed(QEvent::KeyPress, NumberKey(code), Qt::NoModifier, key);
+      QApplication::sendEvent(editor, &typed);
+    }
+    return true;
+  }
   if ((code != kUpArrowKey && code != kDownArrowKey) || n < 1) return false;
   const int selected = SelectedIndex(list);
   int target = code == kUpArrowKey ? selected - 1 : selected + 1;

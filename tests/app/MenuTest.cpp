@@ -9,11 +9,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -1061,6 +1064,165 @@ TEST_F(TypedThenChosen, TheTablesSelectionOutlivesTheProgramsOtherWindows) {
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
     EXPECT_EQ(SelectedRows(list), std::vector<int>{2});
     EXPECT_EQ(Module1::gSelectedPhysicsRow, 2);
+  }
+}
+
+// --- A drop commits first -------------------------------------------------------------------
+
+// A drop on the window commits what the user typed before it opens the document, as
+// a command does; a drop that is refused commits it too. The drag comes from another
+// program's window, so the main window is not active when the drop arrives; a
+// source that does not take the activation leaves it active.
+TEST_F(TypedThenChosen, ADropCommitsWhatWasTypedFirst) {
+  TempFolder folder;
+  const std::filesystem::path notes = folder / "notes.txt";
+  WriteBytes(notes, "a text of the user\n");
+  enum class Drop { Document, Refused, Words };
+  for (const bool active : {false, true}) {
+    for (const Drop drop : {Drop::Document, Drop::Refused, Drop::Words}) {
+      for (const TypedEdit& edit : TypedEdits()) {
+        SCOPED_TRACE(std::string(edit.name) + (active ? ", active" : ", behind another window") +
+                     ", drop " + std::to_string(int(drop)));
+        const std::string name = edit.name;
+        BrachyWndw& w = OpenDemo(edit.tab);
+        ASSERT_TRUE(edit.type(w));
+        QPointer<QWidget> typedInto = QApplication::focusWidget();
+        ASSERT_NE(edit.stored(), edit.typed);
+        QWidget other;
+        if (!active) {
+          other.setWindowTitle("Files");
+          other.resize(300, 200);
+          ASSERT_TRUE(ShowExposed(&other));
+          ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }, 3000));
+          // A cell's editor closes, and commits, when its window is left; a field waits.
+          if (name != "a g(r) cell") {
+            ASSERT_NE(edit.stored(), edit.typed);
+          }
+        }
+        // The check point comes with a QA export: the physics is dropped for it.
+        const std::filesystem::path document = name == "the check point's X"
+                                                   ? SampleFile("I125-6711.vphys6")
+                                                   : SampleFile("Demo-COMS16.vqa6");
+        QWidget* table = edit.tab == 1 ? static_cast<QWidget*>(w.PhysicsList())
+                                       : static_cast<QWidget*>(w.CalcPointList());
+        switch (drop) {
+          case Drop::Document:
+            // On the control typed into, or its table once a cell's editor has closed.
+            ASSERT_TRUE(DropFiles(typedInto ? typedInto.data() : table, {document}));
+            EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+            break;
+          case Drop::Refused:
+            ASSERT_TRUE(DropFiles(w.TabPanel1(), {notes}));
+            EXPECT_EQ(feedback.messages.size(), 1u);
+            break;
+          case Drop::Words: {
+            QMimeData words;
+            words.setText("some words");
+            DropMime(table, words);
+            EXPECT_EQ(feedback.messages,
+                      std::vector<std::string>{"The dropped object was not a file or folder"});
+            break;
+          }
+        }
+        EXPECT_EQ(edit.stored(), edit.typed);
+        other.close();
+        CloseMainWindow();
+      }
+    }
+  }
+}
+
+// A value the commit refuses is reported in its box before the document opens;
+// the drop then goes on.
+TEST_F(TypedThenChosen, ADropAfterARefusedValueReportsItOnceThenOpens) {
+  BrachyWndw& w = OpenDemo(0);
+  BoxFeedback boxes;
+  ASSERT_TRUE(TypeWithoutCommitting(w.PassTolerance(), "25"));
+  QWidget other;
+  other.resize(300, 200);
+  ASSERT_TRUE(ShowExposed(&other));
+  ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }, 3000));
+  Module1::gPlaque.model = "another plan";
+  ASSERT_TRUE(DropFiles(w.CalcPointList(), {SampleFile("Demo-COMS16.vqa6")}));
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{
+                                "QA tolerance is expressed as a percentage between 1 and 20%"});
+  EXPECT_EQ(Module1::gPassTolerance, 10.0);
+  EXPECT_NE(Module1::gPlaque.model, "another plan") << "the document was not opened";
+  other.close();
+}
+
+// --- Typing on the current cell edits it -----------------------------------------------------
+
+// In the Physics table with no cell open, a digit, "." or "-" opens the cell the
+// user sees and types into it, as a click on the cell and typing would; no key
+// searches the rows. So after Escape, after a command that committed the cell, and
+// after Help, About or a box.
+TEST_F(TypedThenChosen, TypingOnTheCurrentCellEditsIt) {
+  struct Before {
+    const char* name;
+    std::function<void(BrachyWndw&, const BoxFeedback&)> act;
+    std::function<QWidget*()> shown;  // a window it leaves open, to be closed
+  };
+  const Before befores[] = {
+      {"Escape", [](BrachyWndw& w, const BoxFeedback&) { Key(w, Qt::Key_Escape); },
+       [] { return nullptr; }},
+      {"a command that committed the cell",
+       [](BrachyWndw& w, const BoxFeedback& boxes) {
+         TypeKeys(w, "0.5");
+         ChooseAsPreferences(w, Road::Mouse, boxes);
+       },
+       [] { return nullptr; }},
+      {"Help",
+       [](BrachyWndw& w, const BoxFeedback&) {
+         Key(w, Qt::Key_Escape);
+         ClickThroughWindow(w, w.HelpBtn());
+       },
+       [] { return static_cast<QWidget*>(BrachyHelpWndw::Existing()); }},
+      {"About",
+       [](BrachyWndw& w, const BoxFeedback&) {
+         Key(w, Qt::Key_Escape);
+         ChooseWithMouse(Bar(w), {"FileMenu", "FileAbout"});
+       },
+       [] { return static_cast<QWidget*>(BrachyAboutWndw::Existing()); }},
+  };
+  constexpr int kRow = 3;
+  constexpr int kColumn = 1;
+  for (const Before& before : befores) {
+    SCOPED_TRACE(before.name);
+    BrachyWndw& w = OpenDemo(1);
+    BoxFeedback boxes;
+    OnDemandListbox* list = w.PhysicsList();
+    ClickCell(w, list, kRow, kColumn);
+    ASSERT_NO_FATAL_FAILURE(before.act(w, boxes));
+    if (QWidget* shown = before.shown()) {
+      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }, 3000));
+      shown->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ComeBack(w);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    ASSERT_EQ(SelectedRows(list), std::vector<int>{kRow});
+    // The plotted curve chosen by its heading; the cell typed into brings back its own.
+    ClickThroughWindow(w, list->horizontalHeader()->viewport(),
+                       QPoint(list->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+    ASSERT_EQ(Module1::gPlotColumn0, 2);
+    ASSERT_EQ(Module1::gPlotRow, -1);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    TypeKeys(w, "0.75");
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{kRow});
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (editor == nullptr || !list->isAncestorOf(editor)) {
+      ADD_FAILURE() << "no cell opened";
+      continue;
+    }
+    EXPECT_EQ(editor->text(), "0.75");
+    EXPECT_EQ(list->currentIndex(), list->model()->index(kRow, kColumn));
+    EXPECT_EQ(Module1::gPlotRow, kRow);
+    EXPECT_EQ(Module1::gPlotColumn0, 0);
+    Key(w, Qt::Key_Return);
+    EXPECT_EQ(Module1::gPhysics.gr_line.dataPts.at(kRow).y, 0.75);
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{kRow});
   }
 }
 

@@ -352,7 +352,7 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnOrLeavingWithinOneToTwenty) {
     bool message;
   };
   for (const Case& c : {Case{"20", 20, false}, Case{"1", 1, false}, Case{"12.5", 12.5, false},
-                        Case{"20.5", 10, true}, Case{"0.5", 10, true}, Case{"", 10, true}}) {
+                        Case{"20.5", 10, true}, Case{"0.5", 10, true}, Case{"", 15, false}}) {
     SCOPED_TRACE(c.text);
     Module1::gPassTolerance = 15.0;
     feedback_.messages.clear();
@@ -464,6 +464,13 @@ TEST_F(SourcesTab, AToleranceOutsideOneToTwentyIsReportedOnceHoweverItIsCommitte
       Settle();
       ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
       Settle();
+      if (std::string(text) == "abc") {  // no number: refused with a beep, the value stays
+        EXPECT_EQ(boxes.messages, std::vector<std::string>{});
+        EXPECT_EQ(boxes.beeps, 1);
+        EXPECT_EQ(Module1::gPassTolerance, 15.0);
+        EXPECT_EQ(field->text(), "15.000");
+        continue;
+      }
       EXPECT_EQ(boxes.messages, std::vector<std::string>{
                                     "QA tolerance is expressed as a percentage between 1 and 20%"});
       EXPECT_EQ(boxes.boxesWithFocus, 1) << "the box took the focus";
@@ -561,13 +568,13 @@ TEST_F(SourcesTab, TypedCoordinatesAreCommittedByReturnOrEnter) {
   EXPECT_EQ(Module1::gCalcPoint.z, 1.25);
   EXPECT_EQ(w_->CalcPointZ()->text(), "1.25");
 
-  // Letters are dropped with a beep; Val reads only the leading number.
+  // Letters, and a minus that would not come first, are dropped with a beep.
   const int beeps = feedback_.beeps;
   w_->CalcPointX()->setFocus();
   w_->CalcPointX()->setText("");
   QTest::keyClicks(w_->CalcPointX(), "2a.5-");
-  EXPECT_EQ(w_->CalcPointX()->text(), "2.5-");
-  EXPECT_EQ(feedback_.beeps, beeps + 1);
+  EXPECT_EQ(w_->CalcPointX()->text(), "2.5");
+  EXPECT_EQ(feedback_.beeps, beeps + 2);
   QTest::keyClick(w_->CalcPointX(), Qt::Key_Return);
   EXPECT_EQ(Module1::gCalcPoint.x, 2.5);
 

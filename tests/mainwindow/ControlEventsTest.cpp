@@ -149,7 +149,7 @@ TEST(ControlEvents, TypedReturnCommitsOtherKeysPassTheFilter) {
       committed.push_back(field->text());
       return true;
     }
-    return Module1::PosNumeric(key);
+    return Module1::PosNumeric(key, field);
   });
   host.Show();
   field->setFocus();
@@ -458,7 +458,7 @@ TEST(Listbox, CellsAndHeadingsGoThroughTheirHandlers) {
                   std::to_string(key.at(0).unicode()) + " " +
                   list->item(row, column)->text().toStdString());
     if (key == QString(QChar(13))) return false;  // the list ends the edit
-    return Module1::AllNumeric(key);
+    return Module1::AllNumeric(key, nullptr);
   };
   list->onCellAction = [&](int row, int column) {
     log.push_back("action " + std::to_string(row) + "," + std::to_string(column));

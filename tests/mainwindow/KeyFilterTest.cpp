@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/ModuleGui.h"
@@ -53,10 +54,54 @@ TEST(KeyFilters, AcceptAndRejectByFirstCharacterCode) {
   };
   for (const FilterCase& c : cases) {
     tesqa::testing::RecordingFeedback feedback;
-    EXPECT_EQ(Module1::AllNumeric(c.key), c.allRejects) << c.key.toStdString();
+    EXPECT_EQ(Module1::AllNumeric(c.key, nullptr), c.allRejects) << c.key.toStdString();
     EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << c.key.toStdString();
-    EXPECT_EQ(Module1::PosNumeric(c.key), c.posRejects) << c.key.toStdString();
+    EXPECT_EQ(Module1::PosNumeric(c.key, nullptr), c.posRejects) << c.key.toStdString();
     EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << "PosNumeric never beeps";
+  }
+}
+
+// What the field holds counts: the text stays one number. A key that types over a
+// selection is judged on the text without it.
+TEST(KeyFilters, TheTextStaysOneNumber) {
+  struct Case {
+    QString text;
+    int cursor;
+    int selected;  // characters selected before the cursor
+    QString key;
+    bool allRejects;
+    bool posRejects;
+  };
+  const Case cases[] = {
+      {"0.9", 3, 0, ".", true, true},    // a second point
+      {"0.9", 1, 0, ".", true, true},    // "0..9"
+      {"0.9", 3, 2, ".", false, false},  // over ".9"
+      {"1.5", 3, 3, ".", false, false},  // over all
+      {"12", 1, 0, ".", false, false},
+      {"12", 0, 0, "-", false, true},
+      {"12", 1, 0, "-", true, true},  // "1-2"
+      {"12", 2, 0, "-", true, true},
+      {"-12", 0, 0, "-", true, true},  // "--12"
+      {"-12", 3, 3, "-", false, true},
+      {"-12", 2, 1, "-", true, true},
+      {"-12", 0, 0, "3", true, true},  // "3-12"
+      {"-12", 1, 0, "3", false, false},
+      {"-12", 1, 1, "3", false, false},   // over the minus
+      {"1..2", 4, 0, "5", false, false},  // pasted: typing on is not made worse
+      {"0.9", 3, 0, QString(QChar(8)), false, false},
+      {"0.9", 1, 0, QString(QChar(127)), false, false},
+  };
+  for (const Case& c : cases) {
+    QLineEdit field(c.text);
+    field.setSelection(c.cursor, -c.selected);
+    if (c.selected == 0) field.setCursorPosition(c.cursor);
+    const std::string name =
+        c.text.toStdString() + " at " + std::to_string(c.cursor) + " key " + c.key.toStdString();
+    tesqa::testing::RecordingFeedback feedback;
+    EXPECT_EQ(Module1::AllNumeric(c.key, &field), c.allRejects) << name;
+    EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << name;
+    EXPECT_EQ(Module1::PosNumeric(c.key, &field), c.posRejects) << name;
+    EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << name;
   }
 }
 

@@ -211,15 +211,49 @@ TEST(NumberText, LocaleIndependent) {
   EXPECT_EQ(tesqa::FormatShortest(1e-7), "1e-07");
 }
 
-TEST(NumberText, ReadBoundedNumber) {
-  using tesqa::ReadBoundedNumber;
-  EXPECT_EQ(ReadBoundedNumber("10000", 1e4), 10000.0);
-  EXPECT_EQ(ReadBoundedNumber(" -1e4 mm", 1e4), -10000.0);
-  EXPECT_EQ(ReadBoundedNumber("abc", 1e4), 0.0);  // no number reads as 0, as ever
-  EXPECT_EQ(ReadBoundedNumber("1e-300", 1e4), 1e-300);
-  for (const char* text : {"10000.001", "-10001", "1e308", "-1.7976931348623157e308", "1e200",
-                           "1e999", "inf", "nan"}) {
-    EXPECT_FALSE(ReadBoundedNumber(text, 1e4)) << text;
+// What a user commits is one whole number within its bound, or nothing: a text
+// that only begins with a number is no number, unlike in a file.
+TEST(NumberText, ReadTypedNumber) {
+  using tesqa::ReadTypedNumber;
+  struct Case {
+    std::string text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"10000", 10000.0},
+      {" -1e4 ", -10000.0},
+      {"\t0.965\n", 0.965},
+      {"1e-300", 1e-300},
+      {"-.5", -0.5},
+      {"5.", 5.0},
+      {"+2", 2.0},
+      // The typos that read as another number by the leading-number rule.
+      {"0.9.65", std::nullopt},
+      {"0..9", std::nullopt},
+      {"1..2", std::nullopt},
+      {"1-2", std::nullopt},
+      {"--1", std::nullopt},
+      {"-1 mm", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1e", std::nullopt},
+      // No number at all, which the leading-number rule reads as 0.
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"abc", std::nullopt},
+      // Beyond the bound or not finite.
+      {"10000.001", std::nullopt},
+      {"-10001", std::nullopt},
+      {"1e308", std::nullopt},
+      {"-1.7976931348623157e308", std::nullopt},
+      {"1e999", std::nullopt},
+      {std::string(100000, '9'), std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(ReadTypedNumber(k.text, 1e4), k.value) << '"' << k.text.substr(0, 20) << '"';
   }
 }
 

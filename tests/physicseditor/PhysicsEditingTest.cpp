@@ -255,6 +255,158 @@ TEST_F(PhysicsEditing, EditingKeysActInCellsAndFields) {
   EXPECT_EQ(feedback_.beeps, 0);
 }
 
+// --- A number typed is one whole number ---------------------------------------------------------
+
+// A field or cell the user types a number into: how the user gets there, where the
+// number is stored, and whether its filter is the signed one (which beeps).
+struct NumberEntry {
+  const char* name;
+  std::function<QLineEdit*()> enter;
+  std::function<double()> stored;
+  bool signedFilter;
+};
+
+// Keys as the window system delivers them: to the focused control of the active window.
+void TypeThroughWindow(BrachyWndw* w, const QString& text) {
+  for (const QChar c : text) QTest::keyClick(w->windowHandle(), c.toLatin1());
+  Settle();
+}
+void KeyThroughWindow(BrachyWndw* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(w->windowHandle(), key, modifiers);
+  Settle();
+}
+
+// The trial's typos: a second point typed by mistake became a plausible wrong dose.
+TEST_F(PhysicsEditing, ASecondPointTypedIsRefusedAsAKey) {
+  LoadDemo();
+  const QString dose = w_->QADoseField()->text();
+  ClickField(w_->TG43DoseRateField());
+  w_->TG43DoseRateField()->selectAll();
+  TypeThroughWindow(w_, "0.9.65");
+  EXPECT_EQ(w_->TG43DoseRateField()->text(), "0.965");
+  KeyThroughWindow(w_, Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.doseRateConstant, 0.965);
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+  w_->TG43DoseRateField()->selectAll();
+  TypeThroughWindow(w_, "0..9");
+  KeyThroughWindow(w_, Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.doseRateConstant, 0.9);
+  ClickCell(3, 1);
+  ASSERT_NE(Editor(), nullptr);
+  Editor()->selectAll();
+  TypeThroughWindow(w_, "1..2");
+  KeyThroughWindow(w_, Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[3].y, 1.2);
+  EXPECT_EQ(feedback_.beeps, 1) << "the cell's filter beeps, the dose-rate constant's is silent";
+}
+
+// In every numeric field and cell the text stays one number: a second "." and a "-"
+// anywhere but first are refused as keys; text pasted that is not one number is
+// refused when committed, with a beep, and the stored value and its text stay.
+TEST_F(PhysicsEditing, ANumberTypedOrPastedIsOneWholeNumber) {
+  LoadDemo();
+  auto field = [this](QLineEdit* f) {
+    return [this, f] {
+      ClickField(f);
+      return f;
+    };
+  };
+  const NumberEntry entries[] = {
+      {"dose-rate constant", field(w_->TG43DoseRateField()),
+       [] { return Module1::gPhysics.doseRateConstant; }, false},
+      {"pass tolerance", field(w_->PassTolerance()), [] { return Module1::gPassTolerance; }, false},
+      {"a1 of the line g(r)", field(w_->a1LineField()), [] { return Module1::gPhysics.gr_line.a1; },
+       true},
+      {"check point x", field(w_->CalcPointX()), [] { return Module1::gCalcPoint.x; }, true},
+      {"g(r) cell",
+       [this] {
+         if (Editor() == nullptr) ClickCell(3, 1);  // Return leaves it open
+         return Editor();
+       },
+       [] { return Module1::gPhysics.gr_line.dataPts.at(3).y; }, true},
+  };
+  struct Typed {
+    const char* keys;
+    const char* shown;  // what the field holds then
+    double committed;
+    int refused;  // keys refused
+  };
+  const Typed typed[] = {
+      {"1.2.5", "1.25", 1.25, 1}, {"1..5", "1.5", 1.5, 1}, {"1-2", "12", 12.0, 1},
+      {"13-", "13", 13.0, 1},     {".5.", ".5", 0.5, 1},
+  };
+  const char* pasted[] = {"1.2.5", "0..9", "1-2", "2 mm", "-", "."};
+  auto stored = [] {
+    const Point3D& p = Module1::gCalcPoint;
+    return PhysicsBytes() + tesqa::FormatShortest(p.x) + " " + tesqa::FormatShortest(p.y) + " " +
+           tesqa::FormatShortest(p.z);
+  };
+  for (const NumberEntry& e : entries) {
+    for (const Typed& t : typed) {
+      SCOPED_TRACE(std::string(e.name) + ", typed " + t.keys);
+      QLineEdit* f = e.enter();
+      ASSERT_NE(f, nullptr);
+      f->selectAll();
+      const int beeps = feedback_.beeps;
+      TypeThroughWindow(w_, t.keys);
+      EXPECT_EQ(f->text(), t.shown);
+      EXPECT_EQ(feedback_.beeps - beeps, e.signedFilter ? t.refused : 0);
+      KeyThroughWindow(w_, Qt::Key_Return);
+      // The tolerance is a percentage from 1 to 20.
+      const bool tolerance = std::string(e.name) == "pass tolerance";
+      EXPECT_EQ(e.stored(), tolerance && t.committed < 1.0 ? 10.0 : t.committed);
+      feedback_.messages.clear();
+    }
+    // A "-" goes first only; the signed filter takes it there.
+    {
+      SCOPED_TRACE(std::string(e.name) + ", minus first");
+      QLineEdit* f = e.enter();
+      ASSERT_NE(f, nullptr);
+      f->setText("5");
+      f->setCursorPosition(0);
+      const int beeps = feedback_.beeps;
+      TypeThroughWindow(w_, "-");
+      EXPECT_EQ(f->text(), e.signedFilter ? "-5" : "5");
+      KeyThroughWindow(w_, Qt::Key_Home);
+      TypeThroughWindow(w_, "-3");  // a second minus; a digit before the minus
+      EXPECT_EQ(f->text(), e.signedFilter ? "-5" : "35");
+      EXPECT_EQ(feedback_.beeps - beeps, e.signedFilter ? 2 : 0);
+      KeyThroughWindow(w_, Qt::Key_Escape);
+    }
+    for (const char* text : pasted) {
+      SCOPED_TRACE(std::string(e.name) + ", pasted " + text);
+      QLineEdit* f = e.enter();
+      ASSERT_NE(f, nullptr);
+      const std::string before = stored();
+      const QString shown = f->text();
+      QApplication::clipboard()->setText(text);
+      f->selectAll();
+      KeyThroughWindow(w_, Qt::Key_V, Qt::ControlModifier);
+      ASSERT_EQ(f->text(), text);
+      const int beeps = feedback_.beeps;
+      KeyThroughWindow(w_, Qt::Key_Return);
+      EXPECT_EQ(feedback_.beeps, beeps + 1);
+      EXPECT_EQ(stored(), before);
+      EXPECT_EQ(f->text(), shown);
+      EXPECT_EQ(feedback_.messages, std::vector<std::string>{});
+    }
+    // Emptied and committed: no number, nothing written.
+    {
+      SCOPED_TRACE(std::string(e.name) + ", emptied");
+      QLineEdit* f = e.enter();
+      ASSERT_NE(f, nullptr);
+      const std::string before = stored();
+      f->selectAll();
+      KeyThroughWindow(w_, Qt::Key_Delete);
+      ASSERT_EQ(f->text(), "");
+      const int beeps = feedback_.beeps;
+      KeyThroughWindow(w_, Qt::Key_Return);
+      EXPECT_EQ(feedback_.beeps, beeps + 1);
+      EXPECT_EQ(stored(), before);
+    }
+  }
+}
+
 TEST_F(PhysicsEditing, ACommitPastACurvesEndWritesNothing) {
   Module1::gPhysics.gr_line = Ramp(3);
   Module1::gPhysics.gr_point = Ramp(5);
@@ -303,6 +455,27 @@ TEST_F(PhysicsEditing, ArrowsWrapTheEditorAndTheMarkedRow) {
   QTest::keyClick(List(), Qt::Key_Down);
   Settle();
   EXPECT_EQ(Module1::gSelectedPhysicsRow, 0);
+}
+
+// The arrows on the table move the selection without the current cell; a number
+// typed then goes into the row the user sees selected, in the current column.
+TEST_F(PhysicsEditing, ANumberTypedAfterTheArrowsEditsTheSelectedRow) {
+  LoadDemo();
+  ClickCell(2, 0);
+  KeyThroughWindow(w_, Qt::Key_Escape);
+  ASSERT_EQ(QApplication::focusWidget(), List());
+  KeyThroughWindow(w_, Qt::Key_Down);
+  KeyThroughWindow(w_, Qt::Key_Down);
+  ASSERT_EQ(SelectedRows(), std::vector<int>{4});
+  TypeThroughWindow(w_, "-.5");
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(EditorRow(), 4);
+  EXPECT_EQ(Editor()->text(), "-.5");
+  EXPECT_EQ(Module1::gPlotRow, 4);
+  KeyThroughWindow(w_, Qt::Key_Return);
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[4].x, -0.5);
+  EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[2].x, 2.5);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{4});
 }
 
 TEST_F(PhysicsEditing, ArrowsOnALongTableKeepTheSelectedRowInView) {

@@ -525,11 +525,18 @@ TEST_F(PhysicsTab, HalfLifeCommitsOnReturnOrEnterAndTheDosesFollow) {
   EXPECT_EQ(w_->QADoseField()->text(), CoreQADose());
   EXPECT_EQ(feedback_.beeps, 0);
 
-  // An emptied field stores 0.
+  // An emptied field holds no number: refused with a beep, the value and its text stay.
+  // A 0 typed is stored.
+  const QString dose = w_->QADoseField()->text();
   w_->TG43DoseRateField()->setFocus();
   w_->TG43DoseRateField()->selectAll();
   QTest::keyClick(w_->TG43DoseRateField(), Qt::Key_Backspace);
   PressReturn(w_->TG43DoseRateField());
+  EXPECT_EQ(feedback_.beeps, 1);
+  EXPECT_EQ(Module1::gPhysics.doseRateConstant, 0.965);
+  EXPECT_EQ(w_->TG43DoseRateField()->text(), "0.9650");
+  EXPECT_EQ(w_->QADoseField()->text(), dose);
+  Type(w_->TG43DoseRateField(), "0", Qt::Key_Return);
   EXPECT_EQ(Module1::gPhysics.doseRateConstant, 0.0);
   EXPECT_EQ(w_->QADoseField()->text(), "0.0000");
 }
