@@ -194,8 +194,8 @@ void BrachyAboutWndw::URLBtn_Action() {
       qApp,
       [] {
         tesqa::gui::Guarded([] {
-          tesqa::ShowMessage(std::string("No web browser could be started to show ") +
-                             kAboutURL + ".");
+          tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL +
+                             ".");
         });
       },
       Qt::QueuedConnection);

@@ -122,8 +122,7 @@ tesqa::gui::DocumentOpenDialog::DocumentOpenDialog(QWidget* parent) : QFileDialo
 }
 
 bool tesqa::gui::DocumentOpenDialog::IsBundle(const QFileInfo& item) {
-  return item.isDir() &&
-         FileTypes::IsOfType(item.fileName().toStdString(), FileTypes::kVphys6Name);
+  return item.isDir() && FileTypes::IsOfType(item.fileName().toStdString(), FileTypes::kVphys6Name);
 }
 
 void tesqa::gui::DocumentOpenDialog::accept() {

@@ -63,8 +63,8 @@ CaptionKey CaptionKey::On(const QWidget& control, const QString& text, const QFo
 
 size_t qHash(const CaptionKey& key, size_t seed) {
   return qHashMulti(seed, key.text, key.font, key.room.width(), key.room.height(), key.textFlags,
-                    int(key.titleAlignment), int(key.flat), int(key.checkable), key.style, key.ratio,
-                    key.dpi);
+                    int(key.titleAlignment), int(key.flat), int(key.checkable), key.style,
+                    key.ratio, key.dpi);
 }
 
 const QFont& CaptionFont::Of(const QWidget& control, const CaptionKey& key) const {
@@ -146,8 +146,9 @@ QFont FittedLabel::DrawnFont() const {
       (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
     return font();
   }
-  return fit_.Of(*this, tesqa::gui::CaptionKey::On(*this, shown, font(), LabelTextRect(*this).size(),
-                                                   LabelTextFlags(*this)));
+  return fit_.Of(*this,
+                 tesqa::gui::CaptionKey::On(*this, shown, font(), LabelTextRect(*this).size(),
+                                            LabelTextFlags(*this)));
 }
 
 void FittedLabel::paintEvent(QPaintEvent* event) {

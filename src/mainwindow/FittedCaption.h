@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QFont>
-#include <QHash>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSize>

@@ -431,7 +431,8 @@ TEST_F(Captions, EveryHeadingShowsWholeInItsColumn) {
   ASSERT_LE(header->sectionSize(thin), 10);
   header->viewport()->repaint();
   for (int c : {0, thin, column}) {
-    EXPECT_EQ(sources->DrawnHeadingFont(c).toString().toStdString(), shared.toString().toStdString())
+    EXPECT_EQ(sources->DrawnHeadingFont(c).toString().toStdString(),
+              shared.toString().toStdString())
         << c;
   }
 }
