@@ -399,6 +399,15 @@ TEST_F(Captions, EveryHeadingShowsWholeInItsColumn) {
   ShowPage(0);
   Listbox* sources = w()->CalcPointList();
   QHeaderView* header = sources->horizontalHeader();
+  // The widths are put back at the end, for the tests that follow.
+  struct Widths {
+    QHeaderView* header;
+    std::vector<int> sizes;
+    ~Widths() {
+      for (int c = 0; c < int(sizes.size()); ++c) header->resizeSection(c, sizes[size_t(c)]);
+    }
+  } widths{header, {}};
+  for (int c = 0; c < header->count(); ++c) widths.sizes.push_back(header->sectionSize(c));
   const int column = 12;  // "Cal.Strength"
   const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
   const QPoint from = header->viewport()->mapTo(w(), QPoint(edge, header->height() / 2));
