@@ -50,7 +50,7 @@ class HeldMessages final : public tesqa::Feedback {
   void Message(const std::string& text) override { held.push_back(text); }
   void Beep() override { next_->Beep(); }
   void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
-  void ShowURL(const std::string& url) override { next_->ShowURL(url); }
+  bool ShowURL(const std::string& url) override { return next_->ShowURL(url); }
   std::unique_ptr<tesqa::Sound> OpenSound(const std::string& name) override {
     return next_->OpenSound(name);
   }

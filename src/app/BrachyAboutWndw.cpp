@@ -188,7 +188,17 @@ Canvas* BrachyAboutWndw::Canvas1() const {
 }
 
 void BrachyAboutWndw::URLBtn_Action() {
-  tesqa::CurrentFeedback().ShowURL(kAboutURL);
+  if (tesqa::CurrentFeedback().ShowURL(kAboutURL)) return;
+  // Told once the click has been handled, never from inside it.
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        tesqa::gui::Guarded([] {
+          tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL +
+                             ".");
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 bool BrachyAboutWndw::Canvas1_MouseDown(int, int) {

@@ -110,14 +110,27 @@ tesqa::gui::DocumentOpenDialog::DocumentOpenDialog(QWidget* parent) : QFileDialo
   if (fs::is_directory(LastDocumentFolder(), ec)) {  // it may have gone since
     setDirectory(QString::fromStdString(LastDocumentFolder().string()));
   }
+  // The list enters a folder it activates, by two clicks, by Return, or by one
+  // click where the desktop opens items so: a bundle entered is chosen instead,
+  // and the dialog is back in the folder that holds it.
+  connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+    const QFileInfo entered(folder);
+    if (!IsBundle(entered)) return;
+    setDirectory(entered.absolutePath());
+    chosen_ = entered.absoluteFilePath().toStdString();
+    QDialog::accept();
+  });
+}
+
+bool tesqa::gui::DocumentOpenDialog::IsBundle(const QFileInfo& item) {
+  return item.isDir() && FileTypes::IsOfType(item.fileName().toStdString(), FileTypes::kVphys6Name);
 }
 
 void tesqa::gui::DocumentOpenDialog::accept() {
   const QStringList files = selectedFiles();
   if (files.size() == 1) {
     const QFileInfo info(files.front());
-    if (info.isDir() &&
-        FileTypes::IsOfType(info.fileName().toStdString(), FileTypes::kVphys6Name)) {
+    if (IsBundle(info)) {
       chosen_ = info.absoluteFilePath().toStdString();
       QDialog::accept();
       return;

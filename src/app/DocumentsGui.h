@@ -8,6 +8,7 @@
 
 #include "mainwindow/Controls.h"
 
+class QFileInfo;
 class QWidget;
 
 namespace Module1 {
@@ -34,7 +35,8 @@ void SetOpenDialog(OpenDialog dialog);
 void SetSaveDialog(SaveDialog dialog);
 
 // The Open dialog: files of the four document types, and also a physics bundle,
-// which is a folder (the plain file dialog would only enter it).
+// which is a folder (the plain file dialog would only enter it). A bundle is
+// chosen by every road that chooses a file; it is never entered.
 class DocumentOpenDialog : public QFileDialog {
  public:
   explicit DocumentOpenDialog(QWidget* parent);
@@ -45,6 +47,7 @@ class DocumentOpenDialog : public QFileDialog {
   void accept() override;
 
  private:
+  static bool IsBundle(const QFileInfo& item);
   FolderItem chosen_;
 };
 

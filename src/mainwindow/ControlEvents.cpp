@@ -216,9 +216,10 @@ class MenusBorrowKeys : public QObject {
 // A press on a button that takes the focus by the Tab key alone (one that only
 // opens another window) leaves the focus where it is. Qt would hand the focus of
 // such a press to the first container that takes a click's, the window's
-// background, and so take it from the field or table the user is in; it leaves
-// the focus alone where the pressed control's focus proxy has it. So the proxy
-// is the focused widget until the press has reached the button.
+// background, and so take it from the field or table the user is in; no focus
+// policy of the button changes that, and the background must take a click's
+// focus. Qt leaves the focus alone where the pressed control's focus proxy has
+// it. So the proxy is the focused widget until the press has reached the button.
 class PressOnOpenerKeepsFocus : public QObject {
  public:
   using QObject::QObject;

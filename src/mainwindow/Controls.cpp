@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -293,6 +295,11 @@ class ListHeader : public QHeaderView {
   QFont DrawnFont(int column) const { return drawn_.value(column, font()); }
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    shared_.reset();  // the headings, the columns or the font may have changed
+    QHeaderView::paintEvent(event);
+  }
+
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
     if (!list_->onHeaderBackgroundPaint && !list_->onHeaderContentPaint) {
       QHeaderView::paintSection(painter, rect, logicalIndex);
@@ -314,14 +321,11 @@ class ListHeader : public QHeaderView {
     if (!drawn) {
       QFont font = painter->font();
       font.setBold(g.bold);
-      const QString text =
-          model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-      const QRect area = rect.adjusted(2, 0, -2, 0);
-      if (size_t(logicalIndex) >= fits_.size()) fits_.resize(size_t(logicalIndex) + 1);
-      const QFont fitted =
-          fits_[size_t(logicalIndex)].Of(*this, font, text, area.size(), Qt::AlignCenter);
-      drawn_.insert(logicalIndex, fitted);
-      painter->setFont(fitted);
+      const QString text = HeadingText(logicalIndex);
+      const QRect area = rect.adjusted(kMargin, 0, -kMargin, 0);
+      const QFont shared = SharedFont(font);
+      drawn_.insert(logicalIndex, shared);
+      painter->setFont(shared);
       painter->setPen(g.foreColor);
       // A column the user made narrower than even half the size needs is cut at
       // the heading's end, never on both sides.
@@ -332,8 +336,37 @@ class ListHeader : public QHeaderView {
   }
 
  private:
-  ListHandlers* list_;                                 // the list's handlers
-  mutable std::vector<tesqa::gui::CaptionFont> fits_;  // by column
+  static constexpr int kMargin = 2;  // each side of a heading
+
+  QString HeadingText(int column) const {
+    return model() ? model()->headerData(column, orientation()).toString() : QString();
+  }
+
+  // The font of every heading of the list drawn in `font`: the largest size at
+  // which each heading fits its column. A heading that does not fit even at half
+  // the size (a column the user made that narrow) is cut, and does not make the
+  // others smaller. Worked out once for each painting.
+  QFont SharedFont(const QFont& font) const {
+    if (shared_ && shared_->first == font) return shared_->second;
+    const auto sizeOf = [](const QFont& f) {
+      return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF();
+    };
+    QFont shared = font;
+    for (int column = 0; column < count(); ++column) {
+      if (isSectionHidden(column) || sectionSize(column) <= 2 * kMargin) continue;
+      const QSize room(sectionSize(column) - 2 * kMargin, height());
+      const tesqa::gui::CaptionFonts::Fit& fit = fits_.Of(
+          *this,
+          tesqa::gui::CaptionKey::On(*this, HeadingText(column), font, room, Qt::AlignCenter));
+      if (fit.whole && sizeOf(fit.font) < sizeOf(shared)) shared = fit.font;
+    }
+    shared_.emplace(font, shared);
+    return shared;
+  }
+
+  ListHandlers* list_;  // the list's handlers
+  mutable tesqa::gui::CaptionFonts fits_;
+  mutable std::optional<std::pair<QFont, QFont>> shared_;  // for one painting
   mutable QHash<int, QFont> drawn_;
 };
 

@@ -48,23 +48,53 @@ bool TextFits(const QWidget& control, const QFont& font, const QString& text, QS
   return needed.width() <= room.width() && (!lines || needed.height() <= room.height());
 }
 
-const QFont& CaptionFont::Of(const QWidget& control, const QFont& font, const QString& text,
-                             QSize room, int flags) const {
-  return Of(control, font, text, room, flags, [&](const QFont& candidate) {
-    return TextFits(control, candidate, text, room, flags);
+CaptionKey CaptionKey::On(const QWidget& control, const QString& text, const QFont& font,
+                          QSize room, int textFlags) {
+  CaptionKey key;
+  key.text = text;
+  key.font = font;
+  key.room = room;
+  key.textFlags = textFlags;
+  key.style = control.style();
+  key.ratio = control.devicePixelRatioF();
+  key.dpi = control.logicalDpiY();
+  return key;
+}
+
+size_t qHash(const CaptionKey& key, size_t seed) {
+  return qHashMulti(seed, key.text, key.font, key.room.width(), key.room.height(), key.textFlags,
+                    int(key.titleAlignment), int(key.flat), int(key.checkable), key.style,
+                    key.ratio, key.dpi);
+}
+
+const QFont& CaptionFont::Of(const QWidget& control, const CaptionKey& key) const {
+  return Of(key, [&](const QFont& candidate) {
+    return TextFits(control, candidate, key.text, key.room, key.textFlags);
   });
 }
 
-const QFont& CaptionFont::Of(const QWidget& control, const QFont& font, const QString& text,
-                             QSize room, int flags, const FitsIn& fits) const {
-  Basis now{
-      text, font, room, flags, control.style(), control.devicePixelRatioF(), control.logicalDpiY()};
-  if (!known_ || !(now == basis_)) {
-    fitted_ = text.isEmpty() ? font : ShrunkToFit(font, fits);
-    basis_ = std::move(now);
+const QFont& CaptionFont::Of(const CaptionKey& key, const FitsIn& fits) const {
+  if (!known_ || !(key == key_)) {
+    fitted_ = key.text.isEmpty() ? key.font : ShrunkToFit(key.font, fits);
+    key_ = key;
     known_ = true;
   }
   return fitted_;
+}
+
+const CaptionFonts::Fit& CaptionFonts::Of(const QWidget& control, const CaptionKey& key) const {
+  if (const auto found = fits_.constFind(key); found != fits_.cend()) return *found;
+  // The captions of a list in use are few; widths a column passed through while
+  // the user dragged it are not kept for ever.
+  constexpr qsizetype kMostKept = 4096;
+  if (fits_.size() >= kMostKept) fits_.clear();
+  const auto fits = [&](const QFont& candidate) {
+    return TextFits(control, candidate, key.text, key.room, key.textFlags);
+  };
+  Fit fit;
+  fit.font = key.text.isEmpty() ? key.font : ShrunkToFit(key.font, fits);
+  fit.whole = key.text.isEmpty() || fits(fit.font);
+  return *fits_.insert(key, fit);
 }
 
 QFont DrawnFont(const QWidget* control) {
@@ -116,7 +146,9 @@ QFont FittedLabel::DrawnFont() const {
       (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
     return font();
   }
-  return fit_.Of(*this, font(), shown, LabelTextRect(*this).size(), LabelTextFlags(*this));
+  return fit_.Of(*this,
+                 tesqa::gui::CaptionKey::On(*this, shown, font(), LabelTextRect(*this).size(),
+                                            LabelTextFlags(*this)));
 }
 
 void FittedLabel::paintEvent(QPaintEvent* event) {
@@ -139,7 +171,8 @@ QFont FittedButton<Button, Contents, Element>::DrawnFont() const {
   QStyleOptionButton option;
   this->initStyleOption(&option);
   const QRect room = this->style()->subElementRect(Contents, &option, this);
-  return fit_.Of(*this, this->font(), option.text, room.size(), Qt::TextShowMnemonic);
+  return fit_.Of(*this, tesqa::gui::CaptionKey::On(*this, option.text, this->font(), room.size(),
+                                                   Qt::TextShowMnemonic));
 }
 
 template <class Button, QStyle::SubElement Contents, QStyle::ControlElement Element>
@@ -165,8 +198,12 @@ FittedGroupBox::FittedGroupBox(const QString& title, QWidget* parent) : QGroupBo
 QFont FittedGroupBox::DrawnFont() const {
   const QString shown = title();
   // Where the style puts the title rests on its alignment and the box's kind.
-  const int setting = int(alignment()) | (isFlat() ? 1 << 16 : 0) | (isCheckable() ? 1 << 17 : 0);
-  return fit_.Of(*this, font(), shown, size(), setting, [&](const QFont& font) {
+  tesqa::gui::CaptionKey key =
+      tesqa::gui::CaptionKey::On(*this, shown, font(), size(), Qt::TextShowMnemonic);
+  key.titleAlignment = alignment();
+  key.flat = isFlat();
+  key.checkable = isCheckable();
+  return fit_.Of(key, [&](const QFont& font) {
     // The title's place as the style lays it out for this font: within the box.
     QStyleOptionGroupBox option;
     initStyleOption(&option);

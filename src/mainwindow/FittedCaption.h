@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSize>
@@ -33,34 +34,56 @@ QFont ShrunkToFit(const QFont& font, const FitsIn& fits);
 bool TextFits(const QWidget& control, const QFont& font, const QString& text, QSize room,
               int flags);
 
-// The font a text is drawn in, worked out again only when what it rests on
-// changes (the text, the font, the room and the flags it is drawn with, the
-// control's style, the screen's resolution), so that a repaint costs a comparison.
+// What the font a caption is drawn in rests on: the text, the font, the room and
+// the text flags it is drawn with, where the style puts a group box's title, and
+// the style and screen that measure it.
+struct CaptionKey {
+  QString text;
+  QFont font;
+  QSize room;
+  int textFlags = 0;
+  Qt::Alignment titleAlignment;
+  bool flat = false;
+  bool checkable = false;
+  const QStyle* style = nullptr;
+  qreal ratio = 0;
+  int dpi = 0;
+
+  // The key of `text` in `font` drawn in `room` with `textFlags` on `control`.
+  static CaptionKey On(const QWidget& control, const QString& text, const QFont& font, QSize room,
+                       int textFlags);
+  bool operator==(const CaptionKey&) const = default;
+};
+size_t qHash(const CaptionKey& key, size_t seed = 0);
+
+// The font a caption is drawn in, worked out again only when its key changes, so
+// that a repaint costs a comparison.
 class CaptionFont {
  public:
-  // `font` made just small enough that `text` fits `room` with `flags` on
+  // The key's font made just small enough that its text fits its room on
   // `control`, as TextFits tells.
-  const QFont& Of(const QWidget& control, const QFont& font, const QString& text, QSize room,
-                  int flags) const;
-  // The same where more than the text's room decides, as `fits` tells; `flags`
-  // then stand for all else the fit rests on.
-  const QFont& Of(const QWidget& control, const QFont& font, const QString& text, QSize room,
-                  int flags, const FitsIn& fits) const;
+  const QFont& Of(const QWidget& control, const CaptionKey& key) const;
+  // The same where more than the text's room decides, as `fits` tells.
+  const QFont& Of(const CaptionKey& key, const FitsIn& fits) const;
 
  private:
-  struct Basis {
-    QString text;
-    QFont font;
-    QSize room;
-    int flags = 0;
-    const QStyle* style = nullptr;
-    qreal ratio = 0;
-    int dpi = 0;
-    bool operator==(const Basis&) const = default;
-  };
-  mutable Basis basis_;
+  mutable CaptionKey key_;
   mutable QFont fitted_;
   mutable bool known_ = false;
+};
+
+// The fonts of many captions (a list's headings) by key, each worked out once
+// while it is in use.
+class CaptionFonts {
+ public:
+  struct Fit {
+    QFont font;
+    bool whole = true;  // false: the text does not fit even at half the size
+  };
+  const Fit& Of(const QWidget& control, const CaptionKey& key) const;
+
+ private:
+  mutable QHash<CaptionKey, Fit> fits_;
 };
 
 // A control that may draw its caption smaller than its font.

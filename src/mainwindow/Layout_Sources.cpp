@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "mainwindow/ControlTable.h"
@@ -17,6 +18,16 @@ void ConfigureFormulaLine(QWidget* control) {
   area->setLineWrapMode(QPlainTextEdit::NoWrap);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // One line, never scrolled up or down: at a font whose line is taller than the
+  // field, a key, the wheel or a drag scrolled the area a line down, out of view
+  // for every text after it.
+  QScrollBar* lines = area->verticalScrollBar();
+  QObject::connect(lines, &QScrollBar::rangeChanged, area, [lines](int, int most) {
+    if (most != 0) lines->setRange(0, 0);
+  });
+  lines->setRange(0, 0);
+  // The keys move along the line, so that its cut end can be read.
+  area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   area->setTabChangesFocus(true);
   area->setFocusPolicy(Qt::ClickFocus);
   area->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -84,8 +84,8 @@ void QtFeedback::SystemLog(const std::string& entry) {
   std::cerr << entry << '\n';
 }
 
-void QtFeedback::ShowURL(const std::string& url) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+bool QtFeedback::ShowURL(const std::string& url) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 std::unique_ptr<Sound> QtFeedback::OpenSound(const std::string& name) {

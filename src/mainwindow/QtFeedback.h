@@ -13,7 +13,7 @@ class QtFeedback : public Feedback {
   void Message(const std::string& text) override;
   void Beep() override;
   void SystemLog(const std::string& entry) override;
-  void ShowURL(const std::string& url) override;
+  bool ShowURL(const std::string& url) override;
   std::unique_ptr<Sound> OpenSound(const std::string& name) override;
 };
 

@@ -23,8 +23,12 @@ class Feedback {
   virtual void Message(const std::string& text) = 0;  // modal message box
   virtual void Beep() = 0;
   virtual void SystemLog(const std::string& entry) = 0;
-  // Opens a web address in the default browser; a failure is not reported.
-  virtual void ShowURL(const std::string& url) { (void)url; }
+  // Opens a web address in the default browser; false when no browser could be
+  // started. The caller tells the user.
+  virtual bool ShowURL(const std::string& url) {
+    (void)url;
+    return false;
+  }
   // A sound of the program's resources by file name; none when it cannot be opened.
   virtual std::unique_ptr<Sound> OpenSound(const std::string& name) {
     (void)name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -193,6 +194,28 @@ TEST_F(AboutWindow, TheWebButtonOpensOurAddressInTheBrowser) {
   EXPECT_TRUE(url.host().endsWith(".example.org")) << feedback.urls[0];
   EXPECT_TRUE(BrachyAboutWndw::Existing()->URLBtn()->text().contains("example.org"));
   EXPECT_TRUE(feedback.messages.empty());
+}
+
+// Where no browser can be started, the user is told so in a box that names the
+// address; the box comes once the click has been handled, never inside it.
+TEST_F(AboutWindow, WithoutABrowserTheUserIsToldTheAddress) {
+  ShowAboutWindow();
+  BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  feedback.browserAvailable = false;
+  QPushButton* button = w.URLBtn();
+  // Heard after the window's own handler of the click, as the click's last act.
+  size_t boxesInTheClick = 0;
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [&] { boxesInTheClick = feedback.messages.size(); });
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(&w, button->rect().center()));
+  ASSERT_EQ(feedback.urls.size(), 1u);
+  EXPECT_EQ(boxesInTheClick, 0u) << "a box inside the click";
+  ASSERT_TRUE(tesqa::testing::WaitUntil([&] { return !feedback.messages.empty(); }, 3000));
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(feedback.messages[0],
+            "No web browser could be started to show " + std::string(kAboutURL) + ".");
 }
 
 TEST_F(AboutWindow, ThePictureIsTheCompiledInResource) {

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMimeData>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/DocumentFixture.h"
 #include "app/Documents.h"
@@ -78,6 +87,84 @@ class OpenDialogAnswer {
  private:
   fs::path choice_;
   QTimer timer_;
+};
+
+// Plays the user in the real Open dialog when it shows: goes to `folder`, waits
+// until `item` is listed and the dialog has the keys, then does `act` on it. A
+// dialog still open a while after that is cancelled, so that a road that fails
+// never blocks the test; `folderLeftIn` then tells where the dialog was.
+class OpenDialogUser {
+ public:
+  using Act = std::function<void(QWindow* dialog, QPoint item)>;
+  OpenDialogUser(const fs::path& folder, const fs::path& item, Act act) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this, folder, item, act] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (!dialog_) {
+        dialog_ = dialog;
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        waited_.start();
+        return;
+      }
+      if (acted_.isValid()) {
+        if (acted_.elapsed() < 1500) return;
+        folderLeftIn = dialog->directory().absolutePath().toStdString();
+        timer_.stop();
+        dialog->reject();
+        return;
+      }
+      QAbstractItemView* view = nullptr;
+      for (const char* name : {"listView", "treeView"}) {  // the dialog's list, in either mode
+        auto* v = dialog->findChild<QAbstractItemView*>(name);
+        if (v && v->isVisible()) view = v;
+      }
+      const auto* files = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+      const QModelIndex index =
+          files ? files->index(QString::fromStdString(item.string())) : QModelIndex();
+      const QRect rect = index.isValid() ? view->visualRect(index) : QRect();
+      if (rect.isEmpty() || !dialog->isActiveWindow()) {
+        if (waited_.elapsed() > 5000) {  // never listed: give up
+          timer_.stop();
+          dialog->reject();
+        }
+        return;
+      }
+      act(dialog->windowHandle(), view->viewport()->mapTo(dialog, rect.center()));
+      acted_.start();
+    });
+    timer_.start();
+  }
+  std::string folderLeftIn;
+
+ private:
+  QTimer timer_;
+  QPointer<QFileDialog> dialog_;
+  QElapsedTimer waited_;
+  QElapsedTimer acted_;
+};
+
+// A desktop set to open items with one click, for the lifetime of this object.
+class OneClickDesktop {
+ public:
+  OneClickDesktop() : original_(QApplication::style()->name()) {
+    QApplication::setStyle(new Style(original_));
+  }
+  ~OneClickDesktop() { QApplication::setStyle(original_); }
+  OneClickDesktop(const OneClickDesktop&) = delete;
+  OneClickDesktop& operator=(const OneClickDesktop&) = delete;
+
+ private:
+  class Style : public QProxyStyle {
+   public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+      if (hint == SH_ItemView_ActivateItemOnSingleClick) return 1;
+      return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  };
+  QString original_;
 };
 
 class DocumentsWindow : public tesqa::testing::DocumentTest {
@@ -324,5 +411,51 @@ TEST_F(DocumentsWindow, TheOpenDialogTakesFilesAndBundleFolders) {
     dialog.selectFile(QString::fromStdString(c.selected));
     QMetaObject::invokeMethod(&dialog, "accept");
     EXPECT_EQ(dialog.Chosen(), c.chosen) << c.selected;
+  }
+}
+
+// A physics bundle is a document in File > Open: a double click, Return, or one
+// click where the desktop opens items with one click opens it, never enters it. A
+// plain folder is entered as before.
+TEST_F(DocumentsWindow, FileOpenOpensABundleByEveryRoadAndEntersAFolder) {
+  fs::create_directories(folder_ / "Downloads");
+  const auto click = [](QWindow* dialog, QPoint at) {
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, at);
+  };
+  struct Road {
+    const char* name;
+    bool oneClickDesktop;
+    OpenDialogUser::Act act;
+  };
+  const Road roads[] = {
+      {"two clicks", false,
+       [](QWindow* dialog, QPoint at) { QTest::mouseDClick(dialog, Qt::LeftButton, {}, at); }},
+      {"Return on it", false,
+       [click](QWindow* dialog, QPoint at) {
+         click(dialog, at);
+         QTest::keyClick(dialog, Qt::Key_Return);
+       }},
+      {"one click, where one click opens", true, click},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::optional<OneClickDesktop> desktop;
+    if (road.oneClickDesktop) desktop.emplace();
+    for (const bool bundle : {true, false}) {
+      SCOPED_TRACE(bundle ? "a bundle" : "a folder");
+      Module1::InitGlobals();
+      const fs::path item = bundle ? bundle_ : folder_ / "Downloads";
+      OpenDialogUser user(folder_.path(), item, road.act);
+      window_->FileOpen_Action();
+      if (bundle) {
+        EXPECT_EQ(Module1::gPhysics.uniqueID, "6711") << "the bundle was not opened";
+        EXPECT_EQ(user.folderLeftIn, "") << "the dialog stayed open";
+      } else {
+        EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
+        EXPECT_EQ(fs::path(user.folderLeftIn), item) << "the folder was not entered";
+      }
+      EXPECT_TRUE(feedback_.messages.empty()) << feedback_.messages.front();
+      feedback_.messages.clear();
+    }
   }
 }

@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "dose/QACheck.h"
 #include "mainwindow/BrachyWndw.h"
@@ -47,6 +49,7 @@
 #include "support/DemoCase.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
+#include "support/TextInk.h"
 #include "view3d/RecordingDrawing.h"
 #include "view3d/SeedScene.h"
 
@@ -735,6 +738,92 @@ TEST_F(SourcesTab, MouseSelectionFollowsIntoTheFormula) {
   Refresh();
   EXPECT_EQ(SelectedRows(), std::vector<int>{5});
   EXPECT_EQ(Formula(), Q("S6: " + Module1::gFormulaString));
+}
+
+// The formula line is one line at every font (ctest runs this at 12 points too): a
+// click into it and the keys, the wheel and a drag that scroll a text area never
+// take the line out of view, and a text set later shows from its start. Home,
+// End and the arrows move along the line, so its cut end can be read; the field
+// stays read-only.
+TEST_F(SourcesTab, TheFormulaLineStaysOneLineWhateverTheUserDoesInIt) {
+  LoadDemo();
+  QWindow* window = w_->windowHandle();
+  QPlainTextEdit* field = w_->FormulaField();
+  const auto clickRow = [&](int row) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, 1));
+    QTest::mouseClick(window, Qt::LeftButton, {}, List()->viewport()->mapTo(w_, cell.center()));
+    Settle();
+  };
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(window, k);
+    Settle();
+  };
+  // The line shows: its text's ink lies in the field, as high as the font's
+  // letters, from the field's left edge.
+  const auto expectShown = [&](const char* when) {
+    SCOPED_TRACE(when);
+    field->viewport()->repaint();
+    const QImage shown = field->viewport()->grab().toImage();
+    const tesqa::testing::Ink down = tesqa::testing::InkOf(shown, true);
+    const tesqa::testing::Ink across = tesqa::testing::InkOf(shown, false);
+    EXPECT_GE(down.Extent(), field->fontMetrics().ascent() / 2) << "the line is out of view";
+    EXPECT_GT(across.Extent(), shown.width() / 2);
+  };
+  const auto endShows = [&] {
+    return field->textCursor().atEnd() &&
+           field->viewport()->rect().contains(field->cursorRect().center());
+  };
+
+  clickRow(2);
+  ASSERT_EQ(Formula().left(4), "S3: ");
+  expectShown("a seed chosen");
+  QTest::mouseClick(window, Qt::LeftButton, {}, field->mapTo(w_, QPoint(30, field->height() / 2)));
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  for (Qt::Key k : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up,
+                    Qt::Key_PageUp, Qt::Key_PageDown}) {
+    key(k);
+    expectShown(QTest::toString(k));
+  }
+  // Its end can be read: End goes there; Home back to the start.
+  key(Qt::Key_End);
+  EXPECT_TRUE(endShows());
+  expectShown("at the end");
+  key(Qt::Key_Home);
+  EXPECT_EQ(field->textCursor().position(), 0);
+  EXPECT_FALSE(endShows());
+  for (int i = 0; i < Formula().size() && !endShows(); ++i) QTest::keyClick(window, Qt::Key_Right);
+  EXPECT_TRUE(endShows()) << "the arrows reach the end";
+  key(Qt::Key_Left);
+  EXPECT_FALSE(field->textCursor().atEnd());
+  // Nothing typed changes it.
+  const QString before = Formula();
+  for (char c : {'1', '2'}) QTest::keyClick(window, c);
+  key(Qt::Key_Backspace);
+  EXPECT_EQ(Formula(), before);
+  EXPECT_TRUE(field->isReadOnly());
+
+  // The wheel and a drag below the field.
+  QWheelEvent wheel(QPointF(30, 5), field->viewport()->mapToGlobal(QPointF(30, 5)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(field->viewport(), &wheel);
+  Settle();
+  expectShown("the wheel turned");
+  const QPoint in = field->mapTo(w_, QPoint(30, field->height() / 2));
+  QTest::mousePress(window, Qt::LeftButton, {}, in);
+  QTest::mouseMove(window, in + QPoint(40, 60));
+  QTest::qWait(200);  // long enough for a text area's scrolling while dragging
+  QTest::mouseRelease(window, Qt::LeftButton, {}, in + QPoint(40, 60));
+  Settle();
+  expectShown("dragged below the field");
+
+  // Another seed chosen: its formula shows, from its start.
+  key(Qt::Key_End);
+  key(Qt::Key_Down);
+  clickRow(5);
+  ASSERT_EQ(Formula().left(4), "S6: ");
+  expectShown("another seed chosen");
+  EXPECT_EQ(field->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(SourcesTab, ArrowKeysWrapAroundAndOtherKeysDoNothing) {

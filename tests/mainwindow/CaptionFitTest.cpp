@@ -313,36 +313,36 @@ QImage ShownPlainly(const QString& text, const QFont& font, int height) {
   return plain.grab().toImage();
 }
 
-// Each heading of `list` shows whole in its column: in the list's bold font where
-// that fits, else in one just small enough, its text spanning on screen what it
-// spans where nothing hinders it, inside its column. The headings drawn smaller
-// are counted in `shrunk`.
+// The headings of `list` show whole in their columns, all in one font: the list's
+// bold font where every heading fits it, else the largest size of it at which each
+// heading fits. Each heading's text spans on screen what it spans where nothing
+// hinders it, inside its column. A list whose headings were drawn smaller is
+// counted in `shrunk`.
 template <class List>
 void ExpectHeadingsWhole(List* list, const std::string& what, int* shrunk) {
+  SCOPED_TRACE(what);
   QHeaderView* header = list->horizontalHeader();
   QFont font = header->font();
   font.setBold(true);
+  header->viewport()->repaint();
+  const QFont drawn = list->DrawnHeadingFont(0);
+  bool allFitTheFont = true;
+  bool allFitLarger = true;
   for (int c = 0; c < list->model()->columnCount(); ++c) {
     const QString text = list->model()->headerData(c, Qt::Horizontal).toString();
-    SCOPED_TRACE(what + ", column " + std::to_string(c) + " \"" + text.toStdString() + "\"");
+    SCOPED_TRACE("column " + std::to_string(c) + " \"" + text.toStdString() + "\"");
     const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
                         header->height());
     const QImage shown = header->viewport()->grab(section).toImage();  // painted now
-    const QFont drawn = list->DrawnHeadingFont(c);
+    EXPECT_EQ(list->DrawnHeadingFont(c).toString().toStdString(), drawn.toString().toStdString())
+        << "one size for the list's headings";
     const int room = section.width() - 4;  // the heading's margins
     const auto fits = [&](const QFont& f) {
       return QFontMetricsF(f, header).horizontalAdvance(text) <= room;
     };
     EXPECT_TRUE(fits(drawn)) << SizeOf(drawn);
-    if (fits(font)) {
-      EXPECT_EQ(drawn, font) << "a heading that fits keeps the list's font";
-    } else {
-      ++*shrunk;
-      EXPECT_EQ(drawn.family(), font.family());
-      EXPECT_TRUE(drawn.bold());
-      EXPECT_LT(SizeOf(drawn), SizeOf(font));
-      EXPECT_FALSE(fits(Larger(drawn))) << "just small enough: " << SizeOf(drawn);
-    }
+    allFitTheFont = allFitTheFont && fits(font);
+    allFitLarger = allFitLarger && fits(Larger(drawn));
     const Ink onScreen = InkOf(shown, false);
     const QImage plain = ShownPlainly(text, drawn, header->height());
     const Ink whole = InkOf(plain, false);
@@ -352,6 +352,15 @@ void ExpectHeadingsWhole(List* list, const std::string& what, int* shrunk) {
         << "the heading is drawn in another font";
     EXPECT_GT(onScreen.first, 0);
     EXPECT_LT(onScreen.last, shown.width() - 1) << "the heading runs into the next column";
+  }
+  if (allFitTheFont) {
+    EXPECT_EQ(drawn, font) << "headings that fit keep the list's font";
+  } else {
+    ++*shrunk;
+    EXPECT_EQ(drawn.family(), font.family());
+    EXPECT_TRUE(drawn.bold());
+    EXPECT_LT(SizeOf(drawn), SizeOf(font));
+    EXPECT_FALSE(allFitLarger) << "the largest size at which all fit: " << SizeOf(drawn);
   }
 }
 
@@ -390,6 +399,15 @@ TEST_F(Captions, EveryHeadingShowsWholeInItsColumn) {
   ShowPage(0);
   Listbox* sources = w()->CalcPointList();
   QHeaderView* header = sources->horizontalHeader();
+  // The widths are put back at the end, for the tests that follow.
+  struct Widths {
+    QHeaderView* header;
+    std::vector<int> sizes;
+    ~Widths() {
+      for (int c = 0; c < int(sizes.size()); ++c) header->resizeSection(c, sizes[size_t(c)]);
+    }
+  } widths{header, {}};
+  for (int c = 0; c < header->count(); ++c) widths.sizes.push_back(header->sectionSize(c));
   const int column = 12;  // "Cal.Strength"
   const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
   const QPoint from = header->viewport()->mapTo(w(), QPoint(edge, header->height() / 2));
@@ -407,6 +425,25 @@ TEST_F(Captions, EveryHeadingShowsWholeInItsColumn) {
   const int before = shrunk;
   ExpectHeadingsWhole(sources, "Sources, a column narrowed", &shrunk);
   EXPECT_GT(shrunk, before);
+
+  // A column made so narrow that its heading cannot show even at half the size is
+  // cut; the other headings keep the size they share.
+  const QFont shared = sources->DrawnHeadingFont(0);
+  const int thin = 3;  // "Cen.z"
+  const int thinEdge = header->sectionViewportPosition(thin) + header->sectionSize(thin) - 1;
+  const QPoint grip = header->viewport()->mapTo(w(), QPoint(thinEdge, header->height() / 2));
+  const QPoint left = grip - QPoint(header->sectionSize(thin) - 8, 0);
+  QTest::mousePress(window, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(window, left);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, left);
+  Settle();
+  ASSERT_LE(header->sectionSize(thin), 10);
+  header->viewport()->repaint();
+  for (int c : {0, thin, column}) {
+    EXPECT_EQ(sources->DrawnHeadingFont(c).toString().toStdString(),
+              shared.toString().toStdString())
+        << c;
+  }
 }
 
 // Each kind of caption on its own, whose font follows the application's.
@@ -546,6 +583,31 @@ TEST(LabelCaption, FitsWhatItsMarginIndentAlignmentAndWrapLeave) {
     if (step.shrunk) {
       EXPECT_FALSE(fits(Larger(drawn))) << "just small enough";
     }
+  }
+}
+
+// A group box's title is fitted to the place its kind leaves it: made checkable
+// after its first paint, its indicator takes room and the title is drawn smaller.
+TEST(GroupBoxCaption, FollowsWhetherItCanBeChecked) {
+  QWidget window;
+  auto* box = new FittedGroupBox("Source geometry here", &window);
+  QFont own = box->font();
+  own.setPixelSize(14);
+  box->setFont(own);
+  window.resize(600, 80);
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&window));
+  // The narrowest box in which the title keeps its font.
+  int width = QFontMetrics(own).horizontalAdvance(box->title());
+  do {
+    box->setGeometry(10, 10, ++width, 60);
+    (void)box->grab();
+  } while (DrawnFont(box) != own && width < 600);
+  ASSERT_LT(width, 600);
+  for (bool checkable : {true, false}) {
+    box->setCheckable(checkable);
+    (void)box->grab();
+    EXPECT_EQ(DrawnFont(box) == own, !checkable) << checkable;
+    EXPECT_TRUE(Fits(box, DrawnFont(box)) || checkable);
   }
 }
 

@@ -249,6 +249,52 @@ TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   EXPECT_EQ(heard.count, 1);
 }
 
+// A press on a button that takes the focus by the Tab key alone (one that opens
+// another window, as Help does) leaves the focus in the field the user is in,
+// and the button's click arrives. Qt hands the focus of a press on a control that
+// takes none by a click to the first container around it that does, which the
+// window's content is, so that a click on its background leaves a field; no focus
+// policy of the button changes that. So the program lends the focused field to
+// the pressed button as its focus proxy, and Qt leaves the focus where the proxy
+// has it. A button that takes no focus at all is left to Qt: its case shows what
+// Qt does with a press, which the program's lending rests on.
+TEST(ControlEvents, APressOnAButtonThatOpensAWindowLeavesTheFocusInTheField) {
+  struct Case {
+    const char* name;
+    Qt::FocusPolicy policy;
+    bool fieldKeepsTheFocus;
+  } const cases[] = {
+      {"Qt's own: the content takes the press's focus", Qt::NoFocus, false},
+      {"an opener: the field keeps it", Qt::TabFocus, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    auto* content = host.Add(new QWidget);
+    content->setFocusPolicy(Qt::ClickFocus);  // as the window's content
+    auto* layout = new QHBoxLayout(content);
+    auto* field = new QLineEdit;
+    auto* button = new QPushButton("Help...");
+    layout->addWidget(field);
+    layout->addWidget(button);
+    button->setFocusPolicy(c.policy);
+    std::vector<std::string> log;
+    BindButton(button, log);
+    host.Show();
+    field->setFocus();
+    Settle();
+    ASSERT_TRUE(field->hasFocus());
+
+    QTest::mouseClick(host.widget->windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(host.widget.get(), button->rect().center()));
+    Settle();
+    EXPECT_EQ(log, (std::vector<std::string>{"MouseDown", "Action"}));
+    EXPECT_EQ(field->hasFocus(), c.fieldKeepsTheFocus);
+    EXPECT_EQ(QApplication::focusWidget(), c.fieldKeepsTheFocus ? field : content);
+    EXPECT_EQ(button->focusProxy(), nullptr) << "the field is lent for the press only";
+  }
+}
+
 TEST(ControlEvents, AHandlerThatThrowsIsLoggedOnceAndTheProgramGoesOn) {
   Host host;
   auto* field = host.Add(new QLineEdit);

@@ -27,7 +27,10 @@ class RecordingFeedback : public Feedback {
   void Message(const std::string& text) override { messages.push_back(text); }
   void Beep() override { ++beeps; }
   void SystemLog(const std::string& entry) override { logEntries.push_back(entry); }
-  void ShowURL(const std::string& url) override { urls.push_back(url); }
+  bool ShowURL(const std::string& url) override {
+    urls.push_back(url);
+    return browserAvailable;
+  }
   // A fake sound on `sound`, or none when `soundAvailable` is false.
   std::unique_ptr<Sound> OpenSound(const std::string& name) override;
 
@@ -35,6 +38,7 @@ class RecordingFeedback : public Feedback {
   std::vector<std::string> logEntries;
   int beeps = 0;
   std::vector<std::string> urls;
+  bool browserAvailable = true;
   std::vector<std::string> soundsOpened;
   bool soundAvailable = true;
   std::shared_ptr<FakeSoundState> sound = std::make_shared<FakeSoundState>();
