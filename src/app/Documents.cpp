@@ -93,18 +93,17 @@ class Source {
   const std::string& Name() const { return name_; }
   std::string& Bytes() { return bytes_; }
   // " in "name"" or " in "name", line n".
-  std::string Where(std::ptrdiff_t offset) const {
-    std::string where = " in \"" + name_ + "\"";
-    if (offset >= 0 && !bytes_.empty()) {
-      const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
-      // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
-      size_t line = 1;
-      for (auto c = bytes_.begin(); c != end; ++c) {
-        line += *c == '\n' || (*c == '\r' && (c + 1 == bytes_.end() || c[1] != '\n'));
-      }
-      where += ", line " + std::to_string(line);
+  std::string Where(std::ptrdiff_t offset) const { return " in \"" + name_ + "\"" + Line(offset); }
+  // ", line n", or "" where the place is unknown.
+  std::string Line(std::ptrdiff_t offset) const {
+    if (offset < 0 || bytes_.empty()) return {};
+    const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
+    // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
+    size_t line = 1;
+    for (auto c = bytes_.begin(); c != end; ++c) {
+      line += *c == '\n' || (*c == '\r' && (c + 1 == bytes_.end() || c[1] != '\n'));
     }
-    return where;
+    return ", line " + std::to_string(line);
   }
 
  private:
@@ -131,34 +130,37 @@ class Source {
   }
 }
 
-// A reader that stops on bad content has changed nothing; the user is told why
-// and where.
-template <typename Read>
-bool ReadReported(const Source& source, Read&& read) {
-  try {
-    read();
-    return true;
-  } catch (const Error& e) {
-    ShowMessage(std::string("error: ") + e.what() + source.Where(e.Offset()));
-    return false;
+// Reads the XML document `file` with `read`, which moves it where it belongs
+// and gives false when it has refused it itself. A document that cannot be read,
+// parsed or taken has changed nothing; the user is told why and where, once its
+// tree and its bytes are freed (and the memory of a large one given back).
+bool ReadXmlDocument(const DocumentItem& file,
+                     const std::function<bool(pugi::xml_document&, const Source&)>& read) {
+  // Below this the heap keeps little worth giving back.
+  constexpr size_t kLarge = size_t{1} << 20;
+  std::string refusal;
+  bool taken = false;
+  bool large = false;
+  {
+    Source source(file);
+    try {
+      source.Bytes() = ReadDocumentBytes(file);
+    } catch (const Error& e) {
+      ShowMessage(std::string("error: ") + e.what());
+      return false;
+    }
+    large = source.Bytes().size() >= kLarge;
+    try {
+      pugi::xml_document doc;
+      Module1::ParseDocument(source.Bytes(), doc);
+      taken = read(doc, source);
+    } catch (const Error& e) {
+      refusal = "\"" + source.Name() + "\" is not opened: " + e.what() + source.Line(e.Offset());
+    }
   }
-}
-
-// The document in `source`, parsed; a file that cannot be read or parsed is
-// reported and gives false.
-bool LoadXml(const DocumentItem& file, Source& source, pugi::xml_document& doc) {
-  try {
-    source.Bytes() = ReadDocumentBytes(file);
-  } catch (const Error& e) {
-    ShowMessage(std::string("error: ") + e.what());
-    return false;
-  }
-  const std::string& bytes = source.Bytes();
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions);
-  if (result) return true;
-  ShowMessage(std::string("XML error: ") + result.description() + source.Where(result.offset));
-  return false;
+  if (large) Module1::ReleaseFreedMemory();
+  if (!refusal.empty()) ShowMessage(refusal);
+  return taken;
 }
 
 // Why an item that is not a regular file is not read.
@@ -229,26 +231,20 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
 
 bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
-  pugi::xml_document doc;
-  Source source(item);
-  if (!LoadXml(item, source, doc)) return false;
-  if (!ReadReported(source, [&] { Module1::gPlaque.Read(doc); })) return false;
-  Module1::gQA_XMLDocument = std::move(doc);
-  return true;
+  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source&) {
+    Module1::gPlaque.Read(doc);
+    Module1::gQA_XMLDocument = std::move(doc);
+    return true;
+  });
 }
 
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || Missing(item)) return false;
-  pugi::xml_document doc;
-  Source source(item);
-  if (!LoadXml(item, source, doc)) return false;
-  bool read = false;
-  if (!ReadReported(source, [&] { read = Module1::gPhysics.ReadXML(doc, source.Name()); }) ||
-      !read) {
-    return false;
-  }
-  Module1::gPhysics_XMLDocument = std::move(doc);
-  return true;
+  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source& source) {
+    if (!Module1::gPhysics.ReadXML(doc, source.Name())) return false;
+    Module1::gPhysics_XMLDocument = std::move(doc);
+    return true;
+  });
 }
 
 void LoadPhysicsFile(const DocumentItem& item) {
