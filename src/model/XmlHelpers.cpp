@@ -198,7 +198,10 @@ std::string RequiredText(const Children& children, std::string_view name) {
   return RequiredTextOf(children[name], name, children.Parent());
 }
 
-size_t CountMarkup(std::string_view bytes) {
+namespace {
+
+// How many bytes of `bytes` equal `a` or `b`.
+size_t CountBytes(std::string_view bytes, char a, char b) {
   // Eight bytes at a time: a byte equal to one sought becomes 0 in the word
   // XORed with it, and each zero byte gives a 1 in its lane of `hits`; the
   // lanes are added up before any can pass 255.
@@ -212,14 +215,32 @@ size_t CountMarkup(std::string_view bytes) {
     for (int round = 0; round < 127 && bytes.size() - at >= 8; ++round, at += 8) {
       uint64_t word = 0;
       std::memcpy(&word, bytes.data() + at, 8);
-      hits += zeroBytes(word ^ (kOnes * '<')) + zeroBytes(word ^ (kOnes * '='));
+      hits += zeroBytes(word ^ (kOnes * static_cast<unsigned char>(a))) +
+              zeroBytes(word ^ (kOnes * static_cast<unsigned char>(b)));
     }
     constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
     const uint64_t pairs = (hits & kEvenBytes) + (hits >> 8 & kEvenBytes);
     count += static_cast<size_t>((pairs * 0x0001000100010001) >> 48);
   }
-  for (; at < bytes.size(); ++at) count += (bytes[at] == '<') + (bytes[at] == '=');
+  for (; at < bytes.size(); ++at) count += (bytes[at] == a) + (bytes[at] == b);
   return count;
+}
+
+}  // namespace
+
+size_t CountMarkup(std::string_view bytes) {
+  return CountBytes(bytes, '<', '=');
+}
+
+size_t LineAt(std::string_view bytes, size_t offset) {
+  const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
+  // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
+  size_t ends = CountBytes(before, '\n', '\r');
+  for (size_t cr = before.find('\r'); cr != std::string_view::npos;
+       cr = before.find('\r', cr + 1)) {
+    ends -= cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+  }
+  return ends + 1;
 }
 
 void ReleaseFreedMemory() {
@@ -228,24 +249,47 @@ void ReleaseFreedMemory() {
 #endif
 }
 
-void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
-  doc.reset();
+tesqa::FormatError TooMuchMarkup(size_t markup) {
+  return tesqa::FormatError("it holds " + std::to_string(markup) +
+                            " elements, attributes and other markup, far more than the " +
+                            std::to_string(kMaxDocumentMarkup) +
+                            " that any QA export or physics file may hold");
+}
+
+namespace {
+
+// `load` parses `size` bytes into `doc`; a failure leaves `doc` empty.
+template <typename Load>
+void ParseWith(size_t size, pugi::xml_document& doc, Load&& load) {
   // Below this the heap keeps little worth giving back.
   constexpr size_t kLarge = size_t{1} << 20;
-  if (const size_t markup = CountMarkup(bytes); markup > kMaxDocumentMarkup) {
-    throw tesqa::FormatError("it holds " + std::to_string(markup) +
-                             " elements, attributes and other markup, far more than the " +
-                             std::to_string(kMaxDocumentMarkup) +
-                             " that any QA export or physics file may hold");
-  }
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), kXmlParseOptions);
+  const pugi::xml_parse_result result = load();
   if (result) return;
   doc.reset();
-  if (bytes.size() >= kLarge) ReleaseFreedMemory();
+  if (size >= kLarge) ReleaseFreedMemory();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
   error.SetOffset(result.offset);
   throw error;
+}
+
+}  // namespace
+
+void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
+  doc.reset();
+  if (const size_t markup = CountMarkup(bytes); markup > kMaxDocumentMarkup) {
+    throw TooMuchMarkup(markup);
+  }
+  ParseWith(bytes.size(), doc,
+            [&] { return doc.load_buffer(bytes.data(), bytes.size(), kXmlParseOptions); });
+}
+
+void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc) {
+  doc.reset();
+  if (const size_t markup = CountMarkup({buffer, size}); markup > kMaxDocumentMarkup) {
+    pugi::get_memory_deallocation_function()(buffer);
+    throw TooMuchMarkup(markup);
+  }
+  ParseWith(size, doc, [&] { return doc.load_buffer_inplace_own(buffer, size, kXmlParseOptions); });
 }
 
 pugi::xml_node RootElement(const pugi::xml_document& doc) {

@@ -30,6 +30,9 @@ inline constexpr size_t kMaxDocumentMarkup = 500'000;
 
 // How many "<" and "=" `bytes` holds, in one scan without a tree.
 size_t CountMarkup(std::string_view bytes);
+// The line, from 1, of the byte at `offset` of `bytes`; a line ends in LF, CR LF
+// or a CR alone.
+size_t LineAt(std::string_view bytes, size_t offset);
 
 // Parses `bytes` into `doc` with kXmlParseOptions. A document holding more than
 // kMaxDocumentMarkup is refused before any tree is built (tesqa::FormatError), a
@@ -37,6 +40,12 @@ size_t CountMarkup(std::string_view bytes);
 // its place; either way `doc` is left empty, and the memory of a large one goes
 // back to the system.
 void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
+// As ParseDocument, parsing the `size` bytes at `buffer` in place: the buffer,
+// allocated with the XML library's allocation function, is the document's from
+// then on, refused or not (no copy of a large document is made).
+void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc);
+// The refusal of a document that holds `markup`, more than kMaxDocumentMarkup.
+tesqa::FormatError TooMuchMarkup(size_t markup);
 // Gives the memory freed after a large document back to the system.
 void ReleaseFreedMemory();
 

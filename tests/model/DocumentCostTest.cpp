@@ -229,3 +229,15 @@ TEST(DocumentCost, MarkupIsCountedExactly) {
   }
   EXPECT_EQ(Module1::CountMarkup(std::string(4000, '<')), 4000u);
 }
+
+// Lines end as the writer's system ends them, wherever the place lies.
+TEST(DocumentCost, TheLineOfAPlaceCountsEveryKindOfLineEnd) {
+  const std::string text = "a\nb\r\nc\rd\r\r\n\n" + std::string(100, 'x') + "\r\n\ry";
+  for (size_t offset = 0; offset <= text.size() + 2; ++offset) {
+    size_t line = 1;
+    for (size_t k = 0; k < offset && k < text.size(); ++k) {
+      line += text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'));
+    }
+    EXPECT_EQ(Module1::LineAt(text, offset), line) << offset;
+  }
+}
