@@ -197,7 +197,7 @@ TEST_F(DocumentCostRoad, RefusalsAreToldOnceTheDocumentIsFreed) {
 }
 
 // A small file of far too many elements is refused on the user's road, naming
-// it, and nothing loaded changes.
+// it, before its bytes are held for a tree, and nothing loaded changes.
 TEST_F(DocumentCostRoad, FarTooManyElementsAreRefusedNamingTheFile) {
   std::string dense = DemoExportXml();
   std::string padding;
@@ -207,7 +207,11 @@ TEST_F(DocumentCostRoad, FarTooManyElementsAreRefusedNamingTheFile) {
   WriteBytes(file, dense);
   const Plaque plan = Module1::gPlaque;
   tesqa::testing::RecordingFeedback feedback;
-  EXPECT_FALSE(tesqa::ReadExportFile(file));
+  {
+    const CountedAllocations allocations;
+    EXPECT_FALSE(tesqa::ReadExportFile(file));
+    EXPECT_EQ(CountedAllocations::count, 0u) << "its bytes were held for a tree";
+  }
   EXPECT_EQ(feedback.messages,
             std::vector<std::string>{"\"dense.vqa6\" is not opened: it holds " +
                                      std::to_string(Module1::CountMarkup(dense)) +
