@@ -52,6 +52,19 @@ class CountedAllocations {
   }
 };
 
+// A sanitizer keeps freed memory to itself: resident memory tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryKeptByTheSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryKeptByTheSanitizer = true;
+#else
+constexpr bool kMemoryKeptByTheSanitizer = false;
+#endif
+#else
+constexpr bool kMemoryKeptByTheSanitizer = false;
+#endif
+
 // The resident memory of this process in MB.
 double ResidentMB() {
   std::ifstream statm("/proc/self/statm");
@@ -151,6 +164,7 @@ TEST(DocumentCost, TheLargestRealDocumentsHoldATenthOfTheBoundAtMost) {
 }
 
 TEST(DocumentCost, AFailedParseGivesItsMemoryBack) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string bytes = LargeAndBroken();
   pugi::xml_document doc;
   const double before = ResidentMB();
@@ -165,6 +179,7 @@ class DocumentCostRoad : public tesqa::testing::DocumentTest {};
 // The user is told once the document's tree and bytes are freed: a box never
 // holds them.
 TEST_F(DocumentCostRoad, RefusalsAreToldOnceTheDocumentIsFreed) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   struct MemoryAtMessage : tesqa::testing::RecordingFeedback {
     void Message(const std::string& message) override {
       RecordingFeedback::Message(message);
