@@ -321,6 +321,7 @@ bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
   return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source&) {
     Module1::gPlaque.Read(doc);
+    Module1::KeepCompact(doc);
     Module1::gQA_XMLDocument = std::move(doc);
     return true;
   });
@@ -330,6 +331,7 @@ bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || Missing(item)) return false;
   return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source& source) {
     if (!Module1::gPhysics.ReadXML(doc, source.Name())) return false;
+    Module1::KeepCompact(doc);
     Module1::gPhysics_XMLDocument = std::move(doc);
     return true;
   });

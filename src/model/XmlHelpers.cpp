@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/Errors.h"
 #include "model/NumberText.h"
@@ -290,6 +291,56 @@ void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc) {
     throw TooMuchMarkup(markup);
   }
   ParseWith(size, doc, [&] { return doc.load_buffer_inplace_own(buffer, size, kXmlParseOptions); });
+}
+
+namespace {
+
+bool OnlyBlanks(const char* text) {
+  for (; *text; ++text) {
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  }
+  return true;
+}
+
+bool HoldsAnElement(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void KeepCompact(pugi::xml_document& doc) {
+  pugi::xml_document kept;
+  // Blanks beside elements are layout; in a value they are part of its text.
+  std::vector<bool> layout{true};
+  // Without recursion: a document may nest as deep as its markup allows.
+  pugi::xml_node from = doc.first_child();
+  pugi::xml_node into = kept;
+  while (from) {
+    pugi::xml_node copy;
+    if (from.type() == pugi::node_element) {
+      copy = into.append_child(from.name());
+      for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
+    } else if (from.type() != pugi::node_pcdata || !layout.back() || !OnlyBlanks(from.value())) {
+      into.append_copy(from);
+    }
+    if (copy && from.first_child()) {
+      layout.push_back(HoldsAnElement(from));
+      from = from.first_child();
+      into = copy;
+      continue;
+    }
+    while (from && !from.next_sibling()) {
+      from = from.parent();
+      into = into.parent();
+      layout.pop_back();
+      if (from.type() == pugi::node_document) from = pugi::xml_node();
+    }
+    if (from) from = from.next_sibling();
+  }
+  doc = std::move(kept);
 }
 
 pugi::xml_node RootElement(const pugi::xml_document& doc) {

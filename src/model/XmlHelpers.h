@@ -49,6 +49,11 @@ tesqa::FormatError TooMuchMarkup(size_t markup);
 // Gives the memory freed after a large document back to the system.
 void ReleaseFreedMemory();
 
+// Keeps of a document read what it says: its elements, attributes and texts, in
+// memory of their own, without the blanks between elements and without the
+// bytes it was read from (a large comment or padding is not held on to).
+void KeepCompact(pugi::xml_document& doc);
+
 // The document's root element, or a null node when it has none. A document has
 // one: a second root element is a tesqa::FormatError at it.
 pugi::xml_node RootElement(const pugi::xml_document& doc);

@@ -236,6 +236,58 @@ TEST_F(DocumentCostRoad, FarTooManyElementsAreRefusedNamingTheFile) {
   EXPECT_EQ(Module1::gPlaque, plan);
 }
 
+// A document kept once read holds what it says, not the bytes it came from: a
+// large comment or padding is given back, the values and their blanks stay.
+TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
+  pugi::xml_document doc;
+  Module1::ParseDocument(
+      "<?xml version='1.0'?>\n<r a='1' b=' '>\n  <v>a<!--c--> <!--d--> b</v>\n  <w> </w>\n"
+      "  <x><![CDATA[ q ]]></x><y/>\n</r>\n",
+      doc);
+  Module1::KeepCompact(doc);
+  std::ostringstream kept;
+  doc.save(kept, "", pugi::format_raw | pugi::format_no_declaration);
+  EXPECT_EQ(kept.str(), "<r a=\"1\" b=\" \"><v>a  b</v><w> </w><x><![CDATA[ q ]]></x><y/></r>");
+  // Nested as deep as the markup allows, without running out of stack.
+  std::string deep;
+  for (int k = 0; k < 200'000; ++k) deep += "<d>";
+  deep += "x";
+  for (int k = 0; k < 200'000; ++k) deep += "</d>";
+  Module1::ParseDocument(deep, doc);
+  Module1::KeepCompact(doc);
+  pugi::xml_node node = doc.first_child();
+  int depth = 0;
+  for (; node.type() == pugi::node_element; node = node.first_child()) ++depth;
+  EXPECT_EQ(depth, 200'000);
+  EXPECT_STREQ(node.value(), "x");
+}
+
+// An accepted document of the largest size, padded with a comment or blanks,
+// leaves the program holding what it read, not the file.
+TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoExportXml();
+  const size_t at = demo.find("<properties>") + 12;
+  const struct {
+    const char* what;
+    std::string padding;
+  } cases[] = {
+      {"a comment", "<!--" + std::string(60'000'000, 'c') + "-->"},
+      {"blanks", std::string(60'000'000, ' ')},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path file = folder_ / "padded.vqa6";
+    WriteBytes(file, std::string(demo).insert(at, k.padding));
+    tesqa::testing::RecordingFeedback feedback;
+    const double before = ResidentMB();
+    EXPECT_TRUE(tesqa::ReadExportFile(file));
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+    // The file alone is 60 MB.
+    EXPECT_LT(ResidentMB() - before, 20.0);
+  }
+}
+
 // The count is exact wherever the markup lies, however dense.
 TEST(DocumentCost, MarkupIsCountedExactly) {
   std::string text;
