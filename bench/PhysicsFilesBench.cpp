@@ -40,7 +40,7 @@ void BM_LoadAndReadDemoPhysicsXml(benchmark::State& state) {
   Physics physics;
   for (auto _ : state) {
     pugi::xml_document doc;
-    doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
+    Module1::ParseDocument(text, doc);
     benchmark::DoNotOptimize(physics.ReadXML(doc));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

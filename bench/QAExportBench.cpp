@@ -1,9 +1,13 @@
 // Reading a QA export of 1000 seed slots (parse and read), and the same export
 // with 20 000 unrelated elements ahead of the seeds: a read must stay linear in
-// the document, so the second is within a small factor of the first.
+// the document, so the second is within a small factor of the first. Then the
+// demo export, and one of 1000 seed slots as the planning product writes it
+// (indented, every seed as the demo's first), on the program's own road.
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <pugixml.hpp>
@@ -32,6 +36,59 @@ std::string Export(int slots, int siblings) {
   }
   return text + "</properties></TesQAExport>";
 }
+
+std::string DemoExport() {
+  std::ifstream in(std::string(TESQA_SOURCE_DIR) + "/samples/Demo-COMS16.vqa6", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo export with its first seed in `slots` slots.
+std::string DemoExportOf(int slots) {
+  const std::string demo = DemoExport();
+  const size_t first = demo.find("    <seed.1>");
+  const size_t firstEnd = demo.find("</seed.1>\n") + 10;
+  const size_t lastEnd = demo.find('\n', demo.rfind("</seed.")) + 1;
+  const std::string seed = demo.substr(first, firstEnd - first);
+  std::string text = demo.substr(0, first);
+  const std::string count = "<numSeedSlots>13</numSeedSlots>";
+  text.replace(text.find(count), count.size(),
+               "<numSeedSlots>" + std::to_string(slots) + "</numSeedSlots>");
+  for (int n = 1; n <= slots; ++n) {
+    std::string s = seed;
+    const std::string number = std::to_string(n);
+    s.replace(s.find("seed.1"), 6, "seed." + number);
+    s.replace(s.rfind("seed.1"), 6, "seed." + number);
+    s.replace(s.find("<slotNum>1<"), 11, "<slotNum>" + number + "<");
+    text += s;
+  }
+  return text + demo.substr(lastEnd);
+}
+
+// Bytes to records, as a document opened by the user is read.
+void ReadOnRoad(benchmark::State& state, const std::string& text, int64_t slots) {
+  Module1::InitGlobals();
+  if (text.empty()) state.SkipWithError("demo export not found");
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    Module1::ParseDocument(text, doc);
+    Module1::gPlaque.Read(doc);
+    benchmark::DoNotOptimize(Module1::gPlaque.numSlots);
+  }
+  if (Module1::gPlaque.numSlots != slots) state.SkipWithError("the seeds were not read");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ReadDemoExport(benchmark::State& state) {
+  ReadOnRoad(state, DemoExport(), 13);
+}
+BENCHMARK(BM_ReadDemoExport);
+
+void BM_ReadWrittenExport1000(benchmark::State& state) {
+  ReadOnRoad(state, DemoExportOf(1000), 1000);
+}
+BENCHMARK(BM_ReadWrittenExport1000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadExport(benchmark::State& state) {
   Module1::InitGlobals();

@@ -1,25 +1,38 @@
 // Feeds arbitrary bytes to the physics XML entry (the program's own documents
-// in the seed corpus). A document that reads must write and read back to the
+// in the seed corpus). A document that reads must save and read back to the
 // same physics and settings.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 
 #include <pugixml.hpp>
 
 #include "PhysicsFuzzChecks.h"
+#include "model/Errors.h"
 #include "model/XmlHelpers.h"
 
 using namespace tesqa::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
-  doc.load_buffer(data, size, Module1::kXmlParseOptions);
+  // The program's road: a document refused before or by the parse leaves no tree.
+  try {
+    Module1::ParseDocument({reinterpret_cast<const char*>(data), size}, doc);
+  } catch (const tesqa::Error&) {
+    if (doc.first_child()) std::abort();
+    return 0;
+  }
   if (!ReadAllOrNothing([&](Physics& physics) { return physics.ReadXML(doc); })) return 0;
 
   const Physics& physics = Module1::gPhysics;
   const Physics::Settings settings = Physics::Settings::Current();
-  const pugi::xml_document written = physics.WriteXML();
+  // Written as the program saves it and parsed again: every text comes back.
+  std::ostringstream text;
+  physics.SaveXML(text);
+  pugi::xml_document written;
+  Module1::ParseDocument(text.str(), written);
   Physics again;
   again.ReadTesQA(written);
   Physics expected = Held(physics);

@@ -2,18 +2,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <pugixml.hpp>
 
 #include "PhysicsFuzzChecks.h"
+#include "model/Errors.h"
 #include "model/XmlHelpers.h"
 
 using namespace tesqa::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
-  // A partial tree after a parse error is read too: the reader must cope with any tree.
-  doc.load_buffer(data, size, Module1::kXmlParseOptions);
+  // The program's road: a document refused before or by the parse leaves no tree.
+  try {
+    Module1::ParseDocument({reinterpret_cast<const char*>(data), size}, doc);
+  } catch (const tesqa::Error&) {
+    if (doc.first_child()) std::abort();
+    return 0;
+  }
   ModulePhysics();
   const Physics::Settings settings = Physics::Settings::Current();
   ReadAllOrNothing([&](Physics& physics) {

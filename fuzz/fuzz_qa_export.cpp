@@ -34,8 +34,13 @@ bool SameBits(const Point3D& a, const Point3D& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
-  // A partial tree after a parse error is read too: the reader must cope with any tree.
-  doc.load_buffer(data, size, Module1::kXmlParseOptions);
+  // The program's road: a document refused before or by the parse leaves no tree.
+  try {
+    Module1::ParseDocument({reinterpret_cast<const char*>(data), size}, doc);
+  } catch (const tesqa::Error&) {
+    if (doc.first_child()) std::abort();
+    return 0;
+  }
 
   const Plaque before = Module1::gPlaque;
   const Point3D tesPoint = Module1::gTesCalcPoint;

@@ -1,15 +1,18 @@
 #include "app/Documents.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/AtomicFile.h"
 #include "app/Descriptor.h"
@@ -85,31 +88,138 @@ bool MakeFolder(const fs::path& folder) {
   return false;
 }
 
+// Why an item that is not a regular file is not read.
+std::string NotAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
+}
+
+IOError TooLarge(const std::string& quotedName) {
+  return IOError(quotedName + " is larger than the " + std::to_string(kMaxDocumentBytes >> 20) +
+                 " MB a document may have; it is not read");
+}
+
+// A document file opened for reading: a regular file of at most
+// kMaxDocumentBytes when it was opened. Opening never blocks (a named pipe is
+// refused like a folder or a device). Throws tesqa::IOError naming the file.
+struct OpenedFile {
+  gui::Descriptor fd;
+  size_t size = 0;
+  std::string quotedName;
+};
+
+OpenedFile OpenDocumentFile(const DocumentItem& file) {
+  OpenedFile opened;
+  opened.quotedName = "\"" + DocumentName(file) + "\"";
+  const std::string& name = opened.quotedName;
+  // Non-blocking, so that a named pipe cannot hold the program in open(2).
+  opened.fd = gui::Descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!opened.fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(opened.fd.get(), &st) != 0) {
+    throw IOError("could not open " + name + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw IOError("could not open " + name + ": " + NotAFile(st.st_mode));
+  if (static_cast<uintmax_t>(st.st_size) > kMaxDocumentBytes) throw TooLarge(name);
+  opened.size = static_cast<size_t>(st.st_size);
+  return opened;
+}
+
+// Up to `size` bytes of `opened` from `offset` into `into`; fewer only at its end.
+size_t ReadAt(const OpenedFile& opened, char* into, size_t size, size_t offset) {
+  size_t held = 0;
+  while (held < size) {
+    const ssize_t n =
+        ::pread(opened.fd.get(), into + held, size - held, static_cast<off_t>(offset + held));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IOError("could not read " + opened.quotedName + ": " + std::strerror(errno));
+    if (n == 0) break;
+    held += static_cast<size_t>(n);
+  }
+  return held;
+}
+
+// Asks the system to back a large buffer with large pages: the first touch of
+// 64 MB in small pages costs more than its reading and parsing together.
+void GiveLargePages(char* buffer, size_t size) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(buffer) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The XML document `opened` parsed into `doc`, whose own buffer then holds its
+// bytes. Its markup is counted while the file streams by, so that a document of
+// far too much markup is refused before its bytes are held; one that changed
+// while it was read is not read.
+void ParseXmlFile(const OpenedFile& opened, pugi::xml_document& doc) {
+  doc.reset();
+  constexpr size_t kChunk = 65536;
+  std::vector<char> chunk(kChunk);
+  size_t size = 0;
+  size_t markup = 0;
+  for (;;) {
+    const size_t n = ReadAt(opened, chunk.data(), kChunk, size);
+    size += n;
+    if (size > kMaxDocumentBytes) throw TooLarge(opened.quotedName);  // it grew
+    markup += Module1::CountMarkup({chunk.data(), n});
+    if (n < kChunk) break;
+  }
+  if (markup > Module1::kMaxDocumentMarkup) throw Module1::TooMuchMarkup(markup);
+  auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1));
+  if (buffer == nullptr) throw std::bad_alloc();
+  GiveLargePages(buffer, size);
+  size_t held = 0;
+  try {
+    held = ReadAt(opened, buffer, size, 0);
+    char more = 0;
+    if (ReadAt(opened, &more, 1, held) > 0) {
+      throw IOError(opened.quotedName + " changed while it was read; it is not read");
+    }
+  } catch (...) {
+    pugi::get_memory_deallocation_function()(buffer);
+    throw;
+  }
+  Module1::ParseOwnedDocument(buffer, held, doc);
+}
+
 // Where in a document a read error lies, for its message: the file's name and,
-// for XML, the line.
+// for XML, the line, counted in the file as it was opened.
 class Source {
  public:
   explicit Source(const DocumentItem& file) : name_(DocumentName(file)) {}
   const std::string& Name() const { return name_; }
-  std::string& Bytes() { return bytes_; }
+  // The file, opened for reading; its lines are counted in it.
+  const OpenedFile& Open(const DocumentItem& file) {
+    opened_ = OpenDocumentFile(file);
+    return opened_;
+  }
   // " in "name"" or " in "name", line n".
-  std::string Where(std::ptrdiff_t offset) const {
-    std::string where = " in \"" + name_ + "\"";
-    if (offset >= 0 && !bytes_.empty()) {
-      const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
-      // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
-      size_t line = 1;
-      for (auto c = bytes_.begin(); c != end; ++c) {
-        line += *c == '\n' || (*c == '\r' && (c + 1 == bytes_.end() || c[1] != '\n'));
-      }
-      where += ", line " + std::to_string(line);
+  std::string Where(std::ptrdiff_t offset) const { return " in \"" + name_ + "\"" + Line(offset); }
+  // ", line n", or "" where the place is unknown.
+  std::string Line(std::ptrdiff_t offset) const {
+    if (offset < 0 || !opened_.fd.valid()) return {};
+    constexpr size_t kChunk = 65536;
+    std::vector<char> chunk(kChunk + 1);
+    size_t ends = 0;
+    for (size_t at = 0; at < static_cast<size_t>(offset);) {
+      const size_t wanted = std::min(kChunk, static_cast<size_t>(offset) - at);
+      // One byte more: a CR that ends the part may be followed by its LF.
+      const size_t n = ReadAt(opened_, chunk.data(), wanted + 1, at);
+      const size_t counted = std::min(n, wanted);
+      ends += Module1::LineAt({chunk.data(), n}, counted) - 1;
+      if (counted < wanted) break;
+      at += counted;
     }
-    return where;
+    return ", line " + std::to_string(ends + 1);
   }
 
  private:
   std::string name_;
-  std::string bytes_;
+  OpenedFile opened_;
 };
 
 // The error again, of its own kind, with the place appended to its message.
@@ -131,43 +241,34 @@ class Source {
   }
 }
 
-// A reader that stops on bad content has changed nothing; the user is told why
-// and where.
-template <typename Read>
-bool ReadReported(const Source& source, Read&& read) {
-  try {
-    read();
-    return true;
-  } catch (const Error& e) {
-    ShowMessage(std::string("error: ") + e.what() + source.Where(e.Offset()));
-    return false;
+// Reads the XML document `file` with `read`, which moves it where it belongs
+// and gives false when it has refused it itself. A document that cannot be read,
+// parsed or taken has changed nothing; the user is told why and where, once its
+// tree and its bytes are freed (and the memory of a large one given back).
+bool ReadXmlDocument(const DocumentItem& file,
+                     const std::function<bool(pugi::xml_document&, const Source&)>& read) {
+  // Below this the heap keeps little worth giving back.
+  constexpr size_t kLarge = size_t{1} << 20;
+  std::string refusal;
+  bool taken = false;
+  bool large = false;
+  {
+    Source source(file);
+    try {
+      const OpenedFile& opened = source.Open(file);
+      large = opened.size >= kLarge;
+      pugi::xml_document doc;
+      ParseXmlFile(opened, doc);
+      taken = read(doc, source);
+    } catch (const IOError& e) {
+      refusal = std::string("error: ") + e.what();
+    } catch (const Error& e) {
+      refusal = "\"" + source.Name() + "\" is not opened: " + e.what() + source.Line(e.Offset());
+    }
   }
-}
-
-// The document in `source`, parsed; a file that cannot be read or parsed is
-// reported and gives false.
-bool LoadXml(const DocumentItem& file, Source& source, pugi::xml_document& doc) {
-  try {
-    source.Bytes() = ReadDocumentBytes(file);
-  } catch (const Error& e) {
-    ShowMessage(std::string("error: ") + e.what());
-    return false;
-  }
-  const std::string& bytes = source.Bytes();
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions);
-  if (result) return true;
-  ShowMessage(std::string("XML error: ") + result.description() + source.Where(result.offset));
-  return false;
-}
-
-// Why an item that is not a regular file is not read.
-std::string NotAFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder, not a file";
-  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a file";
-  return "it is not a regular file";
+  if (large) Module1::ReleaseFreedMemory();
+  if (!refusal.empty()) ShowMessage(refusal);
+  return taken;
 }
 
 // A preferences file that could neither be read nor moved aside: no write of
@@ -199,56 +300,41 @@ std::string DocumentName(const DocumentItem& file) {
 }
 
 std::string ReadDocumentBytes(const DocumentItem& file) {
-  const std::string name = "\"" + DocumentName(file) + "\"";
-  // Non-blocking, so that a named pipe cannot hold the program in open(2).
-  const gui::Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    throw IOError("could not open " + name + ": " + std::strerror(errno));
-  }
-  if (!S_ISREG(st.st_mode)) throw IOError("could not open " + name + ": " + NotAFile(st.st_mode));
-  auto tooLarge = [&] {
-    return IOError(name + " is larger than the " + std::to_string(kMaxDocumentBytes >> 20) +
-                   " MB a document may have; it is not read");
-  };
-  if (static_cast<uintmax_t>(st.st_size) > kMaxDocumentBytes) throw tooLarge();
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
+  const OpenedFile opened = OpenDocumentFile(file);
+  // Read straight into the text, which grows only when the file grew meanwhile.
+  std::string bytes(opened.size, '\0');
+  size_t held = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IOError("could not read " + name + ": " + std::strerror(errno));
+    if (held == bytes.size()) {
+      if (held > kMaxDocumentBytes) throw TooLarge(opened.quotedName);  // it grew
+      bytes.resize(std::min<size_t>(held + 65536, kMaxDocumentBytes + 1));
+    }
+    const size_t n = ReadAt(opened, bytes.data() + held, bytes.size() - held, held);
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > kMaxDocumentBytes) throw tooLarge();  // it grew while being read
+    held += n;
   }
+  bytes.resize(held);
   return bytes;
 }
 
 bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
-  pugi::xml_document doc;
-  Source source(item);
-  if (!LoadXml(item, source, doc)) return false;
-  if (!ReadReported(source, [&] { Module1::gPlaque.Read(doc); })) return false;
-  Module1::gQA_XMLDocument = std::move(doc);
-  return true;
+  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source&) {
+    Module1::gPlaque.Read(doc);
+    Module1::KeepCompact(doc);
+    Module1::gQA_XMLDocument = std::move(doc);
+    return true;
+  });
 }
 
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || Missing(item)) return false;
-  pugi::xml_document doc;
-  Source source(item);
-  if (!LoadXml(item, source, doc)) return false;
-  bool read = false;
-  if (!ReadReported(source, [&] { read = Module1::gPhysics.ReadXML(doc, source.Name()); }) ||
-      !read) {
-    return false;
-  }
-  Module1::gPhysics_XMLDocument = std::move(doc);
-  return true;
+  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source& source) {
+    if (!Module1::gPhysics.ReadXML(doc, source.Name())) return false;
+    Module1::KeepCompact(doc);
+    Module1::gPhysics_XMLDocument = std::move(doc);
+    return true;
+  });
 }
 
 void LoadPhysicsFile(const DocumentItem& item) {

@@ -38,18 +38,20 @@ std::string DocumentName(const DocumentItem& file);
 std::string ReadDocumentBytes(const DocumentItem& file);
 
 // The readers. Each reads all or nothing: on false (or an exception) the model,
-// the settings and the global XML documents are as they were. A content error
-// is shown as "error: " + reason + the file's name (and line, for XML).
+// the settings and the global XML documents are as they were. An XML document
+// refused is shown as ""<name>" is not opened: " + reason + ", line n" (an XML
+// error's reason is "XML error: " + the parser's message), once its tree is
+// freed; a binary file's as "error: " + reason + the file's name.
 //
 // A QA export (type vqa6) into Module1::gPlaque and the check point; the
 // document then becomes Module1::gQA_XMLDocument. False for another type, a
 // file that does not load and a document the plan reader refuses (no
-// "properties", a value it cannot read), which is reported.
+// "properties", a value it cannot read, far too much markup), which is reported.
 bool ReadExportFile(const DocumentItem& item);
 // A physics XML (any type; the root element decides) into Module1::gPhysics;
 // the document then becomes Module1::gPhysics_XMLDocument. False for a missing
 // file, a file that does not load and a root of another name (reported by the
-// physics reader). Content the reader cannot read throws a tesqa::Error.
+// physics reader) or content the reader refuses, which is reported.
 bool ReadPhysicsXmlFile(const DocumentItem& item);
 // A binary physics file (Int64 version, then the record) into Module1::gPhysics
 // and the three settings. Throws tesqa::IOError when it cannot be read, and the

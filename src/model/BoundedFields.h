@@ -7,9 +7,11 @@
 // tests put every entry past its bound.
 
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -163,13 +165,25 @@ inline constexpr BoundedField<Seed> kExportSeed[] = {
     {"t_hrs", OfSeed<&Seed::t>, kHours},
 };
 
-// Every number of `table` from the children of `parent` into `record`; a missing
-// or empty element reads as 0.
+// Every number of `table` from the found children into `record`; a missing or
+// empty element reads as 0.
 template <typename Record, size_t N>
-void ReadXmlFields(pugi::xml_node parent, const BoundedField<Record> (&table)[N], Record& record) {
+void ReadXmlFields(const Module1::Children& children, const BoundedField<Record> (&table)[N],
+                   Record& record) {
   for (const BoundedField<Record>& field : table) {
-    field.at(record) = Module1::FindBoundedValueAtNodeName(parent, field.name, field.bound);
+    field.at(record) = Module1::FindBoundedValueAtNodeName(children, field.name, field.bound);
   }
+}
+
+// The names of `table`'s elements and then `more`: what a reader of one element
+// reads.
+template <typename Record, size_t N>
+std::vector<std::string_view> NamesOf(const BoundedField<Record> (&table)[N],
+                                      std::initializer_list<std::string_view> more) {
+  std::vector<std::string_view> names;
+  for (const BoundedField<Record>& field : table) names.push_back(field.name);
+  names.insert(names.end(), more.begin(), more.end());
+  return names;
 }
 
 }  // namespace tesqa::fields

@@ -19,6 +19,8 @@
 namespace {
 
 using Module1::AddXMLNodeTo;
+using Module1::ChildNames;
+using Module1::Children;
 using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
@@ -34,8 +36,46 @@ std::string CurveElementName(int64_t index) {
   return "curveRecord." + std::to_string(index);
 }
 
-int64_t IntegerAt(pugi::xml_node parent, std::string_view name) {
+int64_t IntegerAt(const Children& parent, std::string_view name) {
   return tesqa::ToInteger(FindValueAtNodeName(parent, name));
+}
+
+// What the readers read under each element, in the order the files give it.
+const ChildNames& CurveNames() {
+  static const ChildNames names(tesqa::fields::NamesOf(
+      tesqa::fields::kCurveCoefficients,
+      {"numCPts", "mode", "range", "numPoints", "smooth", "valid", "enable", "dataPts"}));
+  return names;
+}
+const ChildNames& RootNames() {
+  static const ChildNames names{"hdr", "lineAttenData", "pointAttenData", "anisoData"};
+  return names;
+}
+const ChildNames& SectionNames() {
+  static const ChildNames names{"curveRecord.0"};
+  return names;
+}
+const ChildNames& TesHeaderNames() {
+  static const ChildNames names(tesqa::fields::NamesOf(
+      tesqa::fields::kTesPhysicsHeader, {"uniqueID", "menuName", "type", "mode", "geometry"}));
+  return names;
+}
+const ChildNames& OwnHeaderNames() {
+  static const ChildNames names(
+      tesqa::fields::NamesOf(tesqa::fields::kOwnPhysicsHeader,
+                             {"numAnisoCurves", "type", "mode", "geometry", "calcMode",
+                              "physicsListMode", "useLineSrce", "uniqueID", "menuName"}));
+  return names;
+}
+// The planning product's files count the curves beside them; the program's own
+// count them in "hdr".
+const ChildNames& TesAnisotropyNames() {
+  static const ChildNames names({"numAnisoCurves"}, "curveRecord.");
+  return names;
+}
+const ChildNames& OwnAnisotropyNames() {
+  static const ChildNames names({}, "curveRecord.");
+  return names;
 }
 
 // The number in `text`, read as element `name` of `where` at `node`.
@@ -133,8 +173,15 @@ void FillPoints(CurveRecord& curve, std::string_view list, const std::string& wh
     auto item = [&](int64_t n) {
       return "item " + std::to_string(n) + " of \"dataPts\" in " + where;
     };
-    p.x = Module1::BoundedNumberAt(x, item(2 * k + 1), {}, tesqa::fields::kCurvePoint);
-    p.y = Module1::BoundedNumberAt(y, item(2 * k + 2), {}, tesqa::fields::kCurvePoint);
+    // The item's name is made only for its refusal.
+    auto number = [&](std::string_view text, int64_t n) {
+      if (const auto value = tesqa::ReadBoundedNumber(text, tesqa::fields::kCurvePoint)) {
+        return *value;
+      }
+      return Module1::BoundedNumberAt(text, item(n), {}, tesqa::fields::kCurvePoint);
+    };
+    p.x = number(x, 2 * k + 1);
+    p.y = number(y, 2 * k + 2);
     curve.dataPts.push_back(p);
   }
   if (std::string_view extra; items.Next(extra)) ThrowCountMismatch(curve, list, where, false);
@@ -172,9 +219,10 @@ std::string PromisedText(const CurveCount& promised) {
 // contradicts the count.
 bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
   const std::string where = CurveWhere(parent, curve);
-  const pugi::xml_node count = FindByNodeName(curve, "numPoints", where);
+  const Children children(curve, CurveNames(), where);
+  const pugi::xml_node count = children["numPoints"];
   if (CountIn(count, "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) return true;
-  const pugi::xml_node list = FindByNodeName(curve, "dataPts", where);
+  const pugi::xml_node list = children["dataPts"];
   return list && !IsBlank(Module1::ValueText(list, "\"dataPts\" in " + where));
 }
 
@@ -183,11 +231,11 @@ bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
 // (an empty curve would enter the F(r,theta) lookup as radius 0, F 0), and none
 // beyond may hold points. The first curve missing is named before a curve beyond
 // the count: a curve numbered past a gap is no curve too many.
-void ReadAnisotropy(Physics& physics, const CurveCount& promised, pugi::xml_node anisoData,
+void ReadAnisotropy(Physics& physics, const CurveCount& promised, const Children& children,
                     tesqa::PointBudget& budget) {
+  const pugi::xml_node anisoData = children.Parent();
   const int64_t count = promised.count;
-  const std::vector<pugi::xml_node> elements =
-      Module1::FindNumberedChildren(anisoData, "curveRecord.", 0, count);
+  const std::vector<pugi::xml_node> elements = children.Numbered(0, count);
   for (size_t k = 0; k < elements.size(); ++k) {
     if (!elements[k]) {
       throw Module1::AtNode(
@@ -196,8 +244,7 @@ void ReadAnisotropy(Physics& physics, const CurveCount& promised, pugi::xml_node
           anisoData);
     }
   }
-  for (const pugi::xml_node extra :
-       Module1::FindNumberedChildrenFrom(anisoData, "curveRecord.", count)) {
+  for (const pugi::xml_node extra : children.NumberedFrom(count)) {
     if (!HoldsPoints(anisoData, extra)) continue;
     const bool counted = promised.element && promised.element.first_child();
     throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" holds " +
@@ -230,18 +277,18 @@ CurveCount AnisoCount(pugi::xml_node element) {
   return promised;
 }
 
-void ReadCurveSection(CurveRecord& curve, pugi::xml_node root, std::string_view section,
-                      tesqa::PointBudget& budget) {
-  const pugi::xml_node found = FindByNodeName(root, section);
-  if (!found) return;
-  if (const pugi::xml_node element = FindByNodeName(found, CurveElementName(0))) {
-    ReadCurveElement(curve, found, element, budget);
+void ReadCurveSection(CurveRecord& curve, pugi::xml_node section, tesqa::PointBudget& budget) {
+  if (!section) return;
+  if (const pugi::xml_node element = Children(section, SectionNames())["curveRecord.0"]) {
+    ReadCurveElement(curve, section, element, budget);
   }
 }
 
 void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   Physics& physics = file.physics;
-  if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
+  const Children children(root, RootNames());
+  if (const pugi::xml_node element = children["hdr"]) {
+    const Children hdr(element, TesHeaderNames());
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
     physics.type = IntegerAt(hdr, "type");
@@ -251,11 +298,11 @@ void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
     tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kTesPhysicsHeader, file);
   }
   tesqa::PointBudget budget(Physics::kMaxTotalPoints);
-  ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
-  ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
-  if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    ReadAnisotropy(physics, AnisoCount(FindByNodeName(anisoData, "numAnisoCurves")), anisoData,
-                   budget);
+  ReadCurveSection(physics.gr_line, children["lineAttenData"], budget);
+  ReadCurveSection(physics.gr_point, children["pointAttenData"], budget);
+  if (const pugi::xml_node element = children["anisoData"]) {
+    const Children anisoData(element, TesAnisotropyNames());
+    ReadAnisotropy(physics, AnisoCount(anisoData["numAnisoCurves"]), anisoData, budget);
   }
 }
 
@@ -264,27 +311,29 @@ void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   Physics::Settings& settings = file.settings;
   CurveCount promised;
   promised.noHeader = true;
-  if (const pugi::xml_node hdr = FindByNodeName(root, "hdr")) {
-    promised = AnisoCount(FindByNodeName(hdr, "numAnisoCurves"));
+  const Children children(root, RootNames());
+  if (const pugi::xml_node element = children["hdr"]) {
+    const Children hdr(element, OwnHeaderNames());
+    promised = AnisoCount(hdr["numAnisoCurves"]);
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
     settings.calcMode = IntegerAt(hdr, "calcMode");
     settings.tg43ListMode = IntegerAt(hdr, "physicsListMode");
     tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kOwnPhysicsHeader, file);
-    Module1::ReadAt(hdr, [&] {
+    Module1::ReadAt(element, [&] {
       const std::string text = Module1::RequiredText(hdr, "useLineSrce");
-      physics.useLineSrce = tesqa::ToBoolean(
-          NumberIn(text, "useLineSrce", "\"hdr\"", FindByNodeName(hdr, "useLineSrce")));
+      physics.useLineSrce =
+          tesqa::ToBoolean(NumberIn(text, "useLineSrce", "\"hdr\"", hdr["useLineSrce"]));
     });
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
   }
   tesqa::PointBudget budget(Physics::kMaxTotalPoints);
-  ReadCurveSection(physics.gr_line, root, "lineAttenData", budget);
-  ReadCurveSection(physics.gr_point, root, "pointAttenData", budget);
-  if (const pugi::xml_node anisoData = FindByNodeName(root, "anisoData")) {
-    ReadAnisotropy(physics, promised, anisoData, budget);
+  ReadCurveSection(physics.gr_line, children["lineAttenData"], budget);
+  ReadCurveSection(physics.gr_point, children["pointAttenData"], budget);
+  if (const pugi::xml_node anisoData = children["anisoData"]) {
+    ReadAnisotropy(physics, promised, Children(anisoData, OwnAnisotropyNames()), budget);
   } else if (promised.count > 0) {
     throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" is missing"),
                           root);
@@ -304,9 +353,9 @@ namespace {
 void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element,
                       tesqa::PointBudget& budget) {
   const std::string where = CurveWhere(parent, element);
-  auto lookup = [&](std::string_view name) { return FindByNodeName(element, name, where); };
+  const Children children(element, CurveNames(), where);
   auto child = [&](std::string_view name) {
-    const pugi::xml_node found = lookup(name);
+    const pugi::xml_node found = children[name];
     if (!found || !found.first_child()) {
       throw Module1::AtNode(tesqa::NilObjectError("element \"" + std::string(name) +
                                                   "\" is missing or empty in " + where),
@@ -317,7 +366,9 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   auto what = [&](std::string_view name) { return "\"" + std::string(name) + "\" in " + where; };
   auto number = [&](std::string_view name) {
     const pugi::xml_node found = child(name);
-    return NumberIn(Module1::ValueText(found, what(name)), name, where, found);
+    const std::string text = Module1::ValueTextOf(found, [&] { return what(name); });
+    if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
+    return NumberIn(text, name, where, found);
   };
   auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
   auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
@@ -326,8 +377,10 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   fresh.numCPts = integer("numCPts");
   for (const auto& field : tesqa::fields::kCurveCoefficients) {
     const pugi::xml_node found = child(field.name);
-    field.at(fresh) = Module1::BoundedNumberAt(Module1::ValueText(found, what(field.name)),
-                                               what(field.name), found, field.bound);
+    const std::string text = Module1::ValueTextOf(found, [&] { return what(field.name); });
+    const std::optional<double> value = tesqa::ReadBoundedNumber(text, field.bound);
+    field.at(fresh) =
+        value ? *value : Module1::BoundedNumberAt(text, what(field.name), found, field.bound);
   }
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
@@ -336,7 +389,7 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   fresh.valid = boolean("valid");
   fresh.enable = boolean("enable");
   // Without points the list may be left out; when it is there it must be empty.
-  const pugi::xml_node list = fresh.numPoints > 0 ? child("dataPts") : lookup("dataPts");
+  const pugi::xml_node list = fresh.numPoints > 0 ? child("dataPts") : children["dataPts"];
   if (list && list.first_child()) {
     const std::string points = Module1::ValueText(list, what("dataPts"));
     Module1::ReadAt(list, [&] { FillPoints(fresh, points, where, budget); });
@@ -381,7 +434,7 @@ void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
 }
 
 bool Physics::ReadXML(const pugi::xml_document& doc, std::string_view fileName) {
-  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node root = Module1::RootElement(doc);
   if (!root) return false;
   if (tesqa::EqualsIgnoreCase(root.name(), "Tesphysics")) {
     ReadTesPhysics(doc);
@@ -398,14 +451,14 @@ bool Physics::ReadXML(const pugi::xml_document& doc, std::string_view fileName) 
 }
 
 void Physics::ReadTesPhysics(const pugi::xml_document& doc) {
-  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node root = Module1::RootElement(doc);
   tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
   if (root) FillFromTesPhysics(fresh, root);
   *this = std::move(fresh.physics);
 }
 
 void Physics::ReadTesQA(const pugi::xml_document& doc) {
-  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node root = Module1::RootElement(doc);
   tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
   if (root) FillFromTesQA(fresh, root);
   *this = std::move(fresh.physics);
@@ -453,6 +506,31 @@ pugi::xml_document Physics::WriteXML() const {
   return doc;
 }
 
+namespace {
+
+// Writes a carriage return as a character reference: written as it is, the
+// reader would take it for a line end and give back a line feed. Every one in
+// the document is a text's: the writer's own line ends are line feeds.
+class CarriageReturnsKept final : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnsKept(std::ostream& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    std::string_view rest(static_cast<const char*>(data), size);
+    for (size_t cr = rest.find('\r'); cr != std::string_view::npos; cr = rest.find('\r')) {
+      out_.write(rest.data(), static_cast<std::streamsize>(cr));
+      out_ << "&#13;";
+      rest.remove_prefix(cr + 1);
+    }
+    out_.write(rest.data(), static_cast<std::streamsize>(rest.size()));
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace
+
 void Physics::SaveXML(std::ostream& out) const {
-  WriteXML().save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  CarriageReturnsKept writer(out);
+  WriteXML().save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
 }

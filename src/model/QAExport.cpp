@@ -20,19 +20,54 @@
 
 namespace {
 
-// The export's "properties" element, or a null node when there is none.
-pugi::xml_node Properties(const pugi::xml_document& doc) {
-  const pugi::xml_node root = doc.document_element();
-  if (!root) return {};
-  return Module1::FindByNodeName(root, "properties");
+using Module1::ChildNames;
+using Module1::Children;
+
+// What the reader reads under each element of the export, in the order the
+// planning product writes it.
+const ChildNames& RootNames() {
+  static const ChildNames names{"properties"};
+  return names;
+}
+const ChildNames& PropertiesNames() {
+  static const ChildNames names({"header", "QACheckPoint"}, "seed.");
+  return names;
+}
+const ChildNames& HeaderNames() {
+  static const ChildNames names(
+      tesqa::fields::NamesOf(tesqa::fields::kExportHeader,
+                             {"patientName", "inDate", "outDate", "plaqueModel", "numSeedSlots"}));
+  return names;
+}
+const ChildNames& CheckPointNames() {
+  static const ChildNames names(
+      tesqa::fields::NamesOf(tesqa::fields::kExportCheckPoint, {"qaDescription"}));
+  return names;
+}
+const ChildNames& SeedNames() {
+  static const ChildNames names(tesqa::fields::NamesOf(
+      tesqa::fields::kExportSeed, {"slotNum", "srceID", "srceModel", "srceCalibDate"}));
+  return names;
 }
 
-// The date in element `name` of `parent`; an empty or missing one keeps `kept`.
-// A date outside the years any plan can have is refused as one that does not parse.
-tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::string_view owner,
+// The export's "properties" element, or a null node when there is none.
+pugi::xml_node Properties(const pugi::xml_document& doc) {
+  const pugi::xml_node root = Module1::RootElement(doc);
+  if (!root) return {};
+  return Children(root, RootNames())["properties"];
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
+}
+
+// The date in element `name` of `parent`; an empty, blank or missing one keeps
+// `kept`. A date outside the years any plan can have is refused as one that does
+// not parse.
+tesqa::DateTime ReadDate(const Children& parent, std::string_view name, std::string_view owner,
                          const tesqa::DateTime& kept) {
   const std::string text = Module1::FindStringAtNodeName(parent, name);
-  if (text.empty()) return kept;
+  if (IsBlank(text)) return kept;
   std::string fault = " is not a date (use YYYY-MM-DD HH:MM)";
   if (const auto parsed = tesqa::DateTime::Parse(text)) {
     const int year = parsed->Local().year;
@@ -43,7 +78,7 @@ tesqa::DateTime ReadDate(pugi::xml_node parent, std::string_view name, std::stri
   throw Module1::AtNode(
       tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " + "\"" +
                          Module1::ShownFileText(text) + "\"" + fault),
-      Module1::FindByNodeName(parent, name));
+      parent[name]);
 }
 
 std::string SeedName(int64_t number) {
@@ -57,13 +92,14 @@ Seed ReadSeed(pugi::xml_node e, int64_t number) {
   if (!e) return seed;
   using Module1::FindStringAtNodeName;
   using Module1::FindValueAtNodeName;
-  tesqa::fields::ReadXmlFields(e, tesqa::fields::kExportSeed, seed);
+  const Children children(e, SeedNames());
+  tesqa::fields::ReadXmlFields(children, tesqa::fields::kExportSeed, seed);
   seed.r0 = seed.r;
-  seed.slot = tesqa::ToInteger(FindValueAtNodeName(e, "slotNum"));
+  seed.slot = tesqa::ToInteger(FindValueAtNodeName(children, "slotNum"));
   seed.dose0 = seed.srceDose;
-  seed.srceID = FindStringAtNodeName(e, "srceID");
-  seed.srceModel = FindStringAtNodeName(e, "srceModel");
-  seed.calibDate = ReadDate(e, "srceCalibDate", SeedName(number), seed.calibDate);
+  seed.srceID = FindStringAtNodeName(children, "srceID");
+  seed.srceModel = FindStringAtNodeName(children, "srceModel");
+  seed.calibDate = ReadDate(children, "srceCalibDate", SeedName(number), seed.calibDate);
   seed.dkdStrength0 = seed.dkdStrength;
   seed.t0 = seed.t;
   return seed;
@@ -72,13 +108,12 @@ Seed ReadSeed(pugi::xml_node e, int64_t number) {
 // The check point as the export gives it, or as New leaves it.
 using CheckPoint = tesqa::fields::ExportCheckPoint;
 
-CheckPoint ReadCheckPoint(pugi::xml_node properties) {
+CheckPoint ReadCheckPoint(pugi::xml_node qa) {
   CheckPoint read;
-  if (!properties) return read;
-  const pugi::xml_node qa = Module1::FindByNodeName(properties, "QACheckPoint");
   if (!qa) return read;
-  tesqa::fields::ReadXmlFields(qa, tesqa::fields::kExportCheckPoint, read);
-  read.description = Module1::FindStringAtNodeName(qa, "qaDescription");
+  const Children children(qa, CheckPointNames());
+  tesqa::fields::ReadXmlFields(children, tesqa::fields::kExportCheckPoint, read);
+  read.description = Module1::FindStringAtNodeName(children, "qaDescription");
   return read;
 }
 
@@ -86,8 +121,9 @@ CheckPoint ReadCheckPoint(pugi::xml_node properties) {
 
 void Seed::Read(const pugi::xml_document& doc, int64_t number) {
   const pugi::xml_node properties = Properties(doc);
-  const pugi::xml_node e =
-      properties ? Module1::FindByNodeName(properties, SeedName(number)) : pugi::xml_node();
+  const pugi::xml_node e = properties
+                               ? Children(properties, PropertiesNames()).Numbered(number, 1).front()
+                               : pugi::xml_node();
   *this = ReadSeed(e, number);
 }
 
@@ -97,15 +133,17 @@ void Plaque::Read(const pugi::xml_document& doc) {
   const pugi::xml_node properties = Properties(doc);
   if (!properties) {
     // Another document under the export's name: reading it would wipe the case.
-    const pugi::xml_node root = doc.document_element();
+    const pugi::xml_node root = Module1::RootElement(doc);
     throw Module1::AtNode(
         tesqa::FormatError(root ? "the root element <" + Module1::ShownFileText(root.name()) +
                                       "> holds no \"properties\": this is no QA export"
                                 : std::string("the document is empty: this is no QA export")),
         root);
   }
-  const pugi::xml_node header = Module1::FindByNodeName(properties, "header");
-  if (header) {
+  // One pass over the children finds the header, the check point and every seed.
+  const Children children(properties, PropertiesNames());
+  if (const pugi::xml_node element = children["header"]) {
+    const Children header(element, HeaderNames());
     plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
     plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
     plan.outDate = ReadDate(header, "outDate", "the header", plan.outDate);
@@ -120,18 +158,16 @@ void Plaque::Read(const pugi::xml_document& doc) {
               Module1::ShownFileText(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
               "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
               " seed slots a plaque may hold"),
-          Module1::FindByNodeName(header, "numSeedSlots"));
+          header["numSeedSlots"]);
     }
     // A count of 0 or less holds no seeds, and says so.
     plan.numSlots = count > 0 ? count : 0;
   }
-  const CheckPoint checkPoint = ReadCheckPoint(properties);
+  const CheckPoint checkPoint = ReadCheckPoint(children["QACheckPoint"]);
 
   // The view extent: the farthest seed centre from the x axis, at least 5 mm.
   double extent = 5.0;
-  // One pass over the children finds every seed element.
-  const std::vector<pugi::xml_node> elements =
-      Module1::FindNumberedChildren(properties, "seed.", 1, plan.numSlots);
+  const std::vector<pugi::xml_node> elements = children.Numbered(1, plan.numSlots);
   plan.slots.resize(static_cast<size_t>(plan.numSlots));
   for (int64_t i = 0; i < plan.numSlots; ++i) {
     Seed& seed = plan.slots[static_cast<size_t>(i)];

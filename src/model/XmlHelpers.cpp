@@ -1,8 +1,15 @@
 #include "model/XmlHelpers.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/Errors.h"
 #include "model/NumberText.h"
@@ -43,36 +50,67 @@ pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name,
   return found;
 }
 
-std::string ValueText(pugi::xml_node element, std::string_view what) {
-  auto isText = [](pugi::xml_node node) {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-  };
-  const pugi::xml_node first = element.first_child();
-  if (first && !first.next_sibling() && isText(first)) return first.value();
-  std::string text;
-  for (pugi::xml_node child = first; child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) {
-      throw AtNode(tesqa::FormatError(std::string(what) + " holds the element <" +
-                                      ShownFileText(child.name()) + "> inside its value"),
-                   child);
-    }
-    if (isText(child)) text += child.value();  // a comment's text is none of the value's
+namespace {
+
+// The number in the found child `found` (may be null) named `name` of `parent`:
+// 0 when missing or empty, and a number that is not finite or lies beyond
+// `bound` refused. The message's names are made only for a refusal.
+double NumberOf(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
+                std::optional<double> bound) {
+  if (!found || !found.first_child()) return 0.0;
+  auto what = [&] { return ElementOf(name, parent); };
+  const std::string text = ValueTextOf(found, what);
+  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) {
+    if (!bound || tesqa::WithinBound(*value, *bound)) return *value;
+    return BoundedNumberAt(text, what(), found, *bound);
   }
-  return text;
+  return FiniteNumberAt(text, what(), found);
+}
+
+std::string StringOf(pugi::xml_node found, std::string_view name, pugi::xml_node parent) {
+  if (!found || !found.first_child()) return {};
+  return ValueTextOf(found, [&] { return ElementOf(name, parent); });
+}
+
+std::string RequiredTextOf(pugi::xml_node found, std::string_view name, pugi::xml_node parent) {
+  if (!found || !found.first_child()) {
+    throw tesqa::NilObjectError("element \"" + std::string(name) + "\" is missing or empty in \"" +
+                                parent.name() + "\"");
+  }
+  return ValueTextOf(found, [&] { return ElementOf(name, parent); });
+}
+
+// A key of a name that two names equal without regard to case share: its length
+// and its first and last letters, folded. Names of one element rarely share it.
+uint32_t KeyOf(std::string_view name) {
+  if (name.empty()) return 0;
+  auto fold = [](char c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  };
+  return (static_cast<uint32_t>(std::min<size_t>(name.size(), 0xFFFF))) |
+         (fold(name.front()) << 16) | (fold(name.back()) << 24);
+}
+
+}  // namespace
+
+std::string ValueText(pugi::xml_node element, std::string_view what) {
+  return ValueTextOf(element, [what] { return what; });
 }
 
 double FindValueAtNodeName(pugi::xml_node parent, std::string_view name) {
-  const pugi::xml_node found = FindByNodeName(parent, name);
-  if (!found || !found.first_child()) return 0.0;
-  const std::string what = ElementOf(name, parent);
-  return FiniteNumberAt(ValueText(found, what), what, found);
+  return NumberOf(FindByNodeName(parent, name), name, parent, std::nullopt);
+}
+
+double FindValueAtNodeName(const Children& children, std::string_view name) {
+  return NumberOf(children[name], name, children.Parent(), std::nullopt);
+}
+
+double FindBoundedValueAtNodeName(const Children& children, std::string_view name, double bound) {
+  return NumberOf(children[name], name, children.Parent(), bound);
 }
 
 double FindBoundedValueAtNodeName(pugi::xml_node parent, std::string_view name, double bound) {
-  const pugi::xml_node found = FindByNodeName(parent, name);
-  if (!found || !found.first_child()) return 0.0;
-  const std::string what = ElementOf(name, parent);
-  return BoundedNumberAt(ValueText(found, what), what, found, bound);
+  return NumberOf(FindByNodeName(parent, name), name, parent, bound);
 }
 
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
@@ -100,9 +138,11 @@ std::string ShownFileText(std::string_view text) {
 }
 
 std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name) {
-  const pugi::xml_node found = FindByNodeName(parent, name);
-  if (!found || !found.first_child()) return {};
-  return ValueText(found, ElementOf(name, parent));
+  return StringOf(FindByNodeName(parent, name), name, parent);
+}
+
+std::string FindStringAtNodeName(const Children& children, std::string_view name) {
+  return StringOf(children[name], name, children.Parent());
 }
 
 namespace {
@@ -129,20 +169,254 @@ std::optional<int64_t> NumberAfter(std::string_view name, std::string_view prefi
 std::vector<pugi::xml_node> FindNumberedChildren(pugi::xml_node parent, std::string_view prefix,
                                                  int64_t first, int64_t count) {
   RequireParent(parent, prefix);
-  std::vector<pugi::xml_node> found(count > 0 ? static_cast<size_t>(count) : 0);
-  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    const std::optional<int64_t> number = NumberAfter(child.name(), prefix);
-    if (!number || *number < first || *number - first >= count) continue;
-    pugi::xml_node& slot = found[static_cast<size_t>(*number - first)];
-    if (slot) ThrowTwice(parent, {}, std::string(prefix) + tesqa::FormatInteger(*number), child);
-    slot = child;
-  }
-  return found;
+  const ChildNames numbered({}, prefix);
+  return Children(parent, numbered).Numbered(first, count);
 }
 
 std::vector<pugi::xml_node> FindNumberedChildrenFrom(pugi::xml_node parent, std::string_view prefix,
                                                      int64_t first) {
   RequireParent(parent, prefix);
+  const ChildNames numbered({}, prefix);
+  return Children(parent, numbered).NumberedFrom(first);
+}
+
+void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
+                  std::string_view value) {
+  if (doc == nullptr || !parent) return;
+  pugi::xml_node element = parent.append_child(std::string(name).c_str());
+  element.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
+}
+
+int64_t BooleanToInteger(bool value) {
+  return value ? 1 : 0;
+}
+
+std::string RequiredText(pugi::xml_node parent, std::string_view name) {
+  return RequiredTextOf(FindByNodeName(parent, name), name, parent);
+}
+
+std::string RequiredText(const Children& children, std::string_view name) {
+  return RequiredTextOf(children[name], name, children.Parent());
+}
+
+namespace {
+
+// How many bytes of `bytes` equal `a` or `b`.
+size_t CountBytes(std::string_view bytes, char a, char b) {
+  // Eight bytes at a time: a byte equal to one sought becomes 0 in the word
+  // XORed with it, and each zero byte gives a 1 in its lane of `hits`; the
+  // lanes are added up before any can pass 255.
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  auto zeroBytes = [](uint64_t x) { return ~(((x & kLow7) + kLow7) | x) >> 7 & kOnes; };
+  size_t count = 0;
+  size_t at = 0;
+  while (bytes.size() - at >= 8) {
+    uint64_t hits = 0;
+    for (int round = 0; round < 127 && bytes.size() - at >= 8; ++round, at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      hits += zeroBytes(word ^ (kOnes * static_cast<unsigned char>(a))) +
+              zeroBytes(word ^ (kOnes * static_cast<unsigned char>(b)));
+    }
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
+    const uint64_t pairs = (hits & kEvenBytes) + (hits >> 8 & kEvenBytes);
+    count += static_cast<size_t>((pairs * 0x0001000100010001) >> 48);
+  }
+  for (; at < bytes.size(); ++at) count += (bytes[at] == a) + (bytes[at] == b);
+  return count;
+}
+
+}  // namespace
+
+size_t CountMarkup(std::string_view bytes) {
+  return CountBytes(bytes, '<', '=');
+}
+
+size_t LineAt(std::string_view bytes, size_t offset) {
+  const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
+  // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
+  size_t ends = CountBytes(before, '\n', '\r');
+  for (size_t cr = before.find('\r'); cr != std::string_view::npos;
+       cr = before.find('\r', cr + 1)) {
+    ends -= cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+  }
+  return ends + 1;
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
+tesqa::FormatError TooMuchMarkup(size_t markup) {
+  return tesqa::FormatError("it holds " + std::to_string(markup) +
+                            " elements, attributes and other markup, far more than the " +
+                            std::to_string(kMaxDocumentMarkup) +
+                            " that any QA export or physics file may hold");
+}
+
+namespace {
+
+// `load` parses `size` bytes into `doc`; a failure leaves `doc` empty.
+template <typename Load>
+void ParseWith(size_t size, pugi::xml_document& doc, Load&& load) {
+  // Below this the heap keeps little worth giving back.
+  constexpr size_t kLarge = size_t{1} << 20;
+  const pugi::xml_parse_result result = load();
+  if (result) return;
+  doc.reset();
+  if (size >= kLarge) ReleaseFreedMemory();
+  tesqa::XmlError error(std::string("XML error: ") + result.description());
+  error.SetOffset(result.offset);
+  throw error;
+}
+
+}  // namespace
+
+void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
+  doc.reset();
+  if (const size_t markup = CountMarkup(bytes); markup > kMaxDocumentMarkup) {
+    throw TooMuchMarkup(markup);
+  }
+  ParseWith(bytes.size(), doc,
+            [&] { return doc.load_buffer(bytes.data(), bytes.size(), kXmlParseOptions); });
+}
+
+void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc) {
+  doc.reset();
+  if (const size_t markup = CountMarkup({buffer, size}); markup > kMaxDocumentMarkup) {
+    pugi::get_memory_deallocation_function()(buffer);
+    throw TooMuchMarkup(markup);
+  }
+  ParseWith(size, doc, [&] { return doc.load_buffer_inplace_own(buffer, size, kXmlParseOptions); });
+}
+
+namespace {
+
+bool OnlyBlanks(const char* text) {
+  for (; *text; ++text) {
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  }
+  return true;
+}
+
+bool HoldsAnElement(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void KeepCompact(pugi::xml_document& doc) {
+  pugi::xml_document kept;
+  // Blanks beside elements are layout; in a value they are part of its text.
+  std::vector<bool> layout{true};
+  // Without recursion: a document may nest as deep as its markup allows.
+  pugi::xml_node from = doc.first_child();
+  pugi::xml_node into = kept;
+  while (from) {
+    pugi::xml_node copy;
+    if (from.type() == pugi::node_element) {
+      copy = into.append_child(from.name());
+      for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
+    } else if (from.type() != pugi::node_pcdata || !layout.back() || !OnlyBlanks(from.value())) {
+      into.append_copy(from);
+    }
+    if (copy && from.first_child()) {
+      layout.push_back(HoldsAnElement(from));
+      from = from.first_child();
+      into = copy;
+      continue;
+    }
+    while (from && !from.next_sibling()) {
+      from = from.parent();
+      into = into.parent();
+      layout.pop_back();
+      if (from.type() == pugi::node_document) from = pugi::xml_node();
+    }
+    if (from) from = from.next_sibling();
+  }
+  doc = std::move(kept);
+}
+
+pugi::xml_node RootElement(const pugi::xml_document& doc) {
+  pugi::xml_node root;
+  for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (root) {
+      throw AtNode(tesqa::FormatError("the document holds a second root element \"" +
+                                      ShownFileText(child.name()) + "\""),
+                   child);
+    }
+    root = child;
+  }
+  return root;
+}
+
+ChildNames::ChildNames(std::initializer_list<std::string_view> names,
+                       std::string_view numberedPrefix)
+    : ChildNames(std::vector<std::string_view>(names), numberedPrefix) {}
+
+ChildNames::ChildNames(const std::vector<std::string_view>& names, std::string_view numberedPrefix)
+    : names_(names), prefix_(numberedPrefix) {
+  if (names_.size() > kMaxNames) throw std::logic_error("too many names for one element");
+  for (const std::string_view name : names_) keys_.push_back(KeyOf(name));
+}
+
+Children::Children(pugi::xml_node parent, const ChildNames& names, std::string_view where)
+    : parent_(parent), names_(names), where_(where) {
+  const size_t count = names.names_.size();
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = child.name();
+    const uint32_t key = KeyOf(name);
+    size_t k = 0;
+    while (k < count &&
+           (names.keys_[k] != key || !tesqa::EqualsIgnoreCase(name, names.names_[k]))) {
+      ++k;
+    }
+    if (k < count) {
+      if (found_[k]) Twice(names.names_[k], child);
+      found_[k] = child;
+    } else if (!names.prefix_.empty()) {
+      if (const std::optional<int64_t> number = NumberAfter(name, names.prefix_)) {
+        numbered_.push_back({*number, child});
+      }
+    }
+  }
+}
+
+void Children::Twice(std::string_view name, pugi::xml_node second) const {
+  ThrowTwice(parent_, where_, name, second);
+}
+
+pugi::xml_node Children::operator[](std::string_view name) const {
+  const std::vector<std::string_view>& names = names_.names_;
+  for (size_t i = 0, k = next_; i < names.size(); ++i, ++k) {
+    if (k == names.size()) k = 0;
+    if (names[k] != name) continue;
+    next_ = k + 1;
+    return found_[k];
+  }
+  throw std::logic_error("\"" + std::string(name) + "\" is not among the names read");
+}
+
+std::vector<pugi::xml_node> Children::Numbered(int64_t first, int64_t count) const {
+  std::vector<pugi::xml_node> found(count > 0 ? static_cast<size_t>(count) : 0);
+  for (const NumberedChild& child : numbered_) {
+    if (child.number < first || child.number - first >= count) continue;
+    pugi::xml_node& slot = found[static_cast<size_t>(child.number - first)];
+    if (slot) Twice(std::string(names_.prefix_) + tesqa::FormatInteger(child.number), child.node);
+    slot = child.node;
+  }
+  return found;
+}
+
+std::vector<pugi::xml_node> Children::NumberedFrom(int64_t first) const {
   // Numbered in document order, then sorted by number: a number given twice
   // lies next to itself, in document order.
   struct Numbered {
@@ -151,9 +425,8 @@ std::vector<pugi::xml_node> FindNumberedChildrenFrom(pugi::xml_node parent, std:
     pugi::xml_node node;
   };
   std::vector<Numbered> numbered;
-  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    const std::optional<int64_t> number = NumberAfter(child.name(), prefix);
-    if (number && *number >= first) numbered.push_back({*number, numbered.size(), child});
+  for (const NumberedChild& child : numbered_) {
+    if (child.number >= first) numbered.push_back({child.number, numbered.size(), child.node});
   }
   std::vector<pugi::xml_node> found;
   found.reserve(numbered.size());
@@ -170,30 +443,9 @@ std::vector<pugi::xml_node> FindNumberedChildrenFrom(pugi::xml_node parent, std:
     }
   }
   if (second != nullptr) {
-    ThrowTwice(parent, {}, std::string(prefix) + tesqa::FormatInteger(second->number),
-               second->node);
+    Twice(std::string(names_.prefix_) + tesqa::FormatInteger(second->number), second->node);
   }
   return found;
-}
-
-void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
-                  std::string_view value) {
-  if (doc == nullptr || !parent) return;
-  pugi::xml_node element = parent.append_child(std::string(name).c_str());
-  element.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
-}
-
-int64_t BooleanToInteger(bool value) {
-  return value ? 1 : 0;
-}
-
-std::string RequiredText(pugi::xml_node parent, std::string_view name) {
-  const pugi::xml_node found = FindByNodeName(parent, name);
-  if (!found || !found.first_child()) {
-    throw tesqa::NilObjectError("element \"" + std::string(name) + "\" is missing or empty in \"" +
-                                parent.name() + "\"");
-  }
-  return ValueText(found, ElementOf(name, parent));
 }
 
 }  // namespace Module1

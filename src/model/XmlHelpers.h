@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +20,103 @@ namespace Module1 {
 // expanded.
 inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
+// The most markup a document may hold: every element, text, comment or other
+// node of the tree begins at a "<", and every attribute needs a "=". The largest
+// documents the planning product writes hold about 40 000 of them (1000 seed
+// slots of some 20 values each, written as start and end tags; a physics of 1000
+// curves about 30 000): twelve times that bounds what any document can cost
+// (at most about a million nodes, some 70 MB of tree) far below the size bound.
+inline constexpr size_t kMaxDocumentMarkup = 500'000;
+
+// How many "<" and "=" `bytes` holds, in one scan without a tree.
+size_t CountMarkup(std::string_view bytes);
+// The line, from 1, of the byte at `offset` of `bytes`; a line ends in LF, CR LF
+// or a CR alone.
+size_t LineAt(std::string_view bytes, size_t offset);
+
+// Parses `bytes` into `doc` with kXmlParseOptions. A document holding more than
+// kMaxDocumentMarkup is refused before any tree is built (tesqa::FormatError), a
+// document that does not parse is a tesqa::XmlError "XML error: <message>" at
+// its place; either way `doc` is left empty, and the memory of a large one goes
+// back to the system.
+void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
+// As ParseDocument, parsing the `size` bytes at `buffer` in place: the buffer,
+// allocated with the XML library's allocation function, is the document's from
+// then on, refused or not (no copy of a large document is made).
+void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc);
+// The refusal of a document that holds `markup`, more than kMaxDocumentMarkup.
+tesqa::FormatError TooMuchMarkup(size_t markup);
+// Gives the memory freed after a large document back to the system.
+void ReleaseFreedMemory();
+
+// Keeps of a document read what it says: its elements, attributes and texts, in
+// memory of their own, without the blanks between elements and without the
+// bytes it was read from (a large comment or padding is not held on to).
+void KeepCompact(pugi::xml_document& doc);
+
+// The document's root element, or a null node when it has none. A document has
+// one: a second root element is a tesqa::FormatError at it.
+pugi::xml_node RootElement(const pugi::xml_document& doc);
+
+// The names of the children that a reader reads under one kind of element, made
+// once per kind: plain names, and optionally numbered ones (`prefix` + a number
+// in plain decimal digits, as FormatInteger writes it). At most kMaxNames names.
+class ChildNames {
+ public:
+  static constexpr size_t kMaxNames = 32;
+  ChildNames(std::initializer_list<std::string_view> names, std::string_view numberedPrefix = {});
+  explicit ChildNames(const std::vector<std::string_view>& names,
+                      std::string_view numberedPrefix = {});
+  size_t size() const { return names_.size(); }
+
+ private:
+  friend class Children;
+  std::vector<std::string_view> names_;
+  std::vector<uint32_t> keys_;  // of the names with letters folded, to pass others by quickly
+  std::string_view prefix_;
+};
+
+// The children of `parent` that a reader reads, found in one pass over its
+// children: each child named in `names` (names compared without regard to
+// case), and every numbered one in document order. A second child of one name
+// says the value twice: a tesqa::FormatError "<where> holds "<name>" twice" at
+// the second, where `where` names the parent (its quoted name when empty); other
+// nodes (blanks, comments, elements not read) cost no lookup. A null parent
+// finds nothing.
+class Children {
+ public:
+  Children(pugi::xml_node parent, const ChildNames& names, std::string_view where = {});
+  pugi::xml_node Parent() const { return parent_; }
+  // The child of a name in `names`, or a null node. Asked in the order of
+  // `names`, each costs one comparison.
+  pugi::xml_node operator[](std::string_view name) const;
+  // The numbered children of a number from `first` to first + count - 1: entry k
+  // is the child for number first + k, or a null node; a number in that range
+  // given twice is refused at its second.
+  std::vector<pugi::xml_node> Numbered(int64_t first, int64_t count) const;
+  // The numbered children of a number of `first` or more, in document order; a
+  // number given twice is refused at the second that comes first in the document.
+  std::vector<pugi::xml_node> NumberedFrom(int64_t first) const;
+
+ private:
+  struct NumberedChild {
+    int64_t number;
+    pugi::xml_node node;
+  };
+  [[noreturn]] void Twice(std::string_view name, pugi::xml_node second) const;
+  pugi::xml_node parent_;
+  const ChildNames& names_;
+  std::string_view where_;
+  std::array<pugi::xml_node, ChildNames::kMaxNames> found_{};
+  std::vector<NumberedChild> numbered_;
+  mutable size_t next_ = 0;  // where the next lookup is expected
+};
+
 // The direct child whose name equals `name` without regard to case, or a null
 // node. A second such child says the value twice: a tesqa::FormatError
 // "<where> holds "<name>" twice" at the second one, where `where` names the
 // parent (its quoted name when empty). A null parent throws
-// tesqa::NilObjectError. Every lookup of the readers goes through it.
+// tesqa::NilObjectError.
 pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name,
                               std::string_view where = {});
 // The text of a value element: all its text and CDATA joined, whatever comments
@@ -29,15 +124,21 @@ pugi::xml_node FindByNodeName(pugi::xml_node parent, std::string_view name,
 // tesqa::FormatError "<what> holds the element <x> inside its value" at that
 // element: joining around it would read a value the file does not hold.
 std::string ValueText(pugi::xml_node element, std::string_view what);
+// As ValueText, `what()` called only for the refusal.
+template <typename What>
+std::string ValueTextOf(pugi::xml_node element, What&& what);
 // The found child's text by the number rule; 0 when missing or empty. A number
-// that is not finite is a tesqa::FormatError that names the element.
+// that is not finite is a tesqa::FormatError that names the element. The forms
+// that take Children are the readers'; those that take a parent look it up alone.
 double FindValueAtNodeName(pugi::xml_node parent, std::string_view name);
+double FindValueAtNodeName(const Children& children, std::string_view name);
 // `text` by the number rule; one that is not finite is a tesqa::FormatError
 // "<what>: "<text>" is not a finite number" at the place of `node`.
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
 // As FindValueAtNodeName and FiniteNumberAt, and a number more than `bound` either
 // side of 0 is a tesqa::FormatError "<what>: "<text>" is out of range ...".
 double FindBoundedValueAtNodeName(pugi::xml_node parent, std::string_view name, double bound);
+double FindBoundedValueAtNodeName(const Children& children, std::string_view name, double bound);
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
                        double bound);
 // A text from a file as a message shows it: long texts are cut at a UTF-8
@@ -45,6 +146,7 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
 std::string ShownFileText(std::string_view text);
 // The found child's text unchanged; "" when missing or empty.
 std::string FindStringAtNodeName(pugi::xml_node parent, std::string_view name);
+std::string FindStringAtNodeName(const Children& children, std::string_view name);
 // Appends <name>value</name> as the last child of `parent`; nothing when either
 // the document or the parent is null.
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
@@ -85,8 +187,28 @@ void ReadAt(pugi::xml_node node, Read&& read) {
   }
 }
 
+template <typename What>
+std::string ValueTextOf(pugi::xml_node element, What&& what) {
+  auto isText = [](pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+  };
+  const pugi::xml_node first = element.first_child();
+  if (first && !first.next_sibling() && isText(first)) return first.value();
+  std::string text;
+  for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) {
+      throw AtNode(tesqa::FormatError(std::string(what()) + " holds the element <" +
+                                      ShownFileText(child.name()) + "> inside its value"),
+                   child);
+    }
+    if (isText(child)) text += child.value();  // a comment's text is none of the value's
+  }
+  return text;
+}
+
 // The text of the element, which must exist and hold one ("useLineSrce"): a
 // missing or empty one throws tesqa::NilObjectError.
 std::string RequiredText(pugi::xml_node parent, std::string_view name);
+std::string RequiredText(const Children& children, std::string_view name);
 
 }  // namespace Module1

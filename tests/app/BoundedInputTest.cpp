@@ -286,12 +286,11 @@ TEST_F(BoundedInput, DamagedOrFarFilesAreRefusedWithAMessageAndTheCaseStays) {
        "error: the version number is 0, not 1: this is no physics record the program wrote in "
        "\"zeros.tesqa\""},
       {"far-point.vqa6", export1,
-       "error: \"qaCoord_X\" of \"QACheckPoint\": \"1e308\" is out of range (more than 10000 "
-       "either "
-       "side of 0) in \"far-point.vqa6\", line 14"},
+       "\"far-point.vqa6\" is not opened: \"qaCoord_X\" of \"QACheckPoint\": \"1e308\" is out of "
+       "range (more than 10000 either side of 0), line 14"},
       {"far-seed.vqa6", export2,
-       "error: \"srceCenter_X\" of \"seed.1\": \"1e308\" is out of range (more than 10000 either "
-       "side of 0) in \"far-seed.vqa6\", line 22"},
+       "\"far-seed.vqa6\" is not opened: \"srceCenter_X\" of \"seed.1\": \"1e308\" is out of "
+       "range (more than 10000 either side of 0), line 22"},
   };
   for (const File& f : files) {
     const std::filesystem::path file = folder_ / f.name;
@@ -322,9 +321,8 @@ TEST_F(BoundedInput, ABundleThatLacksAnAnisotropyCurveIsRefused) {
   EXPECT_TRUE(DropFiles(&w, {folder_ / "Lacking.vphys6"}));
   ASSERT_FALSE(feedback.messages.empty());
   EXPECT_EQ(feedback.messages.front(),
-            "error: \"numAnisoCurves\" is 6 but \"curveRecord.1\" is missing in "
-            "\"Lacking.vphys6/Physics.xml\", "
-            "line 54");
+            "\"Lacking.vphys6/Physics.xml\" is not opened: \"numAnisoCurves\" is 6 but "
+            "\"curveRecord.1\" is missing, line 54");
   EXPECT_EQ(PhysicsBytes(), physics);
   ExpectNoNonFinite(w, "lacking bundle");
 }

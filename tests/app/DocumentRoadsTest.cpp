@@ -58,10 +58,11 @@ class Log : public tesqa::testing::RecordingFeedback {
         text.replace(at, folder.size(), "…");
       }
     }
-    // Parser and I/O wording is the library's: only its prefix is compared.
+    // Parser and I/O wording is the library's: only what comes before it is compared.
     for (const char* prefix : {"XML error: ", "error: "}) {
-      if (text.rfind(prefix, 0) == 0) {
-        entries.push_back("message: " + std::string(prefix) + "...");
+      const size_t at = text.find(prefix);
+      if (at == 0 || (at != std::string::npos && text.rfind("\" is not opened: ", at) + 17 == at)) {
+        entries.push_back("message: " + text.substr(0, at) + prefix + "...");
         return;
       }
     }
@@ -221,13 +222,15 @@ std::vector<RoadCase> Cases() {
        R::Drop,
        file("broken.xml", kBrokenXml),
        true,
-       {"physics broken.xml", "message: XML error: ...", kNotRecognized},
+       {"physics broken.xml", "message: \"broken.xml\" is not opened: XML error: ...",
+        kNotRecognized},
        kNothing},
       {"export that does not parse",
        R::Drop,
        file("broken.vqa6", kBrokenXml),
        true,
-       {"export broken.vqa6", "message: XML error: ...", kNotRecognized},
+       {"export broken.vqa6", "message: \"broken.vqa6\" is not opened: XML error: ...",
+        kNotRecognized},
        kNothing},
       {"file of another type",
        R::Drop,
@@ -351,7 +354,7 @@ std::vector<RoadCase> Cases() {
        R::System,
        file("broken.xml", kBrokenXml),
        true,
-       {"physics broken.xml", "message: XML error: ..."},
+       {"physics broken.xml", "message: \"broken.xml\" is not opened: XML error: ..."},
        kNothing},
       {"file of another type",
        R::System,
@@ -460,11 +463,15 @@ TEST_F(DocumentRoads, AStoppedReadChangesNothingAndRunsNoSuccessStep) {
     EXPECT_EQ(tesqa::HandleDroppedDocument(item, target), OpenOutcome::Nothing) << item;
     EXPECT_EQ(tesqa::OpenDocument(item, target), OpenOutcome::Nothing) << item;
     // The user is told why, on both roads, and no success step runs.
-    const std::string opened =
-        item.extension() == ".vqa6" ? "export date.vqa6" : "physics curve.xml";
-    const std::vector<std::string> expected = {opened, "message: error: ...",
-                                               "message: The dropped object was not recognized",
-                                               opened, "message: error: ..."};
+    const bool date = item.extension() == ".vqa6";
+    const std::string opened = date ? "export date.vqa6" : "physics curve.xml";
+    const std::string told =
+        date ? "message: \"date.vqa6\" is not opened: \"inDate\" of the header: \"the twelfth\" is "
+               "not a date (use YYYY-MM-DD HH:MM), line 7"
+             : "message: \"curve.xml\" is not opened: element \"dataPts\" is missing or empty in "
+               "\"lineAttenData/curveRecord.0\", line 19";
+    const std::vector<std::string> expected = {
+        opened, told, "message: The dropped object was not recognized", opened, told};
     EXPECT_EQ(log.entries, expected) << item;
     EXPECT_EQ(Module1::gPhysics, physicsBefore) << item;
     EXPECT_EQ(Module1::gPlaque, plaqueBefore) << item;
@@ -505,20 +512,20 @@ TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
   const fs::path dir = folder_.path();
   const Case cases[] = {
       {File(dir, "broken.vqa6", "<TesQAExport>\n  <properties>\n  </propertie>\n</TesQAExport>"),
-       "XML error: Start-end tags mismatch in \"broken.vqa6\", line 3"},
+       "\"broken.vqa6\" is not opened: XML error: Start-end tags mismatch, line 3"},
       // Lines ended as other systems end them count alike.
       {File(dir, "crlf.vqa6",
             "<TesQAExport>\r\n  <properties>\r\n  </propertie>\r\n</TesQAExport>"),
-       "XML error: Start-end tags mismatch in \"crlf.vqa6\", line 3"},
+       "\"crlf.vqa6\" is not opened: XML error: Start-end tags mismatch, line 3"},
       {File(dir, "cr.vqa6", "<TesQAExport>\r  <properties>\r  </propertie>\r</TesQAExport>"),
-       "XML error: Start-end tags mismatch in \"cr.vqa6\", line 3"},
+       "\"cr.vqa6\" is not opened: XML error: Start-end tags mismatch, line 3"},
       {File(dir, "date.vqa6", badDate),
-       "error: \"inDate\" of the header: \"the twelfth\" is not a date (use YYYY-MM-DD HH:MM) in "
-       "\"date.vqa6\", line " +
+       "\"date.vqa6\" is not opened: \"inDate\" of the header: \"the twelfth\" is not a date (use "
+       "YYYY-MM-DD HH:MM), line " +
            std::to_string(dateLine)},
       {File(dir, "other.vqa6", "<?xml version=\"1.0\"?>\n<TesQA>\n  <hdr/>\n</TesQA>\n"),
-       "error: the root element <TesQA> holds no \"properties\": this is no QA export in "
-       "\"other.vqa6\", line 2"},
+       "\"other.vqa6\" is not opened: the root element <TesQA> holds no \"properties\": this is no "
+       "QA export, line 2"},
       {Bundle(dir, "I125.vphys6", false) / "Physics.xml", ""},
       {File(dir, "cut.tesqa", cut), ""},
   };
@@ -533,10 +540,11 @@ TEST_F(DocumentRoads, ReadErrorsNameTheFileAndTheLine) {
     if (!k.message.empty()) {
       EXPECT_EQ(feedback.messages[0], k.message);
     } else if (k.item.extension() == ".xml") {
-      EXPECT_EQ(feedback.messages[0],
-                "error: element \"dataPts\" is missing or empty in \"lineAttenData/curveRecord.0\" "
-                "in \"I125.vphys6/Physics.xml\", line " +
-                    std::to_string(curveLine));
+      EXPECT_EQ(
+          feedback.messages[0],
+          "\"I125.vphys6/Physics.xml\" is not opened: element \"dataPts\" is missing or empty "
+          "in \"lineAttenData/curveRecord.0\", line " +
+              std::to_string(curveLine));
     } else {
       EXPECT_EQ(feedback.messages[0].rfind("error: ", 0), 0u);
       EXPECT_NE(feedback.messages[0].find(" in \"cut.tesqa\""), std::string::npos)
@@ -634,7 +642,8 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
   feedback.messages.clear();
   EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(atLimit));
   ASSERT_EQ(feedback.messages.size(), 1u);
-  EXPECT_EQ(feedback.messages[0].rfind("XML error: ", 0), 0u) << feedback.messages[0];
+  EXPECT_EQ(feedback.messages[0].rfind("\"limit.xml\" is not opened: XML error: ", 0), 0u)
+      << feedback.messages[0];
 }
 
 namespace {

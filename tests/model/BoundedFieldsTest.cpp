@@ -316,12 +316,15 @@ TEST_F(BoundedFields, EveryBoundedNumberOfEveryFormatIsTakenAtItsBoundAndRefused
         const std::string text = tesqa::FormatShortest(past);
         const std::string fault =
             std::isinf(past) ? "is not a finite number" : tesqa::OutOfRangeText(field.bound);
-        std::string where = " in \"" + format.file + "\"";
-        if (format.format != Format::Binary) where += ", line " + std::to_string(line);
         const std::string named = format.format == Format::Binary && std::isinf(past)
                                       ? "\"" + field.name + "\""
                                       : Named(format.format, field, text);
-        EXPECT_EQ(messages, std::vector<std::string>{"error: " + named + " " + fault + where});
+        const std::string message =
+            format.format == Format::Binary
+                ? "error: " + named + " " + fault + " in \"" + format.file + "\""
+                : "\"" + format.file + "\" is not opened: " + named + " " + fault + ", line " +
+                      std::to_string(line);
+        EXPECT_EQ(messages, std::vector<std::string>{message});
         EXPECT_EQ(gPhysics, physicsBefore) << past;
         EXPECT_EQ(gPlaque, plaqueBefore) << past;
         EXPECT_EQ(Physics::Settings::Current(), settingsBefore) << past;

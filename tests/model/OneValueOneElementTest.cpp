@@ -336,6 +336,16 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
        "\"seed.13\" holds \"srceCalibDate\" twice"},
       {Kind::Export, "a decayed strength", Twice(qa, {{"seed.2"}, "dkdStrength"}, "5.9"),
        "\"seed.2\" holds \"dkdStrength\" twice"},
+      // A document has one root: a second is refused in every kind, whatever its name.
+      {Kind::Planning, "a second physics", Twice(planning, {{}, "TesPhysics"}),
+       "the document holds a second root element \"TesPhysics\""},
+      {Kind::Own, "a second physics, in capitals", Twice(own, {{}, "TesQA"}, "", true),
+       "the document holds a second root element \"TESQA\""},
+      {Kind::Export, "a second export", Twice(qa, {{}, "TesQAExport"}),
+       "the document holds a second root element \"TesQAExport\""},
+      {Kind::Export, "another element after the export",
+       Inside(qa, {{}, "TesQAExport"}, "<note/>", qa.size() - qa.find("<TesQAExport>") - 13),
+       "the document holds a second root element \"note\""},
       {Kind::Export, "an element inside a source identifier",
        Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
        "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
@@ -347,9 +357,9 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
     bool read = true;
     const std::vector<std::string> messages = Open(k.kind, k.damaged.text, read);
     EXPECT_FALSE(read);
-    EXPECT_EQ(messages,
-              std::vector<std::string>{"error: " + k.message + " in \"" + FileName(k.kind) +
-                                       "\", line " + std::to_string(k.damaged.line)});
+    EXPECT_EQ(messages, std::vector<std::string>{"\"" + std::string(FileName(k.kind)) +
+                                                 "\" is not opened: " + k.message + ", line " +
+                                                 std::to_string(k.damaged.line)});
     ExpectSame(Loaded::Now(), loaded_, what);
   }
 }

@@ -131,9 +131,8 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
       const std::vector<std::string> messages = Open(Write(own, doc), read);
       EXPECT_FALSE(read);
       const std::string file = own ? "own.xml" : "Case.vphys6/Physics.xml";
-      EXPECT_EQ(messages,
-                std::vector<std::string>{"error: " + k.message + " in \"" + file + "\", line " +
-                                         std::to_string(LineOf(doc, k.tag))});
+      EXPECT_EQ(messages, std::vector<std::string>{"\"" + file + "\" is not opened: " + k.message +
+                                                   ", line " + std::to_string(LineOf(doc, k.tag))});
       EXPECT_EQ(Module1::gPhysics, loaded_);
       EXPECT_EQ(Physics::Settings::Current(), settings_);
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "model/PhysicsSamples.h"
 #include "model/XmlHelpers.h"
 #include "support/RecordingFeedback.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -349,12 +349,10 @@ TEST_F(PhysicsRefusal, WhatTheProgramWritesReadsBack) {
   defaults.Init();
   Physics demo;
   {
-    const char* source = std::getenv("TESQA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file(
-        (std::filesystem::path(source) / "samples" / "I125-6711.vphys6" / "Physics.xml").c_str(),
-        Module1::kXmlParseOptions));
+    ASSERT_TRUE(
+        doc.load_file((tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
+                      Module1::kXmlParseOptions));
     demo.Init();
     ASSERT_TRUE(demo.ReadXML(doc));
   }

@@ -234,14 +234,18 @@ TEST_F(QAExportRead, RangeIsTwiceTheFarthestCentreFromTheXAxisAtLeastTen) {
   }
 }
 
-TEST_F(QAExportRead, EmptyOrMissingDatesKeepTheirInitValues) {
-  Module1::gPlaque.Read(
-      Parse(Export("<header><inDate></inDate><numSeedSlots>2</numSeedSlots></header>" +
-                   SeedAt(1, 0, 1, 0, "") + "<seed.2><srceID>6711</srceID></seed.2>")));
+// A date of only blanks is as empty as one without text: surrounding blanks are
+// ignored everywhere else.
+TEST_F(QAExportRead, EmptyBlankOrMissingDatesKeepTheirInitValues) {
+  Module1::gPlaque.Read(Parse(
+      Export("<header><inDate></inDate><outDate> \n\t </outDate><numSeedSlots>3</numSeedSlots>"
+             "</header>" +
+             SeedAt(1, 0, 1, 0, "") + "<seed.2><srceID>6711</srceID></seed.2>" +
+             SeedAt(3, 0, 1, 0, " "))));
   const Plaque& p = Module1::gPlaque;
   EXPECT_EQ(p.inDate, now_);
   EXPECT_EQ(p.outDate, now_);
-  ASSERT_EQ(p.slots.size(), 2u);
+  ASSERT_EQ(p.slots.size(), 3u);
   for (const Seed& s : p.slots) EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1));
 }
 
@@ -398,8 +402,6 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
       {Header("3") + kCheckPoint + SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0) +
            SeedAt(3, 0, 1, 0, "2026-02-30"),
        "\"srceCalibDate\" of seed.3: \"2026-02-30\" is not a date (use YYYY-MM-DD HH:MM)"},
-      {Header("1") + kCheckPoint + SeedAt(1, 0, 1, 0, " "),
-       "\"srceCalibDate\" of seed.1: \" \" is not a date (use YYYY-MM-DD HH:MM)"},
       {Header("1001") + kCheckPoint,
        "\"numSeedSlots\" of the header: \"1001\" is more than the 1000 seed slots a plaque may "
        "hold"},
