@@ -175,6 +175,12 @@ std::optional<double> ReadFiniteNumber(std::string_view text) {
   return value;
 }
 
+std::optional<double> ReadBoundedNumber(std::string_view text, double bound) {
+  const std::optional<double> value = ReadFiniteNumber(text);
+  if (!value || !WithinBound(*value, bound)) return std::nullopt;
+  return value;
+}
+
 std::optional<double> ReadTypedNumber(std::string_view text, double bound) {
   const std::optional<double> number = WholeNumber(text);
   if (!number || !WithinBound(*number, bound)) return std::nullopt;

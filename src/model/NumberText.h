@@ -24,6 +24,11 @@ std::optional<int64_t> ReadCount(std::string_view text);
 // one that is not finite ("inf", "NaN"): such a value is refused, never used.
 std::optional<double> ReadFiniteNumber(std::string_view text);
 
+// As ReadFiniteNumber, and nothing too when the number lies more than `bound`
+// either side of 0 (the bounds of NumberBounds.h): the files' rule, the leading
+// number of the text.
+std::optional<double> ReadBoundedNumber(std::string_view text, double bound);
+
 // A number the user typed or pasted into a field or cell: the whole text, blanks
 // around it aside, is one number as ReadLeadingNumber reads it ("0.965", "-.5",
 // "1e3"), finite and at most `bound` either side of 0 (the bounds of
