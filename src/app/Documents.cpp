@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "app/AtomicFile.h"
-#include "app/Descriptor.h"
 #include "app/FileTypes.h"
+#include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
@@ -201,7 +201,7 @@ std::string DocumentName(const DocumentItem& file) {
 std::string ReadDocumentBytes(const DocumentItem& file) {
   const std::string name = "\"" + DocumentName(file) + "\"";
   // Non-blocking, so that a named pipe cannot hold the program in open(2).
-  const gui::Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
