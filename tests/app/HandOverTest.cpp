@@ -1558,6 +1558,16 @@ FileMenu FileMenuOf(BrachyWndw& w, const char* itemName) {
   return file;
 }
 
+// Opens the menu of `file` with the mouse and clicks its item; false when the
+// menu did not open.
+bool ChooseWithTheMouse(const FileMenu& file) {
+  QTest::mouseClick(file.bar, Qt::LeftButton, {},
+                    file.bar->actionGeometry(file.menu->menuAction()).center());
+  if (!WaitUntil([&] { return file.menu->isVisible(); })) return false;
+  QTest::mouseClick(file.menu, Qt::LeftButton, {}, file.menu->actionGeometry(file.item).center());
+  return true;
+}
+
 // What the user chose runs before a document handed over meanwhile: New, chosen
 // from the File menu while a launch's physics file waits for the menu, clears
 // the case first, and the physics file then opens on the Physics tab.
@@ -1615,10 +1625,7 @@ TEST_F(HandOverTest, DocumentsWaitUntilAChosenCommandHasRunToItsEnd) {
     ran = launch.get() == Delivery::Outcome::Taken;
     return true;
   });
-  QTest::mouseClick(file.bar, Qt::LeftButton, {},
-                    file.bar->actionGeometry(file.menu->menuAction()).center());
-  ASSERT_TRUE(WaitUntil([&] { return file.menu->isVisible(); }));
-  QTest::mouseClick(file.menu, Qt::LeftButton, {}, file.menu->actionGeometry(file.item).center());
+  ASSERT_TRUE(ChooseWithTheMouse(file));
   ASSERT_TRUE(WaitUntil([&] { return ran; }, kWaitMs)) << "the command did not run to its end";
   EXPECT_FALSE(openedInside) << "the document opened while the command ran";
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }))
@@ -1637,10 +1644,7 @@ TEST_F(HandOverTest, AChosenCommandWhoseWindowWentHoldsNoDocumentBack) {
     ran = true;
     return true;
   });
-  QTest::mouseClick(file.bar, Qt::LeftButton, {},
-                    file.bar->actionGeometry(file.menu->menuAction()).center());
-  ASSERT_TRUE(WaitUntil([&] { return file.menu->isVisible(); }));
-  QTest::mouseClick(file.menu, Qt::LeftButton, {}, file.menu->actionGeometry(file.item).center());
+  ASSERT_TRUE(ChooseWithTheMouse(file));
   ASSERT_TRUE(tesqa::gui::ChosenCommands::Instance().Waiting()) << "New ran inside the menu";
   CloseMainWindow();  // before the event loop runs New
   EXPECT_FALSE(tesqa::gui::ChosenCommands::Instance().Waiting());
