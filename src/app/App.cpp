@@ -386,7 +386,7 @@ void App::WorkOffHandedOver() {
   if (!opened_ || (handedOver_.empty() && !toFront_ && unopened_.Total() == 0)) return;
   // One at a time, and never from inside a message box, a dialog or a menu,
   // whatever arrives while one is open; a command the user chose runs first.
-  // (A chosen command says when it has run.)
+  // A chosen command says when it has run: nothing is tried again meanwhile.
   if (tesqa::gui::ChosenCommands::Instance().Waiting()) return;
   if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     handOverTimer_->start(kHandOverRetryMs);

@@ -573,12 +573,12 @@ TEST_F(HandOverTest, WhileTheMostDocumentsWaitALaterLaunchWaitsItsTurn) {
   }
   ASSERT_EQ(HandOver(first), Delivery::Outcome::Taken);
   auto later = std::async(std::launch::async,
-                          [] { return Deliver(Place(), {"/no/such/later"}, 10s).outcome; });
+                          [] { return Deliver(Place(), {"/no/such/later"}, kPatience).outcome; });
   QTest::qWait(500);
   EXPECT_EQ(later.wait_for(0s), std::future_status::timeout)
       << "a launch was taken while the most documents waited";
   box.close();
-  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
   ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }, 30000));
   Settle();
@@ -602,7 +602,7 @@ TEST_F(HandOverTest, ALaunchWaitsForAProgramThatIsStartingUp) {
   QTest::qWait(300);
   EXPECT_EQ(launch.wait_for(0s), std::future_status::timeout) << "the launch did not wait";
   ASSERT_TRUE(TheApp().LaterLaunches()->Listen(Place(), std::move(lock)));
-  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; });
+  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; }, kWaitMs);
   EXPECT_EQ(launch.get(), Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
@@ -632,7 +632,8 @@ TEST_F(HandOverTest, OfTwoLaunchesAtOnceOneIsTheProgram) {
   ASSERT_EQ(program.outcome, Delivery::Outcome::NoProgram);
   ASSERT_TRUE(TheApp().LaterLaunches()->Listen(Place(), std::move(program.lock)));
   std::future<Delivery>& other = first == &a ? b : a;
-  ASSERT_TRUE(WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(other.get().outcome, Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
@@ -699,11 +700,11 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
   Q_EMIT qApp->lastWindowClosed();  // as the platform says before it quits
   QApplication::setQuitOnLastWindowClosed(false);
   auto launch = std::async(std::launch::async,
-                           [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, 3s); });
+                           [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience); });
   QTest::qWait(300);
   EXPECT_EQ(launch.wait_for(0s), std::future_status::timeout) << "the launch gave up";
   TheApp().LaterLaunches()->Close();  // the program has ended
-  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; });
+  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; }, kWaitMs);
   EXPECT_EQ(launch.get().outcome, Delivery::Outcome::NoProgram);
   EXPECT_TRUE(feedback.messages.empty());
 }
@@ -999,11 +1000,11 @@ class Program {
   }
   QProcess& process() { return process_; }
   // True once it has ended by itself, serving this program's events meanwhile.
-  bool Ended(int ms = 15000) {
+  bool Ended(int ms = kWaitMs) {
     return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
   }
   // True when it ended by itself with 0.
-  bool Succeeded(int ms = 15000) {
+  bool Succeeded(int ms = kWaitMs) {
     return Ended(ms) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
   }
   // True once what it wrote to standard error holds `text`, or it has ended.
@@ -1164,9 +1165,9 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
 
   Program first(home.path(), runtimeDir);
   ASSERT_TRUE(first.process().waitForStarted(5000));
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(name); }, 15000))
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(name); }, kWaitMs))
       << "the program never listened";
-  ASSERT_EQ(OnAnotherThread([&] { return Deliver(place, {}, 10s).outcome; }, 30000),
+  ASSERT_EQ(OnAnotherThread([&] { return Deliver(place, {}, kPatience).outcome; }),
             Delivery::Outcome::Taken)
       << "the program does not take launches";
   // Once its start-up is over (its descriptors stay as they are), a few more
@@ -1199,7 +1200,7 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   Program later(home.path(), runtimeDir,
                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
   ASSERT_TRUE(later.process().waitForStarted(5000));
-  EXPECT_TRUE(WaitUntil([&] { return later.process().state() == QProcess::NotRunning; }, 15000))
+  EXPECT_TRUE(WaitUntil([&] { return later.process().state() == QProcess::NotRunning; }, kWaitMs))
       << "the later launch runs as a second program";
   EXPECT_EQ(later.process().exitCode(), 0) << "the later launch was not taken";
   EXPECT_EQ(first.process().state(), QProcess::Running);
