@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -61,17 +62,12 @@ class HeldMessages final : public tesqa::Feedback {
   tesqa::Feedback* next_;
 };
 
-// The documents of a launch: what follows the program's name, byte for byte.
-std::vector<std::filesystem::path> DocumentsOf(int argc, char** argv) {
-  std::vector<std::filesystem::path> documents;
-  for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
-  return documents;
-}
-
-// A launch's command line as it is read before the platform starts.
+// A launch's command line. The same reader reads it before the platform starts
+// and, when it holds options for the platform, again once the platform has
+// taken those out.
 struct CommandLine {
   std::string display;  // the X display that `-display` names; empty: the session's
-  std::vector<std::filesystem::path> documents;  // when there are no options
+  std::vector<std::filesystem::path> documents;  // what is not an option, in order
   bool options = false;                          // options for the platform besides the display
 };
 
@@ -90,24 +86,64 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
+// The display the platform opens: the one named on the command line, else the
+// session's for the platform chosen.
+std::string DisplayToOpen(const CommandLine& line) {
+  if (!line.display.empty()) return line.display;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const char* name = platform.startsWith("wayland") ? "WAYLAND_DISPLAY" : "DISPLAY";
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 // While it lives, a platform that cannot start (no display connection can be
 // made, or the display takes no more clients) ends the launch with 1 rather
-// than an abort: what the launch had to tell its user is on standard error
-// already.
+// than an abort, saying so in the program's own words: what the launch had to
+// tell its user is on standard error already. What the platform says while it
+// starts is held, and passed on once it has started.
 class PlatformStart {
  public:
-  PlatformStart() { previous_ = qInstallMessageHandler(&PlatformStart::Handle); }
-  ~PlatformStart() { qInstallMessageHandler(previous_); }
+  explicit PlatformStart(std::string display) {
+    display_ = std::move(display);
+    previous_ = qInstallMessageHandler(&PlatformStart::Handle);
+  }
+  ~PlatformStart() {
+    qInstallMessageHandler(previous_);
+    for (const Held& held : std::exchange(held_, {})) {
+      const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
+                                       held.category.constData());
+      previous_(held.type, context, held.text);
+    }
+  }
   PlatformStart(const PlatformStart&) = delete;
   PlatformStart& operator=(const PlatformStart&) = delete;
 
  private:
+  struct Held {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+  };
+
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    previous_(type, context, text);
-    if (type == QtFatalMsg) std::_Exit(1);
+    if (type != QtFatalMsg) {
+      held_.push_back({type, context.file, context.function, context.category, context.line, text});
+      return;
+    }
+    const std::string said =
+        display_.empty()
+            ? "TesQACheck needs a graphical display, and none is set.\n"
+            : "TesQACheck needs a graphical display and could not open the display \"" + display_ +
+                  "\".\n";
+    std::fputs(said.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
   }
 
   static inline QtMessageHandler previous_ = nullptr;
+  static inline std::string display_;
+  static inline std::vector<Held> held_;
 };
 
 }  // namespace
@@ -139,11 +175,11 @@ int App::Main(int argc, char** argv) {
 
   std::optional<tesqa::gui::GuardedApplication> platform;
   {
-    const PlatformStart start;
+    const PlatformStart start(DisplayToOpen(line));
     platform.emplace(argc, argv);
   }
   const std::vector<std::filesystem::path> documents =
-      line.options ? DocumentsOf(argc, argv) : line.documents;
+      line.options ? ReadCommandLine(argc, argv).documents : line.documents;
   QApplication::setApplicationName("TesQACheck");
   QApplication::setApplicationVersion(QString::number(MajorVersion) + "." +
                                       QString::number(MinorVersion) + "." +
@@ -251,23 +287,23 @@ std::string Count(size_t n, const char* one, const char* many) {
 App::Launched App::HandToRunningProgram(const Place& place,
                                         const std::vector<std::filesystem::path>& documents,
                                         std::chrono::milliseconds patience) {
-  using Outcome = tesqa::gui::Delivery::Outcome;
+  using Delivery = tesqa::gui::Delivery;
   if (!place) return {Launch::First, std::nullopt};  // logged: this launch runs on its own
-  tesqa::gui::Delivery delivery = tesqa::gui::Deliver(*place, documents, patience);
-  switch (delivery.outcome) {
-    case Outcome::NoProgram:
+  Delivery delivery = tesqa::gui::Deliver(*place, documents, patience);
+  const std::string why = tesqa::gui::WhyOf(delivery, *place);
+  switch (tesqa::gui::ThenOf(delivery.outcome)) {
+    case Delivery::Then::RunAsTheProgram:
       return {Launch::First, std::move(delivery.lock)};
-    case Outcome::Taken:
+    case Delivery::Then::End:
       return {Launch::HandedOver, std::nullopt};
-    case Outcome::Alone:
-      tesqa::CurrentFeedback().SystemLog("No hand-over of later launches: " + delivery.why);
+    case Delivery::Then::RunAlone:
+      tesqa::CurrentFeedback().SystemLog("No hand-over of later launches: " + why);
       return {Launch::First, std::nullopt};
-    case Outcome::NotTaken:
-    case Outcome::Unanswered:
+    case Delivery::Then::TellAndEnd:
       break;
   }
   const std::string text =
-      NotTakenText(documents, delivery.why, delivery.outcome == Outcome::Unanswered);
+      NotTakenText(documents, why, delivery.outcome == Delivery::Outcome::Unanswered);
   tesqa::CurrentFeedback().SystemLog(text);
   tesqa::ShowMessage(text);
   return {Launch::NotHandedOver, std::nullopt};
@@ -289,7 +325,7 @@ bool App::ListenForLaterLaunches(const Place& place, std::optional<tesqa::gui::P
           return true;
         },
         this);
-    handOver_->WaitForRoom([this] { return waitingDocuments_; }, kMaxWaitingDocuments);
+    handOver_->WaitForRoom([this] { return handedOver_.size(); }, kMaxWaitingDocuments);
   }
   return place && handOver_->Listen(*place, std::move(lock));
 }
@@ -297,16 +333,12 @@ bool App::ListenForLaterLaunches(const Place& place, std::optional<tesqa::gui::P
 void App::HandedOver(const std::filesystem::path& item) {
   if (quitting_) return;  // nothing brings a main window back then
   if (item.empty()) {
-    // Every document waiting brings the main window to the front already.
-    if (!handedOver_.empty()) return;
-  } else if (waitingDocuments_ >= kMaxWaitingDocuments) {
+    toFront_ = true;
+  } else if (handedOver_.size() >= kMaxWaitingDocuments) {
     ++unopened_.queueFull;
-    handOverTimer_->start(0);
-    return;
   } else {
-    ++waitingDocuments_;
+    handedOver_.push_back(item);
   }
-  handedOver_.push_back(item);
   handOverTimer_->start(0);
 }
 
@@ -332,9 +364,10 @@ void App::TellUnopened() {
 
 void App::ProgramEnds() {
   quitting_ = true;  // nothing more is taken
-  std::vector<std::filesystem::path> waiting(handedOver_.begin(), handedOver_.end());
+  const std::vector<std::filesystem::path> waiting(std::make_move_iterator(handedOver_.begin()),
+                                                   std::make_move_iterator(handedOver_.end()));
   handedOver_.clear();
-  waitingDocuments_ = 0;
+  toFront_ = false;
   const Unopened unopened = std::exchange(unopened_, {});
   std::string text;
   if (const std::string names = NamesOf(waiting); !names.empty()) {
@@ -350,11 +383,12 @@ void App::WorkOffHandedOver() {
   // What waits once the program is ending is named when it has ended.
   if (quitting_) return;
   // The Open event starts the program state afresh: what came before waits for it.
-  if (!opened_ || (handedOver_.empty() && unopened_.Total() == 0)) return;
+  if (!opened_ || (handedOver_.empty() && !toFront_ && unopened_.Total() == 0)) return;
   // One at a time, and never from inside a message box, a dialog or a menu,
   // whatever arrives while one is open; a command the user chose runs first.
-  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-      tesqa::gui::ChosenCommandWaiting()) {
+  // A chosen command says when it has run: nothing is tried again meanwhile.
+  if (tesqa::gui::ChosenCommands::Instance().Waiting()) return;
+  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     handOverTimer_->start(kHandOverRetryMs);
     return;
   }
@@ -364,16 +398,22 @@ void App::WorkOffHandedOver() {
       // What was dropped is told before the rest opens, however much waits.
       tesqa::gui::Guarded([&] { TellUnopened(); });
     } else {
-      const std::filesystem::path item = handedOver_.front();
-      handedOver_.pop_front();
-      if (!item.empty()) --waitingDocuments_;
+      // Every document brings the main window to the front.
+      toFront_ = false;
+      std::optional<std::filesystem::path> item;
+      if (!handedOver_.empty()) {
+        item = std::move(handedOver_.front());
+        handedOver_.pop_front();
+      }
       tesqa::gui::Guarded([&] {
         BringMainWindowToFront();
-        if (!item.empty()) Event_OpenDocument(item);
+        if (item) Event_OpenDocument(*item);
       });
+      // Room for a launch waiting its turn, and a sign of life for those behind it.
+      if (item && handOver_) handOver_->DocumentOpened();
     }
   }
-  if (!handedOver_.empty() || unopened_.Total() > 0) handOverTimer_->start(0);
+  if (!handedOver_.empty() || toFront_ || unopened_.Total() > 0) handOverTimer_->start(0);
 }
 
 void App::BringMainWindowToFront() {
@@ -393,6 +433,8 @@ App::App() : handOverTimer_(new QTimer(this)) {
   TheApp() = this;
   handOverTimer_->setSingleShot(true);
   connect(handOverTimer_, &QTimer::timeout, this, [this] { WorkOffHandedOver(); });
+  connect(&tesqa::gui::ChosenCommands::Instance(), &tesqa::gui::ChosenCommands::AllRun,
+          handOverTimer_, [this] { handOverTimer_->start(0); });
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationInactive && opened_ && !quitting_) {

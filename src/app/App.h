@@ -118,8 +118,8 @@ class App : public QObject {
  private:
   // Documents the system hands over wait in a queue, which the event loop works
   // off one at a time once the Open event has run: never inside a message box
-  // or another document's opening. An empty path only brings the main window
-  // to the front.
+  // or another document's opening, and after the commands the user chose. An
+  // empty path only brings the main window to the front.
   void HandedOver(const std::filesystem::path& item);
   void WorkOffHandedOver();
   // Tells the user, in one box, what was handed over but dropped over a bound.
@@ -131,8 +131,8 @@ class App : public QObject {
   bool opened_ = false;    // the Open event has run
   bool quitting_ = false;  // the last window has closed, or the event loop has ended
   bool opening_ = false;   // the Open event or a handed-over document is running
-  std::deque<std::filesystem::path> handedOver_;
-  size_t waitingDocuments_ = 0;  // the non-empty paths of handedOver_
+  std::deque<std::filesystem::path> handedOver_;  // documents, waiting to open
+  bool toFront_ = false;  // a launch without documents wants the main window in front
   // Documents dropped since the user was last told, by reason.
   struct Unopened {
     size_t tooLong = 0;    // a path over the length a launch may send

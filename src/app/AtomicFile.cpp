@@ -13,14 +13,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/Descriptor.h"
+#include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
 
 namespace tesqa {
 namespace {
-
-using gui::Descriptor;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";

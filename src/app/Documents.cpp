@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/AtomicFile.h"
-#include "app/Descriptor.h"
 #include "app/FileTypes.h"
+#include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
@@ -106,7 +106,7 @@ IOError TooLarge(const std::string& quotedName) {
 // kMaxDocumentBytes when it was opened. Opening never blocks (a named pipe is
 // refused like a folder or a device). Throws tesqa::IOError naming the file.
 struct OpenedFile {
-  gui::Descriptor fd;
+  Descriptor fd;
   size_t size = 0;
   std::string quotedName;
 };
@@ -116,7 +116,7 @@ OpenedFile OpenDocumentFile(const DocumentItem& file) {
   opened.quotedName = "\"" + DocumentName(file) + "\"";
   const std::string& name = opened.quotedName;
   // Non-blocking, so that a named pipe cannot hold the program in open(2).
-  opened.fd = gui::Descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  opened.fd = Descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!opened.fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(opened.fd.get(), &st) != 0) {

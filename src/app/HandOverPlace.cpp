@@ -1,5 +1,6 @@
 #include "app/HandOverPlace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include "app/LocalSocket.h"
+#include "app/ProgramLock.h"
 #include "model/Feedback.h"
 
 namespace tesqa::gui {
@@ -97,6 +99,17 @@ std::string NormalDisplayName(const std::string& display) {
 
 // --- The place -------------------------------------------------------------------------
 
+namespace {
+
+// True when this user may make files in `folder`, as the lock and the socket need.
+bool Writable(const std::string& folder, std::string& why) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  why = folder + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
 std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
   std::string name = "TesQACheck-";
   for (const char c : NormalDisplayName(display)) {
@@ -116,19 +129,29 @@ std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
   };
   std::string whyRuntime = "no runtime folder is set";
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') {
-    if (auto place = placeIn(runtime, whyRuntime)) return place;
-  }
+  std::optional<HandOverPlace> inRuntime;
+  if (runtime && runtime[0] == '/') inRuntime = placeIn(runtime, whyRuntime);
   // A folder of the user's own in the shared temporary folder: made private, and
   // refused unless it is (someone else may have made it first).
   const std::string own = QFile::encodeName(QDir::tempPath()).toStdString() + "/TesQACheck-" +
                           std::to_string(::geteuid());
   std::string whyOwn;
-  if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
-    whyOwn = own + ": " + std::strerror(errno);
-  } else if (auto place = placeIn(own, whyOwn)) {
-    return place;
+  std::optional<HandOverPlace> inOwn = placeIn(own, whyOwn);
+  // The place of a program that runs is the place, wherever a launch would
+  // choose now: the runtime folder may have changed its mode since it started.
+  for (const auto* place : {&inRuntime, &inOwn}) {
+    if (*place && LockHeld((*place)->lock)) return *place;
   }
+  // A runtime folder that cannot hold the lock and the socket is no place for them.
+  if (inRuntime && Writable(runtime, whyRuntime)) {
+    return inRuntime;
+  }
+  if (!inOwn && ::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    whyOwn = own + ": " + std::strerror(errno);
+  } else if (!inOwn) {
+    inOwn = placeIn(own, whyOwn);
+  }
+  if (inOwn && Writable(own, whyOwn)) return inOwn;
   static bool logged = false;
   if (!logged) {
     logged = true;

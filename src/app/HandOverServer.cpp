@@ -27,8 +27,6 @@ constexpr int kReadsAtOnce = 4;
 constexpr int kBacklog = 64;
 // How often the program checks that it still holds its name.
 constexpr int kWatchMs = 1000;
-// How often a program without room for more documents looks for it.
-constexpr int kRoomMs = 50;
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -139,21 +137,9 @@ class HandOverServer::Connection : public QObject {
 
 HandOverServer::HandOverServer(std::function<bool(Documents, handover::Dropped)> received,
                                QObject* parent)
-    : QObject(parent),
-      received_(std::move(received)),
-      watch_(new QTimer(this)),
-      room_(new QTimer(this)) {
+    : QObject(parent), received_(std::move(received)), watch_(new QTimer(this)) {
   watch_->setInterval(kWatchMs);
   connect(watch_, &QTimer::timeout, this, [this] { KeepListening(); });
-  room_->setInterval(kRoomMs);
-  connect(room_, &QTimer::timeout, this, [this] {
-    const size_t waiting = waiting_();
-    if (waiting < lastWaiting_ && lock_) lock_->CountStep();
-    lastWaiting_ = waiting;
-    if (!HasRoom()) return;
-    room_->stop();
-    if (incoming_) incoming_->setEnabled(true);
-  });
 }
 
 HandOverServer::~HandOverServer() {
@@ -187,15 +173,13 @@ bool HandOverServer::HasRoom() const {
   return !waiting_ || waiting_() + connections_.size() < mostWaiting_;
 }
 
-void HandOverServer::WatchRoom() {
-  if (room_->isActive()) return;
-  lastWaiting_ = waiting_();
-  room_->start();
+void HandOverServer::DocumentOpened() {
+  if (lock_) lock_->CountStep();
+  if (incoming_ && HasRoom()) incoming_->setEnabled(true);
 }
 
 void HandOverServer::Close() {
   watch_->stop();
-  room_->stop();
   for (Connection* connection : std::exchange(connections_, {})) delete connection;
   const bool ours = HoldsTheName();
   StopListening();
@@ -212,15 +196,17 @@ void HandOverServer::StopListening() {
 
 HandOverServer::Bound HandOverServer::Bind() {
   const std::string& name = place_->socket;
-  // A name that answers is a live program's, and stays; a socket that refuses
-  // was left behind by a program that ended without closing it.
+  // A name that answers is a live program's, and stays. The lock is this
+  // program's: a socket that does not answer, whatever keeps a launch from it
+  // (refused, or a mode that lets no one in), was left behind by a program that
+  // ended without closing it.
   int error = 0;
-  if (ConnectTo(name, error).valid() || (error != ENOENT && error != ECONNREFUSED)) {
+  if (ConnectTo(name, error).valid() || error == EAGAIN || error == EWOULDBLOCK) {
     log_(Event::NameHeld, "a live socket holds the name " + name);
     return Bound::HeldByAnother;
   }
   struct stat left {};
-  if (error == ECONNREFUSED && ::lstat(name.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
+  if (error != ENOENT && ::lstat(name.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
     ::unlink(name.c_str());
   }
   sockaddr_un address;
@@ -252,10 +238,7 @@ bool HandOverServer::HoldsTheName() const {
 void HandOverServer::Accept() {
   if (!incoming_) return;
   while (Connections() < kMaxConnections) {
-    if (!HasRoom()) {
-      WatchRoom();
-      break;
-    }
+    if (!HasRoom()) break;  // until a document has opened
     Descriptor fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd.valid()) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;

@@ -70,9 +70,11 @@ class HandOverServer : public QObject {
 
   // No launch is taken while `mostWaiting` documents taken wait to be opened
   // (`waiting` tells how many), the launches being served counted as one each:
-  // the others wait their turn in the system's queue, and each document opened
-  // meanwhile is a step for them.
+  // the others wait their turn in the system's queue.
   void WaitForRoom(std::function<size_t()> waiting, size_t mostWaiting);
+  // A document handed over has opened: a step for the launches waiting their
+  // turn, and maybe room for the next.
+  void DocumentOpened();
 
   // How long connections accepted from now on are served.
   void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
@@ -90,7 +92,6 @@ class HandOverServer : public QObject {
   void KeepListening();
   bool HoldsTheName() const;
   bool HasRoom() const;
-  void WatchRoom();
 
   std::function<bool(Documents, handover::Dropped)> received_;
   QTimer* watch_;
@@ -103,8 +104,6 @@ class HandOverServer : public QObject {
   std::chrono::milliseconds timeLimit_ = kTimeLimit;
   std::function<size_t()> waiting_;
   size_t mostWaiting_ = 0;
-  size_t lastWaiting_ = 0;  // when the room was last looked at
-  QTimer* room_;
   // What the server logs once, until it is through it.
   enum class Event { AcceptFailed, Stranger, NameLost, NameHeld, BindFailed };
   OnceLog<Event> log_;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/Descriptor.h"
+#include "model/Descriptor.h"
 
 namespace tesqa::gui {
 

@@ -1,6 +1,7 @@
 #include "app/MenuBars.h"
 
 #include <map>
+#include <memory>
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -86,31 +87,38 @@ QWidget* FrontWindowOf(QMenuBar* bar) {
   return bar->parentWidget() ? bar->window() : QApplication::activeWindow();
 }
 
-// Commands chosen by the user that have not yet run to their end.
-int chosenCommandsWaiting = 0;
+}  // namespace
+
+// One command the user chose, counted from its choice until it has run to its
+// end or its call was dropped unrun: the queued call owns it, and nothing but
+// its going ends the count.
+class ChosenCommand {
+ public:
+  ChosenCommand() { ++ChosenCommands::Instance().waiting_; }
+  ~ChosenCommand() {
+    ChosenCommands& all = ChosenCommands::Instance();
+    if (--all.waiting_ == 0) Q_EMIT all.AllRun();
+  }
+  ChosenCommand(const ChosenCommand&) = delete;
+  ChosenCommand& operator=(const ChosenCommand&) = delete;
+};
+
+namespace {
 
 // Runs `command` for the window in front of `bar`. Chosen by the user, it waits
 // until the menus have closed and their event handling has ended: a box that
 // the commit or the command shows then never runs inside a menu's or the bar's
 // event handling, which does not survive it. Triggered by the program, it runs
-// at once.
+// at once. A window that goes before the command runs takes the command along.
 void Choose(QMenuBar* bar, const std::function<void(QWidget* front)>& command) {
   QWidget* front = FrontWindowOf(bar);
   if (menuEventDepth == 0) {
     command(front);
     return;
   }
-  ++chosenCommandsWaiting;
   QMetaObject::invokeMethod(
-      qApp,
-      [command, front = QPointer<QWidget>(front), hadFront = front != nullptr] {
-        // Counted until it has run: what it shows comes before what waits for it.
-        struct Ran {
-          ~Ran() { --chosenCommandsWaiting; }
-        } ran;
-        if (hadFront && !front) return;  // closed meanwhile: nothing to act on
-        command(front);
-      },
+      front ? static_cast<QObject*>(front) : qApp,
+      [command, front, chosen = std::make_shared<ChosenCommand>()] { command(front); },
       Qt::QueuedConnection);
 }
 
@@ -324,8 +332,9 @@ bool CanEditFocusedField(const std::string& itemName) {
   return OnFocusedField([&](auto* field) { return CanEdit(field, itemName); });
 }
 
-bool ChosenCommandWaiting() {
-  return chosenCommandsWaiting > 0;
+ChosenCommands& ChosenCommands::Instance() {
+  static ChosenCommands commands;
+  return commands;
 }
 
 void QuitCommand() {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QObject>
+
 class QMenuBar;
 class QWidget;
 
@@ -31,10 +33,27 @@ bool EditFocusedField(const std::string& itemName);
 // Whether that item would change or copy anything in the focused field.
 bool CanEditFocusedField(const std::string& itemName);
 
-// True while a command the user chose from a menu waits to run or is running:
-// it runs once the menus' own event handling has ended, and what the program
-// would do meanwhile on its own (a document handed over) comes after it.
-bool ChosenCommandWaiting();
+// The commands the user chose from a menu that have not yet run to their end: a
+// chosen command runs once the menus' own event handling has ended, and what
+// the program would do meanwhile on its own (a document handed over) comes
+// after it, after any event loop of its own (a box) too.
+class ChosenCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  static ChosenCommands& Instance();
+  // True while a chosen command waits to run or is running.
+  bool Waiting() const { return waiting_ > 0; }
+
+ Q_SIGNALS:
+  // The last command waiting has run to its end, or was dropped unrun (its
+  // window went before it could run).
+  void AllRun();
+
+ private:
+  friend class ChosenCommand;
+  int waiting_ = 0;
+};
 
 // Closes every window (the main window writes the preferences as it closes),
 // then ends the event loop.

@@ -31,6 +31,17 @@ void ProgramLock::CountStep() {
   (void)!::pwrite(fd_.get(), &steps_, sizeof steps_, 0);
 }
 
+bool LockHeld(const std::string& file) {
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return false;
+  // A shared lock for a moment, let go as the descriptor closes: a launch that
+  // takes the lock meanwhile finds it held and tries again.
+  while (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno == EWOULDBLOCK;
+  }
+  return false;
+}
+
 std::optional<std::uint64_t> StepsOf(const std::string& file) {
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Descriptor.h"
+#include "model/Descriptor.h"
 
 namespace tesqa::gui {
 
@@ -27,6 +27,9 @@ class ProgramLock {
   Descriptor fd_;
   std::uint64_t steps_ = 0;
 };
+
+// True while a running program holds the lock of the lock file `file`.
+bool LockHeld(const std::string& file);
 
 // The count of steps of the program of the lock file `file`; none while the
 // file cannot be read.

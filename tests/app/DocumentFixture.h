@@ -11,6 +11,7 @@
 
 #include "app/FileTypes.h"
 #include "model/Module1.h"
+#include "support/RecordPrinters.h"
 #include "support/RecordingFeedback.h"
 #include "support/SourceTree.h"
 

@@ -3,7 +3,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
+
+#include "app/HandOverClient.h"
+
+// Test failures name a launch's outcome.
+namespace tesqa::gui {
+inline void PrintTo(Delivery::Outcome outcome, std::ostream* os) {
+  // In the order of their declaration.
+  constexpr const char* kNames[] = {"NoProgram",    "Taken",   "Silent",      "Closed",
+                                    "NotListening", "TooBusy", "Unreachable", "Unanswered",
+                                    "Stranger",     "NoLock"};
+  const auto n = size_t(outcome);
+  *os << (n < std::size(kNames) ? kNames[n] : "an outcome of no name");
+}
+}  // namespace tesqa::gui
 
 namespace tesqa::testing {
 

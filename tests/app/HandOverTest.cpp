@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <map>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,7 +35,9 @@
 #include "app/HandOverFixture.h"
 #include "app/HandOverServer.h"
 #include "app/LocalSocket.h"
+#include "app/MenuBars.h"
 #include "app/ShellFixture.h"
+#include "mainwindow/MenuRouter.h"
 #include "mainwindow/QtFeedback.h"
 
 namespace tesqa::testing {
@@ -148,10 +153,16 @@ std::string Message(const std::vector<std::string>& paths) {
   return message + '\0';
 }
 
+// What a test waits for a launch that it expects to hand over: the program's
+// own patience and more, so a loaded machine never fails a test that a launch
+// would have passed.
+constexpr std::chrono::milliseconds kPatience = App::kHandOverPatience;
+constexpr int kWaitMs = int(kPatience.count()) + 15000;
+
 // Runs `work` on a thread of its own while this thread serves the program's
 // events; its result once it is done.
 template <class Work>
-auto OnAnotherThread(Work work, int ms = 15000) {
+auto OnAnotherThread(Work work, int ms = kWaitMs) {
   auto result = std::async(std::launch::async, std::move(work));
   WaitUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, ms);
   return result.get();
@@ -159,7 +170,7 @@ auto OnAnotherThread(Work work, int ms = 15000) {
 
 // One later launch on a thread of its own, as the program's launch hands over.
 Delivery::Outcome HandOver(const std::vector<fs::path>& paths,
-                           std::chrono::milliseconds patience = 5s) {
+                           std::chrono::milliseconds patience = kPatience) {
   return OnAnotherThread([=] { return Deliver(Place(), paths, patience).outcome; });
 }
 
@@ -322,14 +333,39 @@ TEST_F(HandOverTest, FiveHundredQuickLaunchesShowOneBoxAtATime) {
       for (const std::string& m : boxes.messages) n += m == named ? 1 : Unopened(m);
       return n;
     };
+    // The launches, one after the other, on a thread of their own while this
+    // thread serves the program; the first that is not taken ends them.
     std::atomic<size_t> taken{0};
-    std::thread launches([&] {
-      for (size_t i = 0; i < kLaunches; ++i) {
-        taken += Deliver(Place(), {folder / "notes.txt"}, 5s).outcome == Delivery::Outcome::Taken;
+    std::atomic<bool> failed{false};
+    auto launches = std::async(std::launch::async, [&] {
+      for (size_t i = 0; i < kLaunches && !failed; ++i) {
+        const auto outcome = Deliver(Place(), {folder / "notes.txt"}, kPatience).outcome;
+        if (outcome == Delivery::Outcome::Taken) {
+          ++taken;
+        } else {
+          failed = true;
+        }
       }
     });
-    const bool all = WaitUntil([&] { return accounted() == kLaunches; }, 20000);
-    launches.join();
+    // Waits while the launches and their boxes get on, however slowly a loaded
+    // machine lets them.
+    size_t progress = 0;
+    QElapsedTimer still;
+    still.start();
+    while (!failed &&
+           !(launches.wait_for(0s) == std::future_status::ready && accounted() == kLaunches)) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (const size_t now = taken + accounted(); now != progress) {
+        progress = now;
+        still.restart();
+      } else if (still.elapsed() > kWaitMs) {
+        break;
+      }
+    }
+    const bool all = accounted() == kLaunches;
+    failed = true;  // no further launch, whatever happened
+    WaitUntil([&] { return launches.wait_for(0s) == std::future_status::ready; }, kWaitMs);
+    ASSERT_EQ(launches.wait_for(0s), std::future_status::ready) << "a launch never ended";
     ASSERT_EQ(taken, kLaunches);
     ASSERT_TRUE(all) << accounted() << " launches accounted for";
     EXPECT_EQ(boxes.deepest, 1) << "boxes opened inside boxes";
@@ -537,12 +573,12 @@ TEST_F(HandOverTest, WhileTheMostDocumentsWaitALaterLaunchWaitsItsTurn) {
   }
   ASSERT_EQ(HandOver(first), Delivery::Outcome::Taken);
   auto later = std::async(std::launch::async,
-                          [] { return Deliver(Place(), {"/no/such/later"}, 10s).outcome; });
+                          [] { return Deliver(Place(), {"/no/such/later"}, kPatience).outcome; });
   QTest::qWait(500);
   EXPECT_EQ(later.wait_for(0s), std::future_status::timeout)
       << "a launch was taken while the most documents waited";
   box.close();
-  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
   ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }, 30000));
   Settle();
@@ -561,12 +597,12 @@ TEST_F(HandOverTest, ALaunchWaitsForAProgramThatIsStartingUp) {
   std::optional<ProgramLock> lock = ProgramLock::Take(Place().lock);
   ASSERT_TRUE(lock);
   auto launch = std::async(std::launch::async, [] {
-    return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, 5s).outcome;
+    return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience).outcome;
   });
   QTest::qWait(300);
   EXPECT_EQ(launch.wait_for(0s), std::future_status::timeout) << "the launch did not wait";
   ASSERT_TRUE(TheApp().LaterLaunches()->Listen(Place(), std::move(lock)));
-  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; });
+  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; }, kWaitMs);
   EXPECT_EQ(launch.get(), Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
@@ -579,7 +615,7 @@ TEST_F(HandOverTest, OfTwoLaunchesAtOnceOneIsTheProgram) {
   auto launch = [&](fs::path document) {
     return std::async(std::launch::async, [&go, document] {
       while (!go) std::this_thread::yield();
-      return Deliver(Place(), {document}, 5s);
+      return Deliver(Place(), {document}, kPatience);
     });
   };
   auto a = launch(SampleFile("I125-6711.vphys6"));
@@ -596,7 +632,8 @@ TEST_F(HandOverTest, OfTwoLaunchesAtOnceOneIsTheProgram) {
   ASSERT_EQ(program.outcome, Delivery::Outcome::NoProgram);
   ASSERT_TRUE(TheApp().LaterLaunches()->Listen(Place(), std::move(program.lock)));
   std::future<Delivery>& other = first == &a ? b : a;
-  ASSERT_TRUE(WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(other.get().outcome, Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
@@ -663,11 +700,11 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
   Q_EMIT qApp->lastWindowClosed();  // as the platform says before it quits
   QApplication::setQuitOnLastWindowClosed(false);
   auto launch = std::async(std::launch::async,
-                           [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, 3s); });
+                           [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience); });
   QTest::qWait(300);
   EXPECT_EQ(launch.wait_for(0s), std::future_status::timeout) << "the launch gave up";
   TheApp().LaterLaunches()->Close();  // the program has ended
-  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; });
+  WaitUntil([&] { return launch.wait_for(0s) == std::future_status::ready; }, kWaitMs);
   EXPECT_EQ(launch.get().outcome, Delivery::Outcome::NoProgram);
   EXPECT_TRUE(feedback.messages.empty());
 }
@@ -928,9 +965,11 @@ class Program {
  public:
   // `more`: further variables of its environment; an empty value removes one.
   // `channels`: where its output goes.
+  // `unprivileged`: as a user whom the modes of files stop (Unprivileged()).
   Program(const fs::path& home, const QString& runtime, const QStringList& arguments = {},
           const std::map<QString, QString>& more = {},
-          QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
+          QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+          bool unprivileged = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
@@ -944,7 +983,14 @@ class Program {
     }
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(channels);
-    process_.start(TESQA_PROGRAM, arguments);
+    if (unprivileged && ::geteuid() == 0) {
+      const QString user = QString::number(kStranger);
+      process_.start("setpriv", QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                                            "--", TESQA_PROGRAM} +
+                                    arguments);
+    } else {
+      process_.start(TESQA_PROGRAM, arguments);
+    }
   }
   ~Program() {
     if (process_.state() != QProcess::NotRunning) {
@@ -954,11 +1000,11 @@ class Program {
   }
   QProcess& process() { return process_; }
   // True once it has ended by itself, serving this program's events meanwhile.
-  bool Ended(int ms = 15000) {
+  bool Ended(int ms = kWaitMs) {
     return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
   }
   // True when it ended by itself with 0.
-  bool Succeeded(int ms = 15000) {
+  bool Succeeded(int ms = kWaitMs) {
     return Ended(ms) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
   }
   // True once what it wrote to standard error holds `text`, or it has ended.
@@ -978,6 +1024,120 @@ class Program {
   QProcess process_;
   QByteArray said_;
 };
+
+// The user whom the modes of files stop, as they stop every user but the
+// superuser: the tests' own, or when the tests run as the superuser, a user
+// without rights.
+uid_t Unprivileged() {
+  return ::geteuid() == 0 ? kStranger : ::geteuid();
+}
+
+// Gives `folder` and all it holds to Unprivileged().
+void GiveToUnprivileged(const fs::path& folder) {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chown(folder.c_str(), kStranger, kStranger), 0) << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kStranger, kStranger), 0) << entry.path();
+  }
+}
+
+// A home, a runtime folder and a temporary folder of Unprivileged()'s own, for
+// programs of that user without a display of their own: the edges of the
+// hand-over's place as such a user meets them.
+class UnprivilegedSession {
+ public:
+  UnprivilegedSession() {
+    EXPECT_TRUE(tesqa::WritePreferences(home_ / "config"));  // no first-start box
+    for (const TempFolder* folder : {&home_, &runtime_, &temporary_}) {
+      fs::permissions(folder->path(), fs::perms::owner_all, fs::perm_options::replace);
+      GiveToUnprivileged(folder->path());
+    }
+  }
+  const fs::path& runtime() const { return runtime_.path(); }
+  // Where the hand-over is when the runtime folder is passed over.
+  fs::path OwnFolder() const {
+    return temporary_ / ("TesQACheck-" + std::to_string(Unprivileged()));
+  }
+  // The socket's name in either folder.
+  static fs::path Name() { return fs::path(Place().socket).filename(); }
+  // A launch of the program with `documents`.
+  std::unique_ptr<Program> Launch(const QStringList& documents = {}) const {
+    return std::make_unique<Program>(
+        home_.path(), QString::fromStdString(runtime_.path().string()), documents,
+        std::map<QString, QString>{{"TMPDIR", QString::fromStdString(temporary_.path().string())},
+                                   {"QT_QPA_PLATFORM", "offscreen"}},
+        QProcess::ForwardedChannels, true);
+  }
+
+ private:
+  TempFolder home_, runtime_, temporary_;
+};
+
+bool IsSocket(const fs::path& name) {
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A runtime folder that the user cannot write (it exists, no lock file yet) is
+// no place for the hand-over: the program and every later launch use the
+// program's own folder, so there is one program and it listens; and once the
+// runtime folder is writable again, a launch still finds the program there.
+TEST_F(HandOverTest, ARuntimeFolderTheUserCannotWriteIsPassedOver) {
+  const UnprivilegedSession session;
+  fs::permissions(session.runtime(), fs::perms::owner_read | fs::perms::owner_exec,
+                  fs::perm_options::replace);
+  const QStringList document{QString::fromStdString(SampleFile("I125-6711.vphys6").string())};
+  const auto program = session.Launch();
+  ASSERT_TRUE(WaitUntil([&] { return IsSocket(session.OwnFolder() / session.Name()); }, kWaitMs))
+      << "the program does not listen in its own folder";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
+        << "a later launch became a program of its own";
+  }
+  fs::permissions(session.runtime(), fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
+      << "a launch after the runtime folder became writable did not find the program";
+  EXPECT_EQ(program->process().state(), QProcess::Running);
+  EXPECT_FALSE(fs::exists(session.runtime() / session.Name()));
+}
+
+// A socket at the name whose lock no live program holds was left behind, whatever
+// its mode: one that lets nobody in is replaced, and the launch is the program
+// at once rather than wait for it to answer.
+TEST_F(HandOverTest, ASocketWhoseLockNoProgramHoldsIsStaleWhateverItsMode) {
+  const UnprivilegedSession session;
+  const fs::path socket = session.runtime() / session.Name();
+  const fs::path lock = socket.string() + ".lock";
+  {
+    // Bound and gone without removing its name, as after a crash.
+    const int left = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(QString::fromStdString(socket.string()));
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(left);
+    ASSERT_EQ(::chmod(socket.c_str(), 0), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(socket.c_str(), kStranger, kStranger), 0);
+    }
+  }
+  ASSERT_TRUE(IsSocket(socket));
+  const auto program = session.Launch();
+  EXPECT_TRUE(
+      WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, int(kPatience.count()) / 3))
+      << "the launch waited for a program that is not there";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        struct stat now {};
+        return ::lstat(socket.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+               (now.st_mode & 0777) != 0;
+      },
+      kWaitMs))
+      << "the stale socket was not replaced";
+  EXPECT_TRUE(session.Launch({QString::fromStdString(SampleFile("I125-6711.vphys6").string())})
+                  ->Succeeded(kWaitMs))
+      << "the program does not take later launches";
+  EXPECT_EQ(program->process().state(), QProcess::Running);
+}
 
 int OpenFileCount(qint64 pid) {
   int n = 0;
@@ -1005,9 +1165,9 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
 
   Program first(home.path(), runtimeDir);
   ASSERT_TRUE(first.process().waitForStarted(5000));
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(name); }, 15000))
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(name); }, kWaitMs))
       << "the program never listened";
-  ASSERT_EQ(OnAnotherThread([&] { return Deliver(place, {}, 10s).outcome; }, 30000),
+  ASSERT_EQ(OnAnotherThread([&] { return Deliver(place, {}, kPatience).outcome; }),
             Delivery::Outcome::Taken)
       << "the program does not take launches";
   // Once its start-up is over (its descriptors stay as they are), a few more
@@ -1033,14 +1193,14 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   EXPECT_TRUE(QFile::exists(name)) << "the program let its name go";
   const Delivery meanwhile =
       OnAnotherThread([&] { return Deliver(place, {SampleFile("I125-6711.vphys6")}, 500ms); });
-  EXPECT_EQ(meanwhile.outcome, Delivery::Outcome::NotTaken);
-  EXPECT_EQ(meanwhile.why, "it did not answer within 1 s");
+  EXPECT_EQ(meanwhile.outcome, Delivery::Outcome::Silent);
+  EXPECT_EQ(tesqa::gui::WhyOf(meanwhile, place), "it did not answer within 1 s");
 
   silent.clear();  // the launches hang up, and the descriptors come back
   Program later(home.path(), runtimeDir,
                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
   ASSERT_TRUE(later.process().waitForStarted(5000));
-  EXPECT_TRUE(WaitUntil([&] { return later.process().state() == QProcess::NotRunning; }, 15000))
+  EXPECT_TRUE(WaitUntil([&] { return later.process().state() == QProcess::NotRunning; }, kWaitMs))
       << "the later launch runs as a second program";
   EXPECT_EQ(later.process().exitCode(), 0) << "the later launch was not taken";
   EXPECT_EQ(first.process().state(), QProcess::Running);
@@ -1066,11 +1226,17 @@ TEST_F(HandOverTest, ALaunchThatCannotReachTheDisplayStillHandsOver) {
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
   EXPECT_TRUE(feedback.messages.empty());
 
+  // It says so in the program's own words, not the platform's advice to reinstall.
   TheApp().LaterLaunches()->Close();
-  Program alone(home.path(), runtime, {}, unreachable);
+  Program alone(home.path(), runtime, {}, unreachable, QProcess::SeparateChannels);
+  const std::string told =
+      "TesQACheck needs a graphical display and could not open the display \"" + display + ".0\".";
+  EXPECT_TRUE(alone.Said(told, kWaitMs)) << alone.said().toStdString();
   ASSERT_TRUE(alone.Ended()) << "the launch reached a display: this test proves nothing";
-  EXPECT_FALSE(alone.process().exitStatus() == QProcess::NormalExit &&
-               alone.process().exitCode() == 0);
+  alone.Said("", 0);
+  EXPECT_EQ(alone.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(alone.process().exitCode(), 1);
+  EXPECT_EQ(alone.said().toStdString(), told + "\n");
 }
 
 // Launches beside a live program too busy to take anyone start no second
@@ -1176,12 +1342,12 @@ TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
 TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
   HandOverServer& server = *TheApp().LaterLaunches();
   server.SetTimeLimit(1s);  // each silent launch holds its place this long
-  std::vector<tesqa::gui::Descriptor> silent;
+  std::vector<tesqa::Descriptor> silent;
   // Silent launches until the program's queue refuses the next.
   auto fillTheQueue = [&] {
     for (;;) {
       int error = 0;
-      tesqa::gui::Descriptor fd = tesqa::gui::ConnectTo(Place().socket, error);
+      tesqa::Descriptor fd = tesqa::gui::ConnectTo(Place().socket, error);
       if (!fd.valid()) return error == EAGAIN;
       silent.push_back(std::move(fd));
     }
@@ -1199,6 +1365,90 @@ TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
   EXPECT_EQ(outcome, Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
   EXPECT_GT(waited, patience) << "the launch did not wait behind the others: this proves nothing";
+}
+
+// The processor time of the calling thread.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A launch that waits its turn in a full queue sleeps there: its processor time
+// is a small part of the time it waits.
+TEST_F(HandOverTest, ALaunchWaitingInAFullQueueSleeps) {
+  TheApp().LaterLaunches()->Close();
+  std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
+  ASSERT_TRUE(running);
+  DeafListener busy(0);
+  ASSERT_TRUE(busy.bound());
+  ASSERT_TRUE(busy.FillQueue());
+  struct Waited {
+    Delivery::Outcome outcome;
+    std::chrono::nanoseconds wall, processor;
+  };
+  const Waited waited = OnAnotherThread([] {
+    const auto start = std::chrono::steady_clock::now();
+    const auto used = ThreadTime();
+    const Delivery::Outcome outcome = Deliver(Place(), {"/cases/Roe.vqa6"}, 3s).outcome;
+    return Waited{outcome, std::chrono::steady_clock::now() - start, ThreadTime() - used};
+  });
+  EXPECT_EQ(waited.outcome, Delivery::Outcome::TooBusy);
+  EXPECT_GE(waited.wall, 3s);
+  EXPECT_LT(waited.processor, waited.wall / 20)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(waited.processor).count()
+      << " ms of processor time";
+}
+
+// Feedback whose boxes take long to come and go, the program busy meanwhile.
+class SlowBoxes : public RecordingFeedback {
+ public:
+  explicit SlowBoxes(std::chrono::milliseconds each) : each_(each) {}
+  void Message(const std::string& text) override {
+    std::this_thread::sleep_for(each_);
+    RecordingFeedback::Message(text);
+  }
+
+ private:
+  std::chrono::milliseconds each_;
+};
+
+// A launch behind a full house (the most launches served at once) keeps
+// waiting while the program opens documents, however slowly, for longer than
+// it may wait for a silent program: each document opened is a sign of life.
+TEST_F(HandOverTest, ALaunchBehindAFullHouseWaitsWhileDocumentsOpenSlowly) {
+  HandOverServer& server = *TheApp().LaterLaunches();
+  server.SetTimeLimit(300s);  // the silent launches hold their places until they hang up
+  QDialog box;
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeModalWidget() == &box; }));
+  std::vector<fs::path> documents;
+  for (int i = 0; i < 10; ++i) documents.push_back("/no/such/slow-" + std::to_string(i));
+  ASSERT_EQ(HandOver(documents), Delivery::Outcome::Taken);
+  std::vector<std::unique_ptr<LaterLaunch>> silent;
+  for (int i = 0; i < HandOverServer::kMaxConnections; ++i) {
+    silent.push_back(std::make_unique<LaterLaunch>());
+    ASSERT_TRUE(silent.back()->Connect(SocketName()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
+  // Each document takes longer to open than half the launch's patience, all of
+  // them far longer than its patience.
+  constexpr std::chrono::milliseconds patience = 2s;
+  SlowBoxes slow(700ms);
+  auto later = std::async(std::launch::async, [] {
+    return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, patience).outcome;
+  });
+  box.close();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return slow.messages.size() == documents.size(); }, kWaitMs));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 2 * patience)
+      << "the documents opened too fast: this proves nothing";
+  EXPECT_EQ(later.wait_for(0s), std::future_status::timeout) << "the launch gave up";
+  silent.clear();  // the launches served hang up, and the one behind them is served
+  ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, kWaitMs));
+  EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
 
 // A launch says that its documents were not taken only when the program cannot
@@ -1309,6 +1559,16 @@ FileMenu FileMenuOf(BrachyWndw& w, const char* itemName) {
   return file;
 }
 
+// Opens the menu of `file` with the mouse and clicks its item; false when the
+// menu did not open.
+bool ChooseWithTheMouse(const FileMenu& file) {
+  QTest::mouseClick(file.bar, Qt::LeftButton, {},
+                    file.bar->actionGeometry(file.menu->menuAction()).center());
+  if (!WaitUntil([&] { return file.menu->isVisible(); })) return false;
+  QTest::mouseClick(file.menu, Qt::LeftButton, {}, file.menu->actionGeometry(file.item).center());
+  return true;
+}
+
 // What the user chose runs before a document handed over meanwhile: New, chosen
 // from the File menu while a launch's physics file waits for the menu, clears
 // the case first, and the physics file then opens on the Physics tab.
@@ -1337,6 +1597,62 @@ TEST_F(HandOverTest, ADocumentHandedOverWhileAChosenCommandWaitsOpensAfterIt) {
   EXPECT_FALSE(file.menu->isVisible());
   EXPECT_EQ(w.TabPanel1()->currentIndex(), 1) << "New ran after the document opened";
   EXPECT_TRUE(feedback.messages.empty());
+}
+
+// Documents wait until a chosen command has run to its end, not only until it
+// has begun: here New runs an event loop of its own (as a box does) in which a
+// launch hands a document over.
+TEST_F(HandOverTest, DocumentsWaitUntilAChosenCommandHasRunToItsEnd) {
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(ShowExposed(&w));
+  const FileMenu file = FileMenuOf(w, "FileNew");
+  ASSERT_NE(file.item, nullptr);
+  bool ran = false;
+  bool openedInside = true;
+  tesqa::gui::MenuRouter::Instance().AddWindowHandler(&w, "FileNew", [&](int) {
+    auto launch = std::async(std::launch::async, [] {
+      return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience).outcome;
+    });
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (launch.wait_for(0s) == std::future_status::ready) loop.quit();
+    });
+    look.start(10);
+    loop.exec();
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);  // time enough to open it
+    loop.exec();
+    openedInside = Module1::gPhysics.uniqueID == "6711";
+    ran = launch.get() == Delivery::Outcome::Taken;
+    return true;
+  });
+  ASSERT_TRUE(ChooseWithTheMouse(file));
+  ASSERT_TRUE(WaitUntil([&] { return ran; }, kWaitMs)) << "the command did not run to its end";
+  EXPECT_FALSE(openedInside) << "the document opened while the command ran";
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }))
+      << "the document never opened";
+}
+
+// A chosen command whose window went before the command could run goes with
+// it, and holds no document back.
+TEST_F(HandOverTest, AChosenCommandWhoseWindowWentHoldsNoDocumentBack) {
+  BrachyWndw& w = *BrachyWndw::Existing();
+  ASSERT_TRUE(ShowExposed(&w));
+  const FileMenu file = FileMenuOf(w, "FileNew");
+  ASSERT_NE(file.item, nullptr);
+  bool ran = false;
+  tesqa::gui::MenuRouter::Instance().AddWindowHandler(&w, "FileNew", [&](int) {
+    ran = true;
+    return true;
+  });
+  ASSERT_TRUE(ChooseWithTheMouse(file));
+  ASSERT_TRUE(tesqa::gui::ChosenCommands::Instance().Waiting()) << "New ran inside the menu";
+  CloseMainWindow();  // before the event loop runs New
+  EXPECT_FALSE(tesqa::gui::ChosenCommands::Instance().Waiting());
+  ASSERT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
+  EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }))
+      << "the document waits for a command that will never run";
+  EXPECT_FALSE(ran);
 }
 
 // Documents handed over but not yet opened when the program ends are named to

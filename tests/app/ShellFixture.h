@@ -22,6 +22,13 @@
 #include "support/RecordingFeedback.h"
 #include "support/GuiTestSupport.h"
 
+// Test failures name how a launch ended.
+inline void PrintTo(App::Launch launch, std::ostream* os) {
+  constexpr const char* kNames[] = {"First", "HandedOver", "NotHandedOver"};  // in their order
+  const auto n = size_t(launch);
+  *os << (n < std::size(kNames) ? kNames[n] : "a launch of no name");
+}
+
 namespace tesqa::testing {
 
 

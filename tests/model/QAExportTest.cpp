@@ -14,6 +14,7 @@
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlHelpers.h"
+#include "support/RecordPrinters.h"
 #include "support/SourceTree.h"
 
 using tesqa::DateTime;

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-namespace tesqa::gui {
+namespace tesqa {
 
-// A file descriptor with one owner: closed when the owner goes, passed on by a move.
+// A file descriptor with one owner: closed once, when the owner goes, passed on by a move.
 class Descriptor {
  public:
   Descriptor() = default;
@@ -26,13 +26,14 @@ class Descriptor {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  // Closes the descriptor it owns, if any; false when the system refused the close.
+  bool Reset() {
+    const int fd = Release();
+    return fd < 0 || ::close(fd) == 0;
   }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace tesqa::gui
+}  // namespace tesqa
