@@ -13,7 +13,9 @@
 #include "app/Documents.h"
 #include "app/DocumentsGui.h"
 #include "app/FileTypes.h"
+#include "app/MenuBars.h"
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
 #include "mainwindow/ModuleGui.h"
 #include "model/Feedback.h"
@@ -181,13 +183,19 @@ void Module1::HandleSystemFile(const FolderItem& item) {
 
 void BrachyWndw::Event_DropObject(const DragItem& item, int) {
   // A drop is a command as a menu's are: what the user typed is committed first,
-  // whether or not the drop then opens anything.
-  tesqa::gui::RunCommand(this, [&item] {
-    if (!item.HasFolderItem()) {
-      tesqa::ShowMessage("The dropped object was not a file or folder");
-      return;
-    }
-    Module1::HandleDroppedFile(item.Folder());  // only the first item
+  // whether or not the drop then opens anything. It runs once the drop has been
+  // answered: a box shown inside the drop would hold the program the drag came
+  // from until the box closed.
+  tesqa::gui::RunWhenChosenHandlingEnds(this, [this, item] {
+    tesqa::gui::Guarded([&] {
+      tesqa::gui::RunCommand(this, [&item] {
+        if (!item.HasFolderItem()) {
+          tesqa::ShowMessage("The dropped object was not a file or folder");
+          return;
+        }
+        Module1::HandleDroppedFile(item.Folder());  // only the first item
+      });
+    });
   });
 }
 

@@ -103,6 +103,12 @@ class ChosenCommand {
   ChosenCommand& operator=(const ChosenCommand&) = delete;
 };
 
+void RunWhenChosenHandlingEnds(QObject* window, const std::function<void()>& command) {
+  QMetaObject::invokeMethod(
+      window ? window : qApp, [command, chosen = std::make_shared<ChosenCommand>()] { command(); },
+      Qt::QueuedConnection);
+}
+
 namespace {
 
 // Runs `command` for the window in front of `bar`. Chosen by the user, it waits
@@ -116,10 +122,7 @@ void Choose(QMenuBar* bar, const std::function<void(QWidget* front)>& command) {
     command(front);
     return;
   }
-  QMetaObject::invokeMethod(
-      front ? static_cast<QObject*>(front) : qApp,
-      [command, front, chosen = std::make_shared<ChosenCommand>()] { command(front); },
-      Qt::QueuedConnection);
+  RunWhenChosenHandlingEnds(front, [command, front] { command(front); });
 }
 
 void Route(QMenuBar* bar, QAction* item) {

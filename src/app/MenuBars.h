@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QObject>
@@ -54,6 +55,11 @@ class ChosenCommands : public QObject {
   friend class ChosenCommand;
   int waiting_ = 0;
 };
+
+// Runs `command`, which the user chose in `window` (a menu item, a drop), once
+// the event handling that chose it has ended, counted among the chosen commands
+// until it has run; dropped unrun when `window` goes first.
+void RunWhenChosenHandlingEnds(QObject* window, const std::function<void()>& command);
 
 // Closes every window (the main window writes the preferences as it closes),
 // then ends the event loop.

@@ -57,6 +57,7 @@ bool DragAndDrop(QWidget* target, QMimeData* mime) {
   if (taken) {
     QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();  // what the drop does runs once it was answered
   }
   delete mime;
   return taken;
@@ -192,6 +193,47 @@ class DocumentsWindow : public tesqa::testing::DocumentTest {
 };
 
 }  // namespace
+
+// The drop is answered before it opens or says anything: a box shown inside the
+// drop would hold the program the drag came from until it closed.
+TEST_F(DocumentsWindow, ADropIsAnsweredBeforeItOpensOrSaysAnything) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  QWindow* handle = window_->windowHandle();
+  const QPoint at(window_->width() / 2, window_->height() / 2);
+  const struct {
+    const char* what;
+    QMimeData* mime;
+    std::vector<std::string> said;
+  } drops[] = {
+      {"text",
+       [] {
+         auto* text = new QMimeData;
+         text->setText("6711");
+         return text;
+       }(),
+       {kNotAFile}},
+      {"an export", FilesMime({export_}), {"Be sure to load a radionuclide physics file"}},
+  };
+  for (const auto& d : drops) {
+    SCOPED_TRACE(d.what);
+    feedback_.messages.clear();
+    const std::string model = Module1::gPlaque.model;
+    QDragEnterEvent enter(at, Qt::CopyAction, d.mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, d.mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QDropEvent drop(at, Qt::CopyAction, d.mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(feedback_.messages, std::vector<std::string>{});
+    EXPECT_EQ(Module1::gPlaque.model, model);
+    QApplication::processEvents();
+    EXPECT_EQ(feedback_.messages, d.said);
+    delete d.mime;
+  }
+  EXPECT_EQ(Module1::gPlaque.model, "COMS 16mm");
+}
 
 TEST_F(DocumentsWindow, DropsOnTheWindowAndThePhysicsTable) {
   // The Physics table, or a table bound as the window binds it.

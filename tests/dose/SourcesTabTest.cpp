@@ -887,6 +887,7 @@ TEST_F(SourcesTab, ProgramSelectionsNeverRunTheChangeLogic) {
 TEST_F(SourcesTab, DropsOnTheTableTakeTheWindowsRoad) {
   ASSERT_TRUE(List()->onDropObject);
   List()->onDropObject(DragItem{}, 0);
+  Settle();
   EXPECT_EQ(feedback_.messages,
             std::vector<std::string>{"The dropped object was not a file or folder"});
   feedback_.messages.clear();
