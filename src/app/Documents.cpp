@@ -247,8 +247,6 @@ class Source {
 // tree and its bytes are freed (and the memory of a large one given back).
 bool ReadXmlDocument(const DocumentItem& file,
                      const std::function<bool(pugi::xml_document&, const Source&)>& read) {
-  // Below this the heap keeps little worth giving back.
-  constexpr size_t kLarge = size_t{1} << 20;
   std::string refusal;
   bool taken = false;
   bool large = false;
@@ -256,7 +254,7 @@ bool ReadXmlDocument(const DocumentItem& file,
     Source source(file);
     try {
       const OpenedFile& opened = source.Open(file);
-      large = opened.size >= kLarge;
+      large = opened.size >= Module1::kLargeDocumentBytes;
       pugi::xml_document doc;
       ParseXmlFile(opened, doc);
       taken = read(doc, source);

@@ -146,10 +146,12 @@ std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
   if (inRuntime && Writable(runtime, whyRuntime)) {
     return inRuntime;
   }
-  if (!inOwn && ::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
-    whyOwn = own + ": " + std::strerror(errno);
-  } else if (!inOwn) {
-    inOwn = placeIn(own, whyOwn);
+  if (!inOwn) {
+    if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+      whyOwn = own + ": " + std::strerror(errno);
+    } else {
+      inOwn = placeIn(own, whyOwn);
+    }
   }
   if (inOwn && Writable(own, whyOwn)) return inOwn;
   static bool logged = false;

@@ -43,12 +43,16 @@ bool BreaksNumber(char32_t code, const QLineEdit& field) {
 
 }  // namespace
 
+bool IsNumberCharacter(char32_t code) {
+  return (code >= '0' && code <= '9') || code == '.' || code == '-';
+}
+
 bool RejectsKey(char32_t code, bool allowMinus, const QLineEdit* field) {
   if (code >= 28 && code <= 31) return false;
   if (code == 8 || code == 9) return false;
   // Home, End and Delete edit a number as they edit any text.
   if (code == 1 || code == 4 || code == 127) return false;
-  const bool typed = (code >= '0' && code <= '9') || (code == '-' && allowMinus) || code == '.';
+  const bool typed = IsNumberCharacter(code) && (code != '-' || allowMinus);
   return !typed || (field != nullptr && BreaksNumber(code, *field));
 }
 

@@ -34,6 +34,9 @@ inline QColor QColorOf(const Color& c) {
 bool AllNumeric(const QString& key, const QLineEdit* field);
 bool PosNumeric(const QString& key, const QLineEdit* field);
 
+// A digit, "." or "-": a character a number is typed with.
+bool IsNumberCharacter(char32_t code);
+
 // The decision of the filters without the sound.
 bool RejectsKey(char32_t code, bool allowMinus, const QLineEdit* field);
 

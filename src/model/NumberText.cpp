@@ -160,8 +160,12 @@ std::optional<double> WholeNumber(std::string_view text) {
 
 }  // namespace
 
+bool IsBlank(std::string_view text) {
+  return std::ranges::all_of(text, IsSpace);
+}
+
 std::optional<int64_t> ReadCount(std::string_view text) {
-  if (std::ranges::all_of(text, IsSpace)) return 0;  // blank: as an empty element
+  if (IsBlank(text)) return 0;  // blank: as an empty element
   const std::optional<double> number = WholeNumber(text);
   if (!number || std::isnan(*number) || *number < 0.0 || *number != std::floor(*number)) {
     return std::nullopt;

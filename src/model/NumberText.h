@@ -7,6 +7,10 @@
 
 namespace tesqa {
 
+// True when `text` holds nothing but blanks, tabs and line breaks (or nothing):
+// what the files' layout puts between values, never a value itself.
+bool IsBlank(std::string_view text);
+
 // The one number reader of the program, for every field and file: the number
 // at the start of the text after any whitespace (line breaks too, so a
 // pretty-printed file reads as a compact one), independent of the locale.

@@ -101,10 +101,6 @@ int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) 
   return *count;
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
-}
-
 // Walks the items of a point list ("x0,y0,x1,y1,...") one by one, so that a
 // long list never costs more than its own text. A separator after the last item
 // ends the list; an empty item anywhere else is refused: read as 0 it would put
@@ -118,10 +114,10 @@ class PointListItems {
     item = rest_.substr(0, comma);
     if (comma == std::string_view::npos) {
       done_ = true;
-      if (IsBlank(item)) return false;  // nothing, or a trailing separator
+      if (tesqa::IsBlank(item)) return false;  // nothing, or a trailing separator
     } else {
       rest_.remove_prefix(comma + 1);
-      if (IsBlank(item)) {
+      if (tesqa::IsBlank(item)) {
         throw tesqa::FormatError("item " + std::to_string(taken_ + 1) + " of \"dataPts\" in " +
                                  where_ + " is empty");
       }
@@ -173,15 +169,10 @@ void FillPoints(CurveRecord& curve, std::string_view list, const std::string& wh
     auto item = [&](int64_t n) {
       return "item " + std::to_string(n) + " of \"dataPts\" in " + where;
     };
-    // The item's name is made only for its refusal.
-    auto number = [&](std::string_view text, int64_t n) {
-      if (const auto value = tesqa::ReadBoundedNumber(text, tesqa::fields::kCurvePoint)) {
-        return *value;
-      }
-      return Module1::BoundedNumberAt(text, item(n), {}, tesqa::fields::kCurvePoint);
-    };
-    p.x = number(x, 2 * k + 1);
-    p.y = number(y, 2 * k + 2);
+    p.x = Module1::BoundedNumberOf(
+        x, [&] { return item(2 * k + 1); }, {}, tesqa::fields::kCurvePoint);
+    p.y = Module1::BoundedNumberOf(
+        y, [&] { return item(2 * k + 2); }, {}, tesqa::fields::kCurvePoint);
     curve.dataPts.push_back(p);
   }
   if (std::string_view extra; items.Next(extra)) ThrowCountMismatch(curve, list, where, false);
@@ -223,7 +214,7 @@ bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
   const pugi::xml_node count = children["numPoints"];
   if (CountIn(count, "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) return true;
   const pugi::xml_node list = children["dataPts"];
-  return list && !IsBlank(Module1::ValueText(list, "\"dataPts\" in " + where));
+  return list && !tesqa::IsBlank(Module1::ValueText(list, "\"dataPts\" in " + where));
 }
 
 // The anisotropy curves under "anisoData", exactly as many as promised, found in
@@ -366,9 +357,8 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   auto what = [&](std::string_view name) { return "\"" + std::string(name) + "\" in " + where; };
   auto number = [&](std::string_view name) {
     const pugi::xml_node found = child(name);
-    const std::string text = Module1::ValueTextOf(found, [&] { return what(name); });
-    if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
-    return NumberIn(text, name, where, found);
+    auto named = [&] { return what(name); };
+    return Module1::FiniteNumberOf(Module1::ValueTextOf(found, named), named, found);
   };
   auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
   auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
@@ -377,10 +367,9 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   fresh.numCPts = integer("numCPts");
   for (const auto& field : tesqa::fields::kCurveCoefficients) {
     const pugi::xml_node found = child(field.name);
-    const std::string text = Module1::ValueTextOf(found, [&] { return what(field.name); });
-    const std::optional<double> value = tesqa::ReadBoundedNumber(text, field.bound);
+    auto named = [&] { return what(field.name); };
     field.at(fresh) =
-        value ? *value : Module1::BoundedNumberAt(text, what(field.name), found, field.bound);
+        Module1::BoundedNumberOf(Module1::ValueTextOf(found, named), named, found, field.bound);
   }
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");

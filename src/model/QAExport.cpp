@@ -57,17 +57,13 @@ pugi::xml_node Properties(const pugi::xml_document& doc) {
   return Children(root, RootNames())["properties"];
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
-}
-
 // The date in element `name` of `parent`; an empty, blank or missing one keeps
 // `kept`. A date outside the years any plan can have is refused as one that does
 // not parse.
 tesqa::DateTime ReadDate(const Children& parent, std::string_view name, std::string_view owner,
                          const tesqa::DateTime& kept) {
   const std::string text = Module1::FindStringAtNodeName(parent, name);
-  if (IsBlank(text)) return kept;
+  if (tesqa::IsBlank(text)) return kept;
   std::string fault = " is not a date (use YYYY-MM-DD HH:MM)";
   if (const auto parsed = tesqa::DateTime::Parse(text)) {
     const int year = parsed->Local().year;

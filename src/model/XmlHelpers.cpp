@@ -60,11 +60,7 @@ double NumberOf(pugi::xml_node found, std::string_view name, pugi::xml_node pare
   if (!found || !found.first_child()) return 0.0;
   auto what = [&] { return ElementOf(name, parent); };
   const std::string text = ValueTextOf(found, what);
-  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) {
-    if (!bound || tesqa::WithinBound(*value, *bound)) return *value;
-    return BoundedNumberAt(text, what(), found, *bound);
-  }
-  return FiniteNumberAt(text, what(), found);
+  return bound ? BoundedNumberOf(text, what, found, *bound) : FiniteNumberOf(text, what, found);
 }
 
 std::string StringOf(pugi::xml_node found, std::string_view name, pugi::xml_node parent) {
@@ -262,12 +258,10 @@ namespace {
 // `load` parses `size` bytes into `doc`; a failure leaves `doc` empty.
 template <typename Load>
 void ParseWith(size_t size, pugi::xml_document& doc, Load&& load) {
-  // Below this the heap keeps little worth giving back.
-  constexpr size_t kLarge = size_t{1} << 20;
   const pugi::xml_parse_result result = load();
   if (result) return;
   doc.reset();
-  if (size >= kLarge) ReleaseFreedMemory();
+  if (size >= kLargeDocumentBytes) ReleaseFreedMemory();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
   error.SetOffset(result.offset);
   throw error;
@@ -286,21 +280,10 @@ void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
 
 void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc) {
   doc.reset();
-  if (const size_t markup = CountMarkup({buffer, size}); markup > kMaxDocumentMarkup) {
-    pugi::get_memory_deallocation_function()(buffer);
-    throw TooMuchMarkup(markup);
-  }
   ParseWith(size, doc, [&] { return doc.load_buffer_inplace_own(buffer, size, kXmlParseOptions); });
 }
 
 namespace {
-
-bool OnlyBlanks(const char* text) {
-  for (; *text; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
-  }
-  return true;
-}
 
 bool HoldsAnElement(pugi::xml_node node) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -323,7 +306,8 @@ void KeepCompact(pugi::xml_document& doc) {
     if (from.type() == pugi::node_element) {
       copy = into.append_child(from.name());
       for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
-    } else if (from.type() != pugi::node_pcdata || !layout.back() || !OnlyBlanks(from.value())) {
+    } else if (from.type() != pugi::node_pcdata || !layout.back() ||
+               !tesqa::IsBlank(from.value())) {
       into.append_copy(from);
     }
     if (copy && from.first_child()) {

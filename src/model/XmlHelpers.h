@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "model/Errors.h"
+#include "model/NumberText.h"
 
 namespace Module1 {
 
@@ -28,6 +30,10 @@ inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_w
 // (at most about a million nodes, some 70 MB of tree) far below the size bound.
 inline constexpr size_t kMaxDocumentMarkup = 500'000;
 
+// The size from which the memory a document's tree and bytes leave behind is
+// worth giving back to the system; below it the heap keeps little.
+inline constexpr size_t kLargeDocumentBytes = size_t{1} << 20;
+
 // How many "<" and "=" `bytes` holds, in one scan without a tree.
 size_t CountMarkup(std::string_view bytes);
 // The line, from 1, of the byte at `offset` of `bytes`; a line ends in LF, CR LF
@@ -40,9 +46,11 @@ size_t LineAt(std::string_view bytes, size_t offset);
 // its place; either way `doc` is left empty, and the memory of a large one goes
 // back to the system.
 void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
-// As ParseDocument, parsing the `size` bytes at `buffer` in place: the buffer,
-// allocated with the XML library's allocation function, is the document's from
-// then on, refused or not (no copy of a large document is made).
+// As ParseDocument, parsing the `size` bytes at `buffer` in place, for a caller
+// that counted their markup as they came and refused a document beyond
+// kMaxDocumentMarkup before it held them. The buffer, allocated with the XML
+// library's allocation function, is the document's from then on, parsed or not
+// (no copy of a large document is made).
 void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc);
 // The refusal of a document that holds `markup`, more than kMaxDocumentMarkup.
 tesqa::FormatError TooMuchMarkup(size_t markup);
@@ -141,6 +149,18 @@ double FindBoundedValueAtNodeName(pugi::xml_node parent, std::string_view name, 
 double FindBoundedValueAtNodeName(const Children& children, std::string_view name, double bound);
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
                        double bound);
+// As FiniteNumberAt and BoundedNumberAt, `what()` called only for the refusal:
+// the readers' names are made for a number that is refused, not for each one.
+template <typename What>
+double FiniteNumberOf(std::string_view text, What&& what, pugi::xml_node node) {
+  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
+  return FiniteNumberAt(text, what(), node);
+}
+template <typename What>
+double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, double bound) {
+  if (const std::optional<double> value = tesqa::ReadBoundedNumber(text, bound)) return *value;
+  return BoundedNumberAt(text, what(), node, bound);
+}
 // A text from a file as a message shows it: long texts are cut at a UTF-8
 // boundary, so that a damaged file cannot flood the message box.
 std::string ShownFileText(std::string_view text);

@@ -160,11 +160,6 @@ void BrachyWndw::HandlePhysicsListEdited(int64_t row, int64_t column) {
 
 namespace {
 
-// The keys with which a number begins.
-bool StartsNumber(char32_t code) {
-  return (code >= '0' && code <= '9') || code == '.' || code == '-';
-}
-
 // The key of a character with which a number begins.
 int NumberKey(char32_t code) {
   if (code == '.') return Qt::Key_Period;
@@ -177,7 +172,7 @@ int NumberKey(char32_t code) {
 bool BrachyWndw::PhysicsList_KeyDown(OnDemandListbox* list, const QString& key) {
   const char32_t code = KeyCode(key);
   const int n = list->rowCount();
-  if (StartsNumber(code)) {
+  if (Module1::IsNumberCharacter(code)) {
     // The cell the user sees, in the selected row, opens as a click opens it, and
     // takes the key as typed into it; the key never searches the rows.
     const int row = SelectedIndex(list) >= 0 ? SelectedIndex(list) : list->currentRow();
