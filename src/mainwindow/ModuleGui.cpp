@@ -8,6 +8,7 @@
 
 #include "mainwindow/ControlEvents.h"
 #include "model/Feedback.h"
+#include "model/NumberText.h"
 
 namespace Module1 {
 
@@ -27,18 +28,19 @@ bool ValidatePrinterSetup() {
 namespace {
 
 // Whether the character `code`, typed where `field` puts it (over its selection,
-// else at its cursor), would leave a text that is no longer one number: a second
-// ".", a "-" that is not first, a character put before a "-".
+// else at its cursor), would leave a text that could no longer begin one whole
+// number. A text that already could not (pasted) is not made worse by typing.
 bool BreaksNumber(char32_t code, const QLineEdit& field) {
-  QString rest = field.text();
+  const QString before = field.text();
+  if (!tesqa::CanBeginWholeNumber(before.toStdString())) return false;
+  QString after = before;
   int at = field.cursorPosition();
   if (field.hasSelectedText()) {
     at = field.selectionStart();
-    rest.remove(at, field.selectedText().size());
+    after.remove(at, field.selectedText().size());
   }
-  if (code == '.') return rest.contains('.');
-  if (code == '-') return at != 0 || rest.contains('-');
-  return at == 0 && rest.startsWith('-');
+  after.insert(at, QChar(static_cast<char16_t>(code)));
+  return !tesqa::CanBeginWholeNumber(after.toStdString());
 }
 
 }  // namespace
@@ -56,14 +58,24 @@ bool RejectsKey(char32_t code, bool allowMinus, const QLineEdit* field) {
   return !typed || (field != nullptr && BreaksNumber(code, *field));
 }
 
-bool AllNumeric(const QString& key, const QLineEdit* field) {
-  if (!RejectsKey(tesqa::gui::KeyCode(key), true, field)) return false;
+namespace {
+
+// Every refused key is heard: a key dropped in silence leaves the rest of what
+// was typed to read as another number.
+bool Refuses(const QString& key, bool allowMinus, const QLineEdit* field) {
+  if (!RejectsKey(tesqa::gui::KeyCode(key), allowMinus, field)) return false;
   tesqa::CurrentFeedback().Beep();
   return true;
 }
 
+}  // namespace
+
+bool AllNumeric(const QString& key, const QLineEdit* field) {
+  return Refuses(key, true, field);
+}
+
 bool PosNumeric(const QString& key, const QLineEdit* field) {
-  return RejectsKey(tesqa::gui::KeyCode(key), false, field);
+  return Refuses(key, false, field);
 }
 
 }  // namespace Module1

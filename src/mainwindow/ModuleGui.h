@@ -24,13 +24,13 @@ inline QColor QColorOf(const Color& c) {
   return QColor(c.r, c.g, c.b);
 }
 
-// Key filters of the numeric fields: true rejects the key. The first
-// character's code decides: arrows (28-31), backspace (8), tab (9), Home (1),
-// End (4), Delete (127), digits and "." pass both; "-" passes AllNumeric only.
-// What `field` (the field or cell editor typed into; may be null) holds counts
-// too: the text stays one number, so a second "." and a "-" anywhere but first
-// are rejected, and so is a digit typed before a "-".
-// AllNumeric beeps on a rejection, PosNumeric is silent.
+// Key filters of the numeric fields: true rejects the key, with a beep. The
+// first character's code decides: arrows (28-31), backspace (8), tab (9), Home
+// (1), End (4), Delete (127), digits and "." pass both; "-" passes AllNumeric
+// only. What `field` (the field or cell editor typed into; may be null) holds
+// counts too: a key is rejected when the text it would leave could no longer
+// begin one whole number (tesqa::CanBeginWholeNumber): a second ".", a "-"
+// anywhere but first, a character typed before a "-".
 bool AllNumeric(const QString& key, const QLineEdit* field);
 bool PosNumeric(const QString& key, const QLineEdit* field);
 

@@ -100,16 +100,21 @@ bool NamesNonFinite(std::string_view text) {
 
 namespace {
 
-// The leading number of `text` and where it ends (0 when there is none).
-struct Leading {
-  double value = 0.0;
-  size_t end = 0;
+// How `text` follows the one grammar of a number: blanks, an optional sign,
+// digits with an optional fraction (at least one digit), an optional exponent.
+struct NumberScan {
+  size_t start = 0;  // after the leading blanks
+  size_t end = 0;    // of the longest complete number; 0 when there is none
+  // How far the text follows the grammar, a tail that more typing could finish
+  // included ("-", ".", "1e", "1e-").
+  size_t reach = 0;
 };
 
-Leading ReadLeading(std::string_view text) {
+NumberScan ScanNumber(std::string_view text) {
+  NumberScan scan;
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  const size_t start = i;
+  scan.start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
   while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
@@ -117,17 +122,31 @@ Leading ReadLeading(std::string_view text) {
     ++i;
     while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
   }
-  if (digits == 0) return {};
-  size_t end = i;
+  scan.reach = i;
+  if (digits == 0) return scan;
+  scan.end = i;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    scan.reach = j;
     if (j < text.size() && IsDigit(text[j])) {
       while (j < text.size() && IsDigit(text[j])) ++j;
-      end = j;
+      scan.end = scan.reach = j;
     }
   }
-  std::string_view number = text.substr(start, end - start);
+  return scan;
+}
+
+// The leading number of `text` and where it ends (0 when there is none).
+struct Leading {
+  double value = 0.0;
+  size_t end = 0;
+};
+
+Leading ReadLeading(std::string_view text) {
+  const NumberScan scan = ScanNumber(text);
+  if (scan.end == 0) return {};
+  std::string_view number = text.substr(scan.start, scan.end - scan.start);
   const bool negative = number.front() == '-';
   if (number.front() == '+' || negative) number.remove_prefix(1);
   double value = 0.0;
@@ -137,7 +156,7 @@ Leading ReadLeading(std::string_view text) {
     // from_chars leaves the value alone on range errors: decide by the size.
     value = DecimalOrder(number) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  return {negative ? -value : value, end};
+  return {negative ? -value : value, scan.end};
 }
 
 }  // namespace
@@ -152,13 +171,18 @@ namespace {
 // the text holds no number or more than one number.
 std::optional<double> WholeNumber(std::string_view text) {
   const Leading number = ReadLeading(text);
-  size_t rest = number.end;
-  while (rest < text.size() && IsSpace(text[rest])) ++rest;
-  if (number.end == 0 || rest != text.size()) return std::nullopt;
+  if (number.end == 0 || !IsBlank(text.substr(number.end))) return std::nullopt;
   return number.value;
 }
 
 }  // namespace
+
+bool CanBeginWholeNumber(std::string_view text) {
+  const NumberScan scan = ScanNumber(text);
+  if (scan.reach == text.size()) return true;
+  // Blanks may follow a complete number only.
+  return scan.end != 0 && scan.reach == scan.end && IsBlank(text.substr(scan.end));
+}
 
 bool IsBlank(std::string_view text) {
   return std::ranges::all_of(text, IsSpace);

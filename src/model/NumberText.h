@@ -11,10 +11,16 @@ namespace tesqa {
 // what the files' layout puts between values, never a value itself.
 bool IsBlank(std::string_view text);
 
-// The one number reader of the program, for every field and file: the number
-// at the start of the text after any whitespace (line breaks too, so a
-// pretty-printed file reads as a compact one), independent of the locale.
-// Optional sign, digits, optional fraction, optional exponent. No number gives 0.
+// The grammar of a number, one for the files and the fields: optional sign,
+// digits with an optional fraction (at least one digit), optional exponent,
+// independent of the locale.
+//
+// Files: ReadLeadingNumber, and ReadFiniteNumber or ReadBoundedNumber for a
+// value that must be finite. Fields and cells: ReadTypedNumber for what the
+// user committed, CanBeginWholeNumber for what a key would leave.
+
+// The number at the start of a text from a file, after any whitespace (line
+// breaks too, so a pretty-printed file reads as a compact one). No number gives 0.
 double ReadLeadingNumber(std::string_view text);
 
 // A count as a file holds it: the whole text, blanks around it aside, is one
@@ -23,9 +29,9 @@ double ReadLeadingNumber(std::string_view text);
 // Nothing for anything else ("-1", "5.5", "six", "6 curves").
 std::optional<int64_t> ReadCount(std::string_view text);
 
-// The leading number of a text the user committed or a file holds, or nothing when
-// that number is infinite (1e999, a hundred thousand digits) or the text names
-// one that is not finite ("inf", "NaN"): such a value is refused, never used.
+// The leading number of a text a file holds, or nothing when that number is
+// infinite (1e999, a hundred thousand digits) or the text names one that is not
+// finite ("inf", "NaN"): such a value is refused, never used.
 std::optional<double> ReadFiniteNumber(std::string_view text);
 
 // As ReadFiniteNumber, and nothing too when the number lies more than `bound`
@@ -33,13 +39,18 @@ std::optional<double> ReadFiniteNumber(std::string_view text);
 // number of the text.
 std::optional<double> ReadBoundedNumber(std::string_view text, double bound);
 
-// A number the user typed or pasted into a field or cell: the whole text, blanks
-// around it aside, is one number as ReadLeadingNumber reads it ("0.965", "-.5",
-// "1e3"), finite and at most `bound` either side of 0 (the bounds of
-// NumberBounds.h). Nothing for anything else: a text that only begins with a
-// number ("0.9.65", "1-2") would otherwise commit a plausible wrong value, and a
-// text without one ("", "-", ".") would commit 0.
+// A number the user typed or pasted into a field or cell, as it is committed:
+// the whole text, blanks around it aside, is one number ("0.965", "-.5", "1e3"),
+// finite and at most `bound` either side of 0 (the bounds of NumberBounds.h).
+// Nothing for anything else: a text that only begins with a number ("0.9.65",
+// "1-2", "0.9.") would otherwise commit a plausible wrong value, and a text
+// without one ("", "-", ".") would commit 0.
 std::optional<double> ReadTypedNumber(std::string_view text, double bound);
+
+// Whether more typed after `text` could make it one whole number as
+// ReadTypedNumber reads it ("", "-", ".", "1e-" can; ".-", "1-", "1 2" cannot):
+// a key is refused when the text it would leave cannot.
+bool CanBeginWholeNumber(std::string_view text);
 
 // True for a finite value within `bound` either side of 0.
 bool WithinBound(double value, double bound);

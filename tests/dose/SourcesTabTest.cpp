@@ -369,13 +369,13 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnOrLeavingWithinOneToTwenty) {
                                                    "between 1 and 20%"}
                         : std::vector<std::string>{});
   }
-  // Letters and the minus sign never reach the field, silently.
+  // Letters and the minus sign never reach the field, and each is heard.
   field->setFocus();
   field->setText("5");
   const int beeps = feedback_.beeps;
   QTest::keyClicks(field, "a-");
   EXPECT_EQ(field->text(), "5");
-  EXPECT_EQ(feedback_.beeps, beeps);
+  EXPECT_EQ(feedback_.beeps, beeps + 2);
   // Typed without Return, nothing is used.
   Module1::gPassTolerance = 15.0;
   QTest::keyClicks(field, "2");

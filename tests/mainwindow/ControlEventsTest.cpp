@@ -166,7 +166,7 @@ TEST(ControlEvents, TypedReturnCommitsOtherKeysPassTheFilter) {
   QTest::keyClick(field, Qt::Key_Left);
   QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(field->text(), "125");
-  EXPECT_EQ(feedback.beeps, 0) << "the silent filter";
+  EXPECT_EQ(feedback.beeps, 2) << "the \"-\" and the \"a\"";
 
   // Shortcuts and Tab never reach the handler.
   const size_t seen = keys.size();

@@ -57,7 +57,7 @@ TEST(KeyFilters, AcceptAndRejectByFirstCharacterCode) {
     EXPECT_EQ(Module1::AllNumeric(c.key, nullptr), c.allRejects) << c.key.toStdString();
     EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << c.key.toStdString();
     EXPECT_EQ(Module1::PosNumeric(c.key, nullptr), c.posRejects) << c.key.toStdString();
-    EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << "PosNumeric never beeps";
+    EXPECT_EQ(feedback.beeps, int{c.allRejects} + int{c.posRejects}) << "every refusal is heard";
   }
 }
 
@@ -85,6 +85,9 @@ TEST(KeyFilters, TheTextStaysOneNumber) {
       {"-12", 3, 3, "-", false, true},
       {"-12", 2, 1, "-", true, true},
       {"-12", 0, 0, "3", true, true},  // "3-12"
+      {"-12", 0, 0, ".", true, true},  // ".-12"
+      {"1e", 2, 0, "-", false, true},  // an exponent's sign
+      {"2.5", 3, 0, "5", false, false},
       {"-12", 1, 0, "3", false, false},
       {"-12", 1, 1, "3", false, false},   // over the minus
       {"1..2", 4, 0, "5", false, false},  // pasted: typing on is not made worse
@@ -101,7 +104,7 @@ TEST(KeyFilters, TheTextStaysOneNumber) {
     EXPECT_EQ(Module1::AllNumeric(c.key, &field), c.allRejects) << name;
     EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << name;
     EXPECT_EQ(Module1::PosNumeric(c.key, &field), c.posRejects) << name;
-    EXPECT_EQ(feedback.beeps, c.allRejects ? 1 : 0) << name;
+    EXPECT_EQ(feedback.beeps, int{c.allRejects} + int{c.posRejects}) << name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "model/NumberText.h"
 
@@ -236,6 +237,7 @@ TEST(NumberText, ReadTypedNumber) {
       {"-1 mm", std::nullopt},
       {"1 2", std::nullopt},
       {"1e", std::nullopt},
+      {"0.9.", std::nullopt},
       // No number at all, which the leading-number rule reads as 0.
       {"", std::nullopt},
       {"  ", std::nullopt},
@@ -254,6 +256,60 @@ TEST(NumberText, ReadTypedNumber) {
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ReadTypedNumber(k.text, 1e4), k.value) << '"' << k.text.substr(0, 20) << '"';
+  }
+}
+
+// What a key may leave in a field: a text that more typing could still make one
+// whole number.
+TEST(NumberText, CanBeginWholeNumber) {
+  struct Case {
+    const char* text;
+    bool can;
+  };
+  const Case cases[] = {
+      {"", true},      {" ", true},    {"-", true},     {"+", true},     {".", true},
+      {"-.", true},    {"12", true},   {"1.", true},    {".5", true},    {"1e", true},
+      {"1E-", true},   {"1e+5", true}, {" 2.5 ", true}, {"0.965", true}, {".-12", false},
+      {".-", false},   {"1-2", false}, {"12-", false},  {"--1", false},  {"1..2", false},
+      {"0.9.", false}, {"1 2", false}, {"2 m", false},  {"- 1", false},  {"1e ", false},
+      {"1e5.", false}, {"1,5", false}, {"e5", false},   {".e5", false},  {"abc", false},
+      {"inf", false},
+  };
+  for (const Case& k : cases) EXPECT_EQ(tesqa::CanBeginWholeNumber(k.text), k.can) << k.text;
+}
+
+// The keys and the commit follow one grammar: every text the commit reads began
+// with texts the keys let through, and a text the keys refuse never becomes one
+// the commit reads, whatever is typed after it.
+TEST(NumberText, TheKeysAndTheCommitAgree) {
+  const std::string alphabet = "01.-e ";
+  std::vector<std::string> texts{""};
+  for (size_t length = 1, from = 0; length <= 6; ++length) {
+    const size_t to = texts.size();
+    for (size_t k = from; k < to; ++k) {
+      for (char c : alphabet) texts.push_back(texts[k] + c);
+    }
+    from = to;
+  }
+  std::vector<bool> reads(texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) {
+    reads[k] = tesqa::ReadTypedNumber(texts[k], 1e300).has_value();
+  }
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = texts[k];
+    if (reads[k]) {
+      for (size_t n = 0; n <= text.size(); ++n) {
+        ASSERT_TRUE(tesqa::CanBeginWholeNumber(text.substr(0, n))) << '"' << text << '"';
+      }
+    }
+    if (text.size() <= 3 && !tesqa::CanBeginWholeNumber(text)) {
+      for (size_t j = 0; j < texts.size(); ++j) {
+        if (reads[j] && texts[j].compare(0, text.size(), text) == 0) {
+          ADD_FAILURE() << '"' << text << "\" is refused, yet \"" << texts[j] << "\" is read";
+          break;
+        }
+      }
+    }
   }
 }
 

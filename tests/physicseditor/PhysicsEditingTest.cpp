@@ -258,7 +258,7 @@ TEST_F(PhysicsEditing, EditingKeysActInCellsAndFields) {
 // --- A number typed is one whole number ---------------------------------------------------------
 
 // A field or cell the user types a number into: how the user gets there, where the
-// number is stored, and whether its filter is the signed one (which beeps).
+// number is stored, and whether its filter is the signed one.
 struct NumberEntry {
   const char* name;
   std::function<QLineEdit*()> enter;
@@ -297,7 +297,7 @@ TEST_F(PhysicsEditing, ASecondPointTypedIsRefusedAsAKey) {
   TypeThroughWindow(w_, "1..2");
   KeyThroughWindow(w_, Qt::Key_Return);
   EXPECT_EQ(Module1::gPhysics.gr_line.dataPts[3].y, 1.2);
-  EXPECT_EQ(feedback_.beeps, 1) << "the cell's filter beeps, the dose-rate constant's is silent";
+  EXPECT_EQ(feedback_.beeps, 3) << "each field's filter beeps for each key it refuses";
 }
 
 // In every numeric field and cell the text stays one number: a second "." and a "-"
@@ -331,11 +331,15 @@ TEST_F(PhysicsEditing, ANumberTypedOrPastedIsOneWholeNumber) {
     double committed;
     int refused;  // keys refused
   };
+  // Every key refused is heard, in every kind of field: a key dropped in silence
+  // leaves the rest to read as another number.
   const Typed typed[] = {
       {"1.2.5", "1.25", 1.25, 1}, {"1..5", "1.5", 1.5, 1}, {"1-2", "12", 12.0, 1},
-      {"13-", "13", 13.0, 1},     {".5.", ".5", 0.5, 1},
+      {"13-", "13", 13.0, 1},     {".5.", ".5", 0.5, 1},   {"1e0", "10", 10.0, 1},
+      {"0,965", "0965", 965, 1},  {"2 mm", "2", 2.0, 3},   {"9.5.5", "9.55", 9.55, 1},
+      {".-12", ".12", 0.12, 1},
   };
-  const char* pasted[] = {"1.2.5", "0..9", "1-2", "2 mm", "-", "."};
+  const char* pasted[] = {"1.2.5", "0..9", "0.9.", "1-2", "2 mm", "-", "."};
   auto stored = [] {
     const Point3D& p = Module1::gCalcPoint;
     return PhysicsBytes() + tesqa::FormatShortest(p.x) + " " + tesqa::FormatShortest(p.y) + " " +
@@ -350,11 +354,12 @@ TEST_F(PhysicsEditing, ANumberTypedOrPastedIsOneWholeNumber) {
       const int beeps = feedback_.beeps;
       TypeThroughWindow(w_, t.keys);
       EXPECT_EQ(f->text(), t.shown);
-      EXPECT_EQ(feedback_.beeps - beeps, e.signedFilter ? t.refused : 0);
+      EXPECT_EQ(feedback_.beeps - beeps, t.refused);
       KeyThroughWindow(w_, Qt::Key_Return);
       // The tolerance is a percentage from 1 to 20.
       const bool tolerance = std::string(e.name) == "pass tolerance";
-      EXPECT_EQ(e.stored(), tolerance && t.committed < 1.0 ? 10.0 : t.committed);
+      const bool outside = t.committed < 1.0 || t.committed > 20.0;
+      EXPECT_EQ(e.stored(), tolerance && outside ? 10.0 : t.committed);
       feedback_.messages.clear();
     }
     // A "-" goes first only; the signed filter takes it there.
@@ -370,7 +375,7 @@ TEST_F(PhysicsEditing, ANumberTypedOrPastedIsOneWholeNumber) {
       KeyThroughWindow(w_, Qt::Key_Home);
       TypeThroughWindow(w_, "-3");  // a second minus; a digit before the minus
       EXPECT_EQ(f->text(), e.signedFilter ? "-5" : "35");
-      EXPECT_EQ(feedback_.beeps - beeps, e.signedFilter ? 2 : 0);
+      EXPECT_EQ(feedback_.beeps - beeps, 2);
       KeyThroughWindow(w_, Qt::Key_Escape);
     }
     for (const char* text : pasted) {

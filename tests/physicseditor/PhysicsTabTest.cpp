@@ -518,12 +518,14 @@ TEST_F(PhysicsTab, HalfLifeCommitsOnReturnOrEnterAndTheDosesFollow) {
   EXPECT_EQ(w_->QADoseField()->text(), CoreQADose());
   EXPECT_NE(w_->QADoseField()->text(), before);
 
-  // Enter does the same; a minus sign and letters never reach the field.
+  // Enter does the same; a minus sign and letters never reach the field, and each
+  // is heard.
   Type(w_->PhysicsHalfLifeField(), "-4x5.5e", Qt::Key_Enter);
   EXPECT_EQ(Module1::gPhysics.halfLife, 45.5);
   EXPECT_EQ(w_->PhysicsHalfLifeField()->text(), "45.50");
   EXPECT_EQ(w_->QADoseField()->text(), CoreQADose());
-  EXPECT_EQ(feedback_.beeps, 0);
+  EXPECT_EQ(feedback_.beeps, 3);
+  feedback_.beeps = 0;
 
   // An emptied field holds no number: refused with a beep, the value and its text stay.
   // A 0 typed is stored.
