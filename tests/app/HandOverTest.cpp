@@ -859,6 +859,40 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
   EXPECT_EQ(noFolder, 1) << "said once";
 }
 
+// What a launch does after each outcome, and the reason its user reads.
+TEST(HandOverOutcomes, EachSaysWhatTheLaunchDoesNextAndWhy) {
+  using Outcome = Delivery::Outcome;
+  using Then = Delivery::Then;
+  const HandOverPlace place{"/run/user/1000/TesQACheck-_0", "/run/user/1000/TesQACheck-_0.lock"};
+  struct Case {
+    Outcome outcome;
+    int error;
+    Then then;
+    std::string why;
+  };
+  const Case cases[] = {
+      {Outcome::NoProgram, 0, Then::RunAsTheProgram, ""},
+      {Outcome::Taken, 0, Then::End, ""},
+      {Outcome::Silent, 0, Then::TellAndEnd, "it did not answer within 2 s"},
+      {Outcome::Closed, 0, Then::TellAndEnd, "it closed the connection without taking them"},
+      {Outcome::NotListening, ECONNREFUSED, Then::TellAndEnd,
+       "it does not listen for later launches"},
+      {Outcome::TooBusy, EAGAIN, Then::TellAndEnd, "it is too busy to take more launches"},
+      {Outcome::Unreachable, EACCES, Then::TellAndEnd, "the connection failed: Permission denied"},
+      {Outcome::Unanswered, 0, Then::TellAndEnd, "it did not answer within 2 s"},
+      {Outcome::Stranger, 0, Then::RunAlone,
+       "/run/user/1000/TesQACheck-_0 is held by a program of another user"},
+      {Outcome::NoLock, EISDIR, Then::RunAlone,
+       "/run/user/1000/TesQACheck-_0.lock: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.outcome));
+    const Delivery delivery{c.outcome, 1500ms, c.error, std::nullopt};
+    EXPECT_EQ(tesqa::gui::ThenOf(c.outcome), c.then);
+    EXPECT_EQ(tesqa::gui::WhyOf(delivery, place), c.why);
+  }
+}
+
 // A child of the test that runs as another user: `work` gets a pipe to report
 // one byte on; the child ends by itself.
 template <class Work>
