@@ -26,30 +26,37 @@ constexpr milliseconds kLook{1000};
 constexpr milliseconds kFirstPause{10};
 constexpr milliseconds kLongestPause{200};
 
-// Every outcome: what the launch does next, and why its documents were not
-// handed over, in the user's words ("%s": the silence allowed, the system's
-// error or the socket, as the outcome names).
+// Every outcome: its name as the code spells it, and what the launch does next.
+// A switch, so that an outcome without its row does not compile.
 struct OutcomeRow {
-  Outcome outcome;
+  const char* name;
   Then then;
-  const char* why;
 };
-constexpr OutcomeRow kOutcomes[] = {
-    {Outcome::NoProgram, Then::RunAsTheProgram, ""},
-    {Outcome::Taken, Then::End, ""},
-    {Outcome::Silent, Then::TellAndEnd, "it did not answer within %s"},
-    {Outcome::Closed, Then::TellAndEnd, "it closed the connection without taking them"},
-    {Outcome::NotListening, Then::TellAndEnd, "it does not listen for later launches"},
-    {Outcome::TooBusy, Then::TellAndEnd, "it is too busy to take more launches"},
-    {Outcome::Unreachable, Then::TellAndEnd, "the connection failed: %s"},
-    {Outcome::Unanswered, Then::TellAndEnd, "it did not answer within %s"},
-    {Outcome::Stranger, Then::RunAlone, "%s is held by a program of another user"},
-    {Outcome::NoLock, Then::RunAlone, "%s"},
-};
-
-const OutcomeRow& RowOf(Outcome outcome) {
-  return *std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
-                       [&](const OutcomeRow& row) { return row.outcome == outcome; });
+constexpr OutcomeRow RowOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::NoProgram:
+      return {"NoProgram", Then::RunAsTheProgram};
+    case Outcome::Taken:
+      return {"Taken", Then::End};
+    case Outcome::Silent:
+      return {"Silent", Then::TellAndEnd};
+    case Outcome::Closed:
+      return {"Closed", Then::TellAndEnd};
+    case Outcome::NotListening:
+      return {"NotListening", Then::TellAndEnd};
+    case Outcome::TooBusy:
+      return {"TooBusy", Then::TellAndEnd};
+    case Outcome::Unreachable:
+      return {"Unreachable", Then::TellAndEnd};
+    case Outcome::Unanswered:
+      return {"Unanswered", Then::TellAndEnd};
+    case Outcome::Stranger:
+      return {"Stranger", Then::RunAlone};
+    case Outcome::NoLock:
+      return {"NoLock", Then::RunAlone};
+  }
+  // Only a value cast from outside the enum: the user is told.
+  return {"an outcome of no name", Then::TellAndEnd};
 }
 
 // How long the running program has shown no sign of life to a launch: a step
@@ -61,12 +68,12 @@ class Silence {
   Silence(std::string lockFile, milliseconds allowed)
       : lockFile_(std::move(lockFile)), allowed_(allowed), steps_(Steps()) {}
 
-  void Heard() { since_ = Clock::now(); }
+  void SignOfLife() { since_ = Clock::now(); }
   // Takes in the steps the program counted in its lock file since it was last read.
   void ReadTheLock() {
     if (const auto steps = Steps(); steps != steps_) {
       steps_ = steps;
-      Heard();
+      SignOfLife();
     }
   }
   // True once the program has shown nothing for longer than allowed.
@@ -115,7 +122,7 @@ Heard NextWord(int fd, Silence& silence) {
     char word = 0;
     const ssize_t n = ::recv(fd, &word, 1, MSG_DONTWAIT);
     if (n == 1) {
-      silence.Heard();
+      silence.SignOfLife();
       if (word == handover::kServing) return Heard::Serving;
       return word == handover::kAcknowledged ? Heard::Acknowledged : Heard::Closed;
     }
@@ -130,7 +137,7 @@ Heard SendAll(int fd, const std::string& message, Silence& silence) {
     const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += size_t(n);
-      silence.Heard();  // it reads
+      silence.SignOfLife();  // it reads
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
       if (!Await(fd, POLLOUT, silence)) return Heard::Silent;
     } else {
@@ -140,50 +147,68 @@ Heard SendAll(int fd, const std::string& message, Silence& silence) {
   return Heard::Read;
 }
 
-// How one exchange ended: at which step the launch heard what.
+// How one exchange ended: what the launch heard at which step, and what it does then.
 enum class Step { Served, Sent, Answered };
-struct ExchangeRow {
-  Step step;
-  Heard heard;
+struct Exchanged {
   std::optional<Outcome> outcome;  // none: the launch asks again
   bool signOfLife;                 // when it asks again
 };
-constexpr ExchangeRow kExchanges[] = {
-    // Nothing is sent before the program serves the connection: a launch that
-    // gives up before has sent nothing it could take.
-    {Step::Served, Heard::Silent, Outcome::Silent, false},
-    // Closed before it was served: the program has gone, or had no room.
-    {Step::Served, Heard::Closed, std::nullopt, false},
-    // A message that did not end is never taken.
-    {Step::Sent, Heard::Silent, Outcome::Silent, false},
-    // Closed once served, without an answer: a program that is ending takes
-    // nothing, and the launch asks again until it has gone and then runs as the program.
-    {Step::Sent, Heard::Closed, std::nullopt, true},
-    {Step::Answered, Heard::Closed, std::nullopt, true},
-    {Step::Answered, Heard::Acknowledged, Outcome::Taken, true},
-    {Step::Answered, Heard::Silent, Outcome::Unanswered, false},
-};
 
-const ExchangeRow& RowOf(Step step, Heard heard) {
-  const auto* found = std::find_if(std::begin(kExchanges), std::end(kExchanges), [&](auto& row) {
-    return row.step == step && row.heard == heard;
-  });
-  // A word out of its turn breaks the exchange, as a close does.
-  return found != std::end(kExchanges) ? *found : RowOf(step, Heard::Closed);
+// The end of an exchange in which the launch heard `heard` at `step`. A switch
+// over each, so that no pair goes without its end.
+constexpr Exchanged EndOf(Step step, Heard heard) {
+  // The words that carry an exchange on (Serving once connected, Read once sent)
+  // end none; out of their turn, as every other word out of its turn, they break
+  // the exchange as a close does.
+  switch (step) {
+    case Step::Served:
+    case Step::Sent:
+      switch (heard) {
+        // Nothing is sent before the program serves the connection, and a
+        // message that did not end is never taken: a launch that gives up now
+        // has sent nothing the program could have taken.
+        case Heard::Silent:
+          return {Outcome::Silent, false};
+        // Closed before it was served: the program has gone, or had no room.
+        // Closed once served, without an answer: a program that is ending takes
+        // nothing, and the launch asks again until it has gone and then runs as
+        // the program.
+        case Heard::Closed:
+        case Heard::Serving:
+        case Heard::Acknowledged:
+        case Heard::Read:
+          return {std::nullopt, step == Step::Sent};
+      }
+      break;
+    case Step::Answered:
+      switch (heard) {
+        case Heard::Acknowledged:
+          return {Outcome::Taken, true};
+        case Heard::Silent:
+          return {Outcome::Unanswered, false};
+        case Heard::Closed:
+        case Heard::Serving:
+        case Heard::Read:
+          return {std::nullopt, true};
+      }
+      break;
+  }
+  // Only values cast from outside the enums: the launch asks again.
+  return {std::nullopt, false};
 }
 
-const ExchangeRow& Exchange(int fd, const std::string& message, Silence& waiting,
-                            milliseconds allowedSilence) {
+Exchanged Exchange(int fd, const std::string& message, Silence& waiting,
+                   milliseconds allowedSilence) {
   if (const Heard heard = NextWord(fd, waiting); heard != Heard::Serving) {
-    return RowOf(Step::Served, heard);
+    return EndOf(Step::Served, heard);
   }
   // Served, the program answers within its own time limit: from now on only its
   // words on this connection count.
   Silence answer({}, allowedSilence);
   if (const Heard heard = SendAll(fd, message, answer); heard != Heard::Read) {
-    return RowOf(Step::Sent, heard);
+    return EndOf(Step::Sent, heard);
   }
-  return RowOf(Step::Answered, NextWord(fd, answer));
+  return EndOf(Step::Answered, NextWord(fd, answer));
 }
 
 // What a connection that could not be made tells, once the program has been
@@ -202,32 +227,39 @@ Outcome NotConnected(int error) {
 
 }  // namespace
 
+const char* NameOf(Outcome outcome) {
+  return RowOf(outcome).name;
+}
+
 Then ThenOf(Outcome outcome) {
   return RowOf(outcome).then;
 }
 
 std::string WhyOf(const Delivery& delivery, const HandOverPlace& place) {
-  std::string why = RowOf(delivery.outcome).why;
-  if (const size_t at = why.find("%s"); at != std::string::npos) {
-    std::string detail;
-    switch (delivery.outcome) {
-      case Outcome::Silent:
-      case Outcome::Unanswered:
-        detail = std::to_string((delivery.silence.count() + 999) / 1000) + " s";
-        break;
-      case Outcome::Stranger:
-        detail = place.socket;
-        break;
-      case Outcome::NoLock:
-        detail = place.lock + ": " + std::strerror(delivery.error);
-        break;
-      default:
-        detail = std::strerror(delivery.error);
-        break;
-    }
-    why.replace(at, 2, detail);
+  const auto waited = [&] {
+    return std::to_string((delivery.silence.count() + 999) / 1000) + " s";
+  };
+  switch (delivery.outcome) {
+    case Outcome::NoProgram:
+    case Outcome::Taken:
+      return "";
+    case Outcome::Silent:
+    case Outcome::Unanswered:
+      return "it did not answer within " + waited();
+    case Outcome::Closed:
+      return "it closed the connection without taking them";
+    case Outcome::NotListening:
+      return "it does not listen for later launches";
+    case Outcome::TooBusy:
+      return "it is too busy to take more launches";
+    case Outcome::Unreachable:
+      return std::string("the connection failed: ") + std::strerror(delivery.error);
+    case Outcome::Stranger:
+      return place.socket + " is held by a program of another user";
+    case Outcome::NoLock:
+      return place.lock + ": " + std::strerror(delivery.error);
   }
-  return why;
+  return "";
 }
 
 Delivery Deliver(const HandOverPlace& place, const Documents& documents, milliseconds silence) {
@@ -246,9 +278,9 @@ Delivery Deliver(const HandOverPlace& place, const Documents& documents, millise
     Outcome givenUp = Outcome::Closed;
     if (fd.valid()) {
       if (!SameUser(fd.get())) return ended(Outcome::Stranger);
-      const ExchangeRow& exchanged = Exchange(fd.get(), message, program, silence);
+      const Exchanged exchanged = Exchange(fd.get(), message, program, silence);
       if (exchanged.outcome) return ended(*exchanged.outcome);
-      if (exchanged.signOfLife) program.Heard();
+      if (exchanged.signOfLife) program.SignOfLife();
     } else if (fullHouse) {
       givenUp = Outcome::TooBusy;
     } else {

@@ -108,6 +108,43 @@ bool Writable(const std::string& folder, std::string& why) {
   return false;
 }
 
+const char* KindOf(mode_t type) {
+  switch (type) {
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFREG:
+      return "a file";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "a special file";
+  }
+}
+
+// True when nothing stands at `name`, or something of the kind `type`. The name
+// is looked at, never followed: what stands there is the user's and stays as it is.
+bool FreeFor(const std::string& name, mode_t type, std::string& why) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    why = name + ": " + std::strerror(errno);
+    return false;
+  }
+  if ((info.st_mode & S_IFMT) == type) return true;
+  why = name + " is " + KindOf(info.st_mode & S_IFMT) + ", not " + KindOf(type);
+  return false;
+}
+
+// True when `place` in `folder` can hold the lock and the socket: the folder
+// takes files of this user's, and what stands at their names (left behind by a
+// program that ended) is of their kind.
+bool CanHold(const std::string& folder, const HandOverPlace& place, std::string& why) {
+  return Writable(folder, why) && FreeFor(place.socket, S_IFSOCK, why) &&
+         FreeFor(place.lock, S_IFREG, why);
+}
+
 }  // namespace
 
 std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
@@ -143,9 +180,7 @@ std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
     if (*place && LockHeld((*place)->lock)) return *place;
   }
   // A runtime folder that cannot hold the lock and the socket is no place for them.
-  if (inRuntime && Writable(runtime, whyRuntime)) {
-    return inRuntime;
-  }
+  if (inRuntime && CanHold(runtime, *inRuntime, whyRuntime)) return inRuntime;
   if (!inOwn) {
     if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
       whyOwn = own + ": " + std::strerror(errno);
@@ -153,7 +188,7 @@ std::optional<HandOverPlace> FindHandOverPlace(const std::string& display) {
       inOwn = placeIn(own, whyOwn);
     }
   }
-  if (inOwn && Writable(own, whyOwn)) return inOwn;
+  if (inOwn && CanHold(own, *inOwn, whyOwn)) return inOwn;
   static bool logged = false;
   if (!logged) {
     logged = true;

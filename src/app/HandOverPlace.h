@@ -33,12 +33,14 @@ struct HandOverPlace {
   std::string lock;
 };
 
-// The place for this user and `display` (in any spelling): in the runtime folder
-// when it is the user's own with no access for others, else in a folder the
-// program makes for the user in the temporary folder and checks alike. None
-// when neither can be had; the reason is logged once, and the program then runs
-// without the hand-over rather than talk to another user. Needs no application
-// object.
+// The place for this user and `display` (in any spelling): the place of the
+// program that runs, wherever it is; else in the runtime folder when it is the
+// user's own with no access for others and can hold the lock and the socket (it
+// takes the user's files, and nothing other than a socket stands at the socket's
+// name), else in a folder the program makes for the user in the temporary folder
+// and checks alike. None when neither can be had; the reason is logged once, and
+// the program then runs without the hand-over rather than talk to another user.
+// Needs no application object.
 std::optional<HandOverPlace> FindHandOverPlace(const std::string& display);
 
 }  // namespace tesqa::gui

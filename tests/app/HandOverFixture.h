@@ -11,12 +11,7 @@
 // Test failures name a launch's outcome.
 namespace tesqa::gui {
 inline void PrintTo(Delivery::Outcome outcome, std::ostream* os) {
-  // In the order of their declaration.
-  constexpr const char* kNames[] = {"NoProgram",    "Taken",   "Silent",      "Closed",
-                                    "NotListening", "TooBusy", "Unreachable", "Unanswered",
-                                    "Stranger",     "NoLock"};
-  const auto n = size_t(outcome);
-  *os << (n < std::size(kNames) ? kNames[n] : "an outcome of no name");
+  *os << NameOf(outcome);
 }
 }  // namespace tesqa::gui
 

@@ -632,8 +632,7 @@ TEST_F(HandOverTest, OfTwoLaunchesAtOnceOneIsTheProgram) {
   ASSERT_EQ(program.outcome, Delivery::Outcome::NoProgram);
   ASSERT_TRUE(TheApp().LaterLaunches()->Listen(Place(), std::move(program.lock)));
   std::future<Delivery>& other = first == &a ? b : a;
-  ASSERT_TRUE(
-      WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return other.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(other.get().outcome, Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
 }
@@ -699,8 +698,9 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
   QApplication::setQuitOnLastWindowClosed(true);
   Q_EMIT qApp->lastWindowClosed();  // as the platform says before it quits
   QApplication::setQuitOnLastWindowClosed(false);
-  auto launch = std::async(std::launch::async,
-                           [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience); });
+  auto launch = std::async(std::launch::async, [] {
+    return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, kPatience);
+  });
   QTest::qWait(300);
   EXPECT_EQ(launch.wait_for(0s), std::future_status::timeout) << "the launch gave up";
   TheApp().LaterLaunches()->Close();  // the program has ended
@@ -748,8 +748,8 @@ TEST_F(HandOverTest, EverySpellingOfOneDisplayFindsTheOneProgram) {
 
 // The socket lives only in a folder of the user's own that no one else may
 // enter: a runtime folder that is not is passed over for one the program makes
-// in the temporary folder; where that cannot be had either, there is no
-// hand-over: the launch runs on its own and nothing is sent.
+// in the temporary folder; where that cannot be had either, or cannot hold the
+// socket, there is no hand-over: the launch runs on its own and nothing is sent.
 TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
   TheApp().LaterLaunches()->Close();
   TempFolder temporary;
@@ -809,6 +809,14 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
          fs::create_directory_symlink(temporary / "elsewhere", own);
        },
        false, false},
+      {"a folder at the socket's name in the program's own folder",
+       [&] {
+         strangers(runtime.path());
+         fs::create_directory(own);
+         fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+         fs::create_directory(own / display);
+       },
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -840,7 +848,7 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
       EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
                 App::Launch::First);
       EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace()));
-      EXPECT_FALSE(fs::exists(own / display));
+      EXPECT_FALSE(fs::is_socket(fs::symlink_status(own / display)));
     }
   }
   EXPECT_TRUE(feedback.messages.empty());
@@ -849,6 +857,40 @@ TEST_F(HandOverTest, TheHandOverLivesOnlyInAFolderOfTheUsersOwn) {
         return entry.rfind("No folder of the user's own for the hand-over", 0) == 0;
       });
   EXPECT_EQ(noFolder, 1) << "said once";
+}
+
+// What a launch does after each outcome, and the reason its user reads.
+TEST(HandOverOutcomes, EachSaysWhatTheLaunchDoesNextAndWhy) {
+  using Outcome = Delivery::Outcome;
+  using Then = Delivery::Then;
+  const HandOverPlace place{"/run/user/1000/TesQACheck-_0", "/run/user/1000/TesQACheck-_0.lock"};
+  struct Case {
+    Outcome outcome;
+    int error;
+    Then then;
+    std::string why;
+  };
+  const Case cases[] = {
+      {Outcome::NoProgram, 0, Then::RunAsTheProgram, ""},
+      {Outcome::Taken, 0, Then::End, ""},
+      {Outcome::Silent, 0, Then::TellAndEnd, "it did not answer within 2 s"},
+      {Outcome::Closed, 0, Then::TellAndEnd, "it closed the connection without taking them"},
+      {Outcome::NotListening, ECONNREFUSED, Then::TellAndEnd,
+       "it does not listen for later launches"},
+      {Outcome::TooBusy, EAGAIN, Then::TellAndEnd, "it is too busy to take more launches"},
+      {Outcome::Unreachable, EACCES, Then::TellAndEnd, "the connection failed: Permission denied"},
+      {Outcome::Unanswered, 0, Then::TellAndEnd, "it did not answer within 2 s"},
+      {Outcome::Stranger, 0, Then::RunAlone,
+       "/run/user/1000/TesQACheck-_0 is held by a program of another user"},
+      {Outcome::NoLock, EISDIR, Then::RunAlone,
+       "/run/user/1000/TesQACheck-_0.lock: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.outcome));
+    const Delivery delivery{c.outcome, 1500ms, c.error, std::nullopt};
+    EXPECT_EQ(tesqa::gui::ThenOf(c.outcome), c.then);
+    EXPECT_EQ(tesqa::gui::WhyOf(delivery, place), c.why);
+  }
 }
 
 // A child of the test that runs as another user: `work` gets a pipe to report
@@ -1102,6 +1144,92 @@ TEST_F(HandOverTest, ARuntimeFolderTheUserCannotWriteIsPassedOver) {
   EXPECT_FALSE(fs::exists(session.runtime() / session.Name()));
 }
 
+// What stands at `name` as far as a change could be seen: its kind, owner, mode,
+// identity and times, where a link leads, what a file or a folder holds.
+std::string Snapshot(const fs::path& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return "nothing";
+  std::string seen =
+      std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+      std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " " +
+      std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " " +
+      std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+  if (S_ISLNK(info.st_mode)) seen += " -> " + fs::read_symlink(name).string();
+  if (S_ISREG(info.st_mode)) seen += " holding " + ReadBytes(name);
+  if (S_ISDIR(info.st_mode)) {
+    for (const auto& entry : fs::directory_iterator(name)) {
+      seen += " [" + entry.path().filename().string() + ": " + Snapshot(entry.path()) + "]";
+    }
+  }
+  return seen;
+}
+
+// Anything at the socket's name in the runtime folder that is not a socket (a
+// folder, a link that leads somewhere or nowhere, a file), or anything at the
+// lock's name that is not a file, makes that folder no place for the hand-over,
+// as a folder the user cannot write does: the program listens in its own folder
+// and later launches hand over to it there, and the thing stays exactly as it
+// was. Once it has gone, nothing changes: a launch still finds that program, and
+// no second program starts.
+TEST_F(HandOverTest, AnythingButASocketAtTheSocketsNameIsLeftAndPassedOver) {
+  struct Case {
+    const char* name;
+    const char* at;  // after the socket's name
+    std::function<void(const fs::path& name, const fs::path& runtime)> make;
+  };
+  const Case cases[] = {
+      {"a folder", "",
+       [](const fs::path& name, const fs::path&) {
+         fs::create_directory(name);
+         WriteBytes(name / "kept.txt", "the user's");
+       }},
+      {"a dangling symbolic link", "",
+       [](const fs::path& name, const fs::path& runtime) {
+         fs::create_symlink(runtime / "gone", name);
+       }},
+      {"a symbolic link to a folder", "",
+       [](const fs::path& name, const fs::path& runtime) {
+         fs::create_directory(runtime / "elsewhere");
+         fs::create_directory_symlink(runtime / "elsewhere", name);
+       }},
+      {"a symbolic link to a file", "",
+       [](const fs::path& name, const fs::path& runtime) {
+         WriteBytes(runtime / "notes.txt", "the user's");
+         fs::create_symlink(runtime / "notes.txt", name);
+       }},
+      {"a file", "", [](const fs::path& name, const fs::path&) { WriteBytes(name, "the user's"); }},
+      {"a folder at the lock's name", ".lock",
+       [](const fs::path& name, const fs::path&) { fs::create_directory(name); }},
+      {"a dangling symbolic link at the lock's name", ".lock",
+       [](const fs::path& name, const fs::path& runtime) {
+         fs::create_symlink(runtime / "gone", name);
+       }},
+  };
+  const QStringList document{QString::fromStdString(SampleFile("I125-6711.vphys6").string())};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnprivilegedSession session;
+    const fs::path socket = session.runtime() / session.Name();
+    const fs::path thing = socket.string() + c.at;
+    c.make(thing, session.runtime());
+    GiveToUnprivileged(session.runtime());
+    const std::string before = Snapshot(thing);
+    const auto program = session.Launch();
+    ASSERT_TRUE(WaitUntil([&] { return IsSocket(session.OwnFolder() / session.Name()); }, kWaitMs))
+        << "the program does not listen in its own folder";
+    EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
+        << "a later launch's document did not reach the program";
+    EXPECT_EQ(Snapshot(thing), before) << "the user's thing was changed";
+
+    fs::remove_all(thing);
+    EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
+        << "a launch after the thing had gone did not find the program";
+    EXPECT_EQ(program->process().state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket))) << "a second program took the name";
+    EXPECT_FALSE(tesqa::gui::LockHeld(socket.string() + ".lock")) << "a second program runs";
+  }
+}
+
 // A socket at the name whose lock no live program holds was left behind, whatever
 // its mode: one that lets nobody in is replaced, and the launch is the program
 // at once rather than wait for it to answer.
@@ -1307,14 +1435,16 @@ TEST_F(HandOverTest, ALaunchGivenADisplayHandsOverToTheProgramOfThatDisplay) {
   EXPECT_TRUE(feedback.messages.empty());
 }
 
-// A socket that cannot be made at the start (a folder stands at its name) is
-// tried again while the program keeps its lock: a later launch meanwhile waits
-// rather than become a second program, and hands over once the name is free.
+// A socket that cannot be made at the start (a folder came to stand at its name
+// once the place was chosen) is tried again while the program keeps its lock: a
+// later launch meanwhile waits rather than become a second program, and hands
+// over once the name is free.
 TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
   TheApp().LaterLaunches()->Close();
+  const App::Place chosen = ThisPlace();
   const fs::path socket = Place().socket;
   ASSERT_TRUE(fs::create_directory(socket));
-  EXPECT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the program let its lock go";
+  EXPECT_TRUE(TheApp().ListenForLaterLaunches(chosen)) << "the program let its lock go";
   EXPECT_FALSE(TheApp().LaterLaunches()->Listening());
   TempFolder home;
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
