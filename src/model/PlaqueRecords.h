@@ -35,10 +35,6 @@ class Seed {
   double t0 = 0.0;
   double dkdStrength0 = 0.0;
 
-  // Fills the seed from the export's element "seed.<number>" (counted from 1); a
-  // missing element leaves the Init values. A date text that does not parse
-  // throws tesqa::FormatError and leaves the seed as it was.
-  void Read(const pugi::xml_document& doc, int64_t number);
   void Init();
   void Dispose();
   // The one rule for a slot that holds no source: its identifier is "" or "empty"

@@ -194,11 +194,14 @@ TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
         std::count_if(p.slots.begin(), p.slots.end(), [](const Seed& s) { return !s.IsEmpty(); }),
         k.filled);
   }
-  Module1::gPlaque.Read(Parse(Export(Header("3") + SeedAt(1, 0, 1, 0) + SeedAt(3, 0, 1, 0))));
+  // Each seed fills its own slot; a missing one leaves its slot as Init gives it.
+  Module1::gPlaque.Read(Parse(Export(Header("3") + SeedAt(3, 4, 5, 6) + SeedAt(1, 1, 2, 3))));
   Seed fresh;
   fresh.Init();
+  EXPECT_EQ(Module1::gPlaque.slots[0].center, (Point3D{1, 2, 3}));
   EXPECT_EQ(Module1::gPlaque.slots[1], fresh);
   EXPECT_TRUE(Module1::gPlaque.slots[1].IsEmpty());
+  EXPECT_EQ(Module1::gPlaque.slots[2].center, (Point3D{4, 5, 6}));
 }
 
 TEST_F(QAExportRead, ComsFlagFollowsTheModelText) {
@@ -490,19 +493,6 @@ TEST_F(QAExportRead, ASecondExportReplacesEverySeedOfTheFirst) {
   EXPECT_EQ(Module1::gPlaque.slots[0].srceID, "X");
   EXPECT_EQ(Module1::gPlaque.slots[0].center, Point3D{});
   EXPECT_EQ(Module1::gPlaque.range, 10.0);
-}
-
-TEST_F(QAExportRead, SeedReadFillsOnlyItsOwnElement) {
-  const pugi::xml_document doc = Parse(Export(SeedAt(2, 1, 2, 3)));
-  Seed s;
-  s.Read(doc, 2);
-  EXPECT_EQ(s.center, (Point3D{1, 2, 3}));
-  s.Read(doc, 1);
-  Seed fresh;
-  fresh.Init();
-  EXPECT_EQ(s, fresh);
-  s.Read(pugi::xml_document(), 2);
-  EXPECT_EQ(s, fresh);
 }
 
 // The demo case shipped in samples/ is a fixture too: a plausible plan that the
