@@ -205,9 +205,8 @@ bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
   if (CountIn(children["numPoints"], "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) {
     return true;
   }
-  const std::optional<std::string> list =
-      Module1::ValueOf(children["dataPts"], [&] { return "\"dataPts\" in " + where; });
-  return list && !tesqa::IsBlank(*list);
+  return Module1::ValueOf(children["dataPts"], [&] { return "\"dataPts\" in " + where; })
+      .has_value();
 }
 
 // The anisotropy curves under "anisoData", exactly as many as promised, found in

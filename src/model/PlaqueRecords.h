@@ -74,7 +74,8 @@ class Plaque {
   // date that does not parse; more than kMaxSlots seed slots; an element the
   // reader reads given twice under one parent, names compared without regard to
   // case; an element inside a value) neither the plaque nor the check point has
-  // changed.
+  // changed. A value of only blanks is an empty one: 0, "", or a date left as
+  // Init gives it.
   void Read(const pugi::xml_document& doc);
   void Init();
   void Dispose();

@@ -54,7 +54,7 @@ std::optional<tesqa::DateTime> ReadDate(const Children<kNames>& parent,
                                         std::type_identity_t<ChildName<kNames>> name,
                                         std::string_view owner) {
   const std::string text = FindStringAtNodeName(parent, name);
-  if (tesqa::IsBlank(text)) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   std::string fault = " is not a date (use YYYY-MM-DD HH:MM)";
   if (const auto parsed = tesqa::DateTime::Parse(text)) {
     const int year = parsed->Local().year;

@@ -71,9 +71,9 @@ std::string ValueText(pugi::xml_node element, std::string_view what);
 // As ValueText, `what()` called only for the refusal.
 template <typename What>
 std::string ValueTextOf(pugi::xml_node element, What&& what);
-// The value of `element` (may be null), or nothing when it is missing or holds
-// no node, whether a reader refuses an empty value or reads it as 0 or "".
-// Refused as ValueTextOf.
+// The value of `element` (may be null), or nothing when it holds none: a missing
+// element, one without text and one of only blanks are alike empty, whether a
+// reader refuses an empty value or reads it as 0 or "". Refused as ValueTextOf.
 template <typename What>
 std::optional<std::string> ValueOf(pugi::xml_node element, What&& what);
 // `text` by the number rule; one that is not finite is a tesqa::FormatError
@@ -146,7 +146,9 @@ std::string ValueTextOf(pugi::xml_node element, What&& what) {
 template <typename What>
 std::optional<std::string> ValueOf(pugi::xml_node element, What&& what) {
   if (!element || !element.first_child()) return std::nullopt;
-  return ValueTextOf(element, what);
+  std::string text = ValueTextOf(element, what);
+  if (tesqa::IsBlank(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace Module1

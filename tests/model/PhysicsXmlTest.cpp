@@ -373,7 +373,7 @@ TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   Physics written = SamplePhysics();
   // Every text comes back, line ends of every system and blanks included.
   written.uniqueID = "a\rb\r\n c\n";
-  written.menuName = "\r \r";
+  written.menuName = "\r \r.";
   written.G190 = 0.5;
   written.halfLife = 9999999.999999998;  // the largest a file may hold is 1e7
   written.gr_point.dataPts[1].x = -std::numeric_limits<double>::denorm_min();

@@ -6,7 +6,7 @@
 #include "model/XmlHelpers.h"
 
 // The lookups are tested on the readers' own roads (QAExportTest, PhysicsXmlTest,
-// OneValueOneElementTest); the writer's helper here.
+// OneValueOneElementTest, EmptyValueTest); the writer's helper here.
 TEST(XmlHelpers, AddXMLNodeToAppendsOneTextElement) {
   pugi::xml_document doc;
   pugi::xml_node hdr = doc.append_child("hdr");
