@@ -72,7 +72,9 @@ std::string SeedName(int64_t number) {
   return "seed." + tesqa::FormatInteger(number);
 }
 
-// A seed from its element `e` (may be null: the Init values).
+// A seed from its element `e` (may be null: the Init values). A seed that holds
+// a source needs its calibration date: read as calibrated in year 1, the source
+// would decay to nothing and silently leave the check.
 Seed ReadSeed(pugi::xml_node e, int64_t number) {
   Seed seed;
   seed.Init();
@@ -86,6 +88,12 @@ Seed ReadSeed(pugi::xml_node e, int64_t number) {
   seed.srceModel = FindStringAtNodeName(children, "srceModel");
   if (const auto date = ReadDate(children, "srceCalibDate", SeedName(number))) {
     seed.calibDate = *date;
+  } else if (seed.HoldsSource()) {
+    throw Module1::AtNode(
+        tesqa::FormatError(
+            SeedName(number) + " names source \"" + Module1::ShownFileText(seed.SourceName()) +
+            "\" with " + tesqa::FormatShortest(seed.calibStrength) + " U but no calibration date"),
+        e);
   }
   seed.dkdStrength0 = seed.dkdStrength;
   seed.t0 = seed.t;

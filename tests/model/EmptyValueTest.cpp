@@ -3,6 +3,10 @@
 // read a blank flag or an empty table. A blank value is an empty one in every
 // reader, on the road a user opens a file by: refused with the same message where
 // an empty one is refused, read as an empty one elsewhere.
+//
+// A seed that names a source with a strength but has no calibration date was
+// read as calibrated in year 1: it decayed to nothing and silently left the QA
+// sum, which could pass. It is refused, naming the seed, and the case stays.
 
 #include <gtest/gtest.h>
 
@@ -142,4 +146,27 @@ TEST_F(EmptyValue, ABlankValueReadsAsAnEmptyOne) {
       ReadOf(Kind::Planning, Replaced(planningText, "</anisoData>", placeholder + "</anisoData>"),
              "placeholder"),
       ReadOf(Kind::Planning, planningText, "intact"), "placeholder");
+}
+
+TEST_F(EmptyValue, ASeedWithASourceNeedsItsCalibrationDateAndTheCaseStays) {
+  const std::string qa = Intact(Kind::Export);
+  const std::string date = "<srceCalibDate>2026-01-08 09:00</srceCalibDate>";
+  const std::string message = "seed.1 names source \"6711\" with 3.1 U but no calibration date";
+  for (const std::string& nothing : kNothing) {
+    SCOPED_TRACE("a date as \"" + nothing + "\"");
+    const std::string text = Replaced(qa, date, "<srceCalibDate>" + nothing + "</srceCalibDate>");
+    ExpectRefused(Kind::Export, text, message, tesqa::testing::LineOf(text, "seed.1"), "");
+  }
+  const std::string missing = Replaced(qa, date, "");
+  ExpectRefused(Kind::Export, missing, message, tesqa::testing::LineOf(missing, "seed.1"),
+                "no date");
+
+  // The slot named "empty" needs none: it reads, calibrated in year 1.
+  const Loaded read = ReadOf(Kind::Export,
+                             Replaced(Replaced(qa, date, "<srceCalibDate> </srceCalibDate>"),
+                                      "<srceID>6711</srceID>", "<srceID>Empty</srceID>"),
+                             "an empty slot");
+  EXPECT_EQ(read.plaque.slots[0].calibDate, tesqa::DateTime::FromLocal(1, 1, 1));
+  EXPECT_FALSE(read.plaque.slots[0].NamesSource());
+  EXPECT_EQ(read.plaque.slots.size(), 13u);
 }

@@ -51,6 +51,14 @@ std::string SeedAt(int number, double x, double y, double z,
          Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
 }
 
+// A seed naming source `id` with `strength` U and the calibration date `date`.
+std::string Calibrated(int number, const std::string& id, const std::string& strength,
+                       const std::string& date) {
+  const std::string name = "seed." + std::to_string(number);
+  return "<" + name + ">" + Element("srceID", id) + Element("calibStrength", strength) +
+         Element("srceCalibDate", date) + "</" + name + ">";
+}
+
 // The demo case shipped in samples/; an empty document when it is not found.
 pugi::xml_document DemoExportDocument() {
   pugi::xml_document doc;
@@ -253,6 +261,21 @@ TEST_F(QAExportRead, EmptyBlankOrMissingDatesKeepTheirInitValues) {
   for (const Seed& s : p.slots) EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1));
 }
 
+// A slot that holds no source, or one of no strength, decays nothing: it needs no
+// date and keeps the one Init gives it.
+TEST_F(QAExportRead, ASlotWithoutASourceNeedsNoCalibrationDate) {
+  Module1::gPlaque.Read(Parse(Export(
+      Header("6") + Calibrated(1, "empty", "3.1", "") + Calibrated(2, " EMPTY ", "3.1", " ") +
+      Calibrated(3, "", "3.1", "") + Calibrated(4, "6711", "0", "") +
+      Calibrated(5, "6711", "-2", "") + "<seed.6><srceID>6711</srceID></seed.6>")));
+  const Plaque& p = Module1::gPlaque;
+  ASSERT_EQ(p.slots.size(), 6u);
+  for (const Seed& s : p.slots) {
+    EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1)) << s.srceID;
+    EXPECT_FALSE(s.HoldsSource()) << s.srceID;
+  }
+}
+
 TEST_F(QAExportRead, AnExportWithoutCheckPointClearsIt) {
   Module1::gPlaque.Read(Parse(Export(Header("1") + "<seed.1><srceID>6711</srceID></seed.1>")));
   ExpectCheckPointCleared();
@@ -453,6 +476,16 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"srceCalibDate\" of seed.1: \"9999-01-01\" is out of range (years 1900 to 2199)"},
       {Header("1", "COMS", "1899-12-31 23:00") + kCheckPoint + SeedAt(1, 0, 1, 0),
        "\"inDate\" of the header: \"1899-12-31 23:00\" is out of range (years 1900 to 2199)"},
+      // A source with a strength but no calibration date would decay to nothing.
+      {Header("2") + kCheckPoint + SeedAt(1, 0, 1, 0) + Calibrated(2, "6711", "3.10", ""),
+       "seed.2 names source \"6711\" with 3.1 U but no calibration date"},
+      {Header("1") + kCheckPoint + Calibrated(1, "\n  I-125 \n", "0.5", " \n\t "),
+       "seed.1 names source \"I-125\" with 0.5 U but no calibration date"},
+      {Header("1") + kCheckPoint +
+           "<seed.1><srceID>6711</srceID><calibStrength>3.1</calibStrength></seed.1>",
+       "seed.1 names source \"6711\" with 3.1 U but no calibration date"},
+      {Header("1") + kCheckPoint + Calibrated(1, "6711", "1e-300", "<!-- none -->"),
+       "seed.1 names source \"6711\" with 1e-300 U but no calibration date"},
   };
   for (const Case& k : cases) {
     LoadPreviousCase();
