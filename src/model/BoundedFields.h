@@ -6,12 +6,13 @@
 // so that a number is bounded the same way wherever the format is read, and the
 // tests put every entry past its bound.
 
+#include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -19,7 +20,7 @@
 #include "model/NumberBounds.h"
 #include "model/Physics.h"
 #include "model/PlaqueRecords.h"
-#include "model/XmlHelpers.h"
+#include "model/XmlChildren.h"
 
 namespace tesqa::fields {
 
@@ -165,25 +166,36 @@ inline constexpr BoundedField<Seed> kExportSeed[] = {
     {"t_hrs", OfSeed<&Seed::t>, kHours},
 };
 
-// Every number of `table` from the found children into `record`; a missing or
-// empty element reads as 0.
-template <typename Record, size_t N>
-void ReadXmlFields(const Module1::Children& children, const BoundedField<Record> (&table)[N],
-                   Record& record) {
-  for (const BoundedField<Record>& field : table) {
-    field.at(record) = Module1::FindBoundedValueAtNodeName(children, field.name, field.bound);
-  }
+// The names of `table`'s elements and then `more`: what a reader of one element
+// reads, a list made when the program is built.
+template <typename Record, size_t N, typename... More>
+consteval auto NamesOf(const BoundedField<Record> (&table)[N], More... more) {
+  std::array<std::string_view, N + sizeof...(More)> names{};
+  for (size_t i = 0; i < N; ++i) names[i] = table[i].name;
+  const std::array<std::string_view, sizeof...(More)> rest{more...};
+  for (size_t i = 0; i < rest.size(); ++i) names[N + i] = rest[i];
+  return Module1::MakeChildNames(names, {});
 }
 
-// The names of `table`'s elements and then `more`: what a reader of one element
-// reads.
-template <typename Record, size_t N>
-std::vector<std::string_view> NamesOf(const BoundedField<Record> (&table)[N],
-                                      std::initializer_list<std::string_view> more) {
-  std::vector<std::string_view> names;
-  for (const BoundedField<Record>& field : table) names.push_back(field.name);
-  names.insert(names.end(), more.begin(), more.end());
-  return names;
+template <const auto& kTable, const auto& kNames, typename Read, size_t... k>
+void ForEachFieldAt(Read& read, std::index_sequence<k...> /*fields*/) {
+  (read(Module1::ChildName<kNames>(kTable[k].name), kTable[k]), ...);
+}
+
+// Calls `read(name, field)` for every field of `kTable` in turn, with the field's
+// name in the list `kNames`. A field that the list does not name fails the build.
+template <const auto& kTable, const auto& kNames, typename Read>
+void ForEachField(Read&& read) {
+  ForEachFieldAt<kTable, kNames>(read, std::make_index_sequence<std::size(kTable)>());
+}
+
+// Every number of `kTable` from the found children into `record`; a missing or
+// empty element reads as 0.
+template <const auto& kTable, const auto& kNames, typename Record>
+void ReadXmlFields(const Module1::Children<kNames>& children, Record& record) {
+  ForEachField<kTable, kNames>([&](Module1::ChildName<kNames> name, const auto& field) {
+    field.at(record) = Module1::FindBoundedValueAtNodeName(children, name, field.bound);
+  });
 }
 
 }  // namespace tesqa::fields

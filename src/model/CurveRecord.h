@@ -67,17 +67,6 @@ class CurveRecord {
   // tesqa::FormatError.
   static constexpr int64_t kMaxPoints = 100000;
 
-  // Fills a freshly reset curve from the child "curveRecord.<index>" of
-  // `parent`; a null parent or a missing element leaves it unchanged. Throws
-  // NilObjectError for a missing or empty child (a missing "dataPts" is no error
-  // while "numPoints" is 0), FormatError for a "numPoints" that is no count (a
-  // negative number, a fraction, a word) or beyond kMaxPoints, for an empty item
-  // inside the point list (a separator after the last item ends the list) and
-  // for a list of more values than "numPoints" asks for, for a child it reads
-  // given twice (names compared without regard to case) and for an element
-  // inside a value, OutOfBoundsError for a list of fewer. A value is all of its
-  // element's text, whatever comments or CDATA sections break it.
-  void Read(pugi::xml_node parent, int64_t index);
   // Appends the curve's fourteen children to `node`; nothing when either is null.
   void WriteXML(pugi::xml_document* doc, pugi::xml_node node) const;
   void WriteBinary(tesqa::BinaryWriter& out) const;

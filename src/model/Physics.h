@@ -74,7 +74,9 @@ class Physics {
   // an element the reader reads given twice under one parent (names compared
   // without regard to case) or an element inside a value; IOError for a binary
   // record that ends too early. A count missing or empty reads as 0; a curve
-  // beyond the count that holds no points is read as no curve.
+  // beyond the count that holds no points is read as no curve, whatever its
+  // other children say. In the XML readers a value of only blanks is an empty
+  // one: refused where an empty one is, 0 or "" elsewhere.
 
   // Either physics XML, by its root element: the planning product's
   // ("Tesphysics") or the program's own ("TesQA"), names compared without regard

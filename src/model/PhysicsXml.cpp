@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,19 @@
 #include "model/NumberText.h"
 #include "model/Physics.h"
 #include "model/TextCompare.h"
+#include "model/XmlChildren.h"
 #include "model/XmlHelpers.h"
 
 namespace {
 
 using Module1::AddXMLNodeTo;
-using Module1::ChildNames;
+using Module1::ChildName;
+using Module1::ChildNamesOf;
 using Module1::Children;
-using Module1::FindByNodeName;
 using Module1::FindStringAtNodeName;
 using Module1::FindValueAtNodeName;
+using Module1::NumberedChildNamesOf;
+using tesqa::fields::NamesOf;
 
 // Shortest round-trip text. The physics never holds an infinity (every field
 // and reader refuses one); were it to, it is written as an overflowing number.
@@ -36,46 +40,26 @@ std::string CurveElementName(int64_t index) {
   return "curveRecord." + std::to_string(index);
 }
 
-int64_t IntegerAt(const Children& parent, std::string_view name) {
-  return tesqa::ToInteger(FindValueAtNodeName(parent, name));
-}
-
 // What the readers read under each element, in the order the files give it.
-const ChildNames& CurveNames() {
-  static const ChildNames names(tesqa::fields::NamesOf(
-      tesqa::fields::kCurveCoefficients,
-      {"numCPts", "mode", "range", "numPoints", "smooth", "valid", "enable", "dataPts"}));
-  return names;
-}
-const ChildNames& RootNames() {
-  static const ChildNames names{"hdr", "lineAttenData", "pointAttenData", "anisoData"};
-  return names;
-}
-const ChildNames& SectionNames() {
-  static const ChildNames names{"curveRecord.0"};
-  return names;
-}
-const ChildNames& TesHeaderNames() {
-  static const ChildNames names(tesqa::fields::NamesOf(
-      tesqa::fields::kTesPhysicsHeader, {"uniqueID", "menuName", "type", "mode", "geometry"}));
-  return names;
-}
-const ChildNames& OwnHeaderNames() {
-  static const ChildNames names(
-      tesqa::fields::NamesOf(tesqa::fields::kOwnPhysicsHeader,
-                             {"numAnisoCurves", "type", "mode", "geometry", "calcMode",
-                              "physicsListMode", "useLineSrce", "uniqueID", "menuName"}));
-  return names;
-}
+constexpr auto kCurveNames = NamesOf(tesqa::fields::kCurveCoefficients, "numCPts", "mode", "range",
+                                     "numPoints", "smooth", "valid", "enable", "dataPts");
+// Of a curve beyond the count, only whether it holds points.
+constexpr auto kPlaceholderNames = ChildNamesOf("numPoints", "dataPts");
+constexpr auto kRootNames = ChildNamesOf("hdr", "lineAttenData", "pointAttenData", "anisoData");
+constexpr auto kSectionNames = ChildNamesOf("curveRecord.0");
+constexpr auto kTesHeaderNames =
+    NamesOf(tesqa::fields::kTesPhysicsHeader, "uniqueID", "menuName", "type", "mode", "geometry");
+constexpr auto kOwnHeaderNames =
+    NamesOf(tesqa::fields::kOwnPhysicsHeader, "numAnisoCurves", "type", "mode", "geometry",
+            "calcMode", "physicsListMode", "useLineSrce", "uniqueID", "menuName");
 // The planning product's files count the curves beside them; the program's own
 // count them in "hdr".
-const ChildNames& TesAnisotropyNames() {
-  static const ChildNames names({"numAnisoCurves"}, "curveRecord.");
-  return names;
-}
-const ChildNames& OwnAnisotropyNames() {
-  static const ChildNames names({}, "curveRecord.");
-  return names;
+constexpr auto kTesAnisotropyNames = NumberedChildNamesOf("curveRecord.", "numAnisoCurves");
+constexpr auto kOwnAnisotropyNames = NumberedChildNamesOf("curveRecord.");
+
+template <const auto& kNames>
+int64_t IntegerAt(const Children<kNames>& parent, std::type_identity_t<ChildName<kNames>> name) {
+  return tesqa::ToInteger(FindValueAtNodeName(parent, name));
 }
 
 // The number in `text`, read as element `name` of `where` at `node`.
@@ -85,12 +69,11 @@ double NumberIn(std::string_view text, std::string_view name, std::string_view w
                                  node);
 }
 
-// The count in `element`, which `what` names; 0 when the element is missing or
-// empty. A count that is negative, not a whole number or beyond `bound` is refused:
-// read as a number it would silently drop curves or points.
-int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) {
-  if (!element || !element.first_child()) return 0;
-  const std::string text = Module1::ValueText(element, what);
+// The count in `text`, the value of `element`, which `what` names. A count that is
+// negative, not a whole number or beyond `bound` is refused: read as a number it
+// would silently drop curves or points.
+int64_t CountOf(const std::string& text, const std::string& what, pugi::xml_node element,
+                int64_t bound) {
   const std::optional<int64_t> count = tesqa::ReadCount(text);
   if (!count) {
     throw Module1::AtNode(tesqa::FormatError(what + ": \"" + Module1::ShownFileText(text) +
@@ -99,6 +82,12 @@ int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) 
   }
   Module1::ReadAt(element, [&] { tesqa::CheckReadCount(*count, bound, what); });
   return *count;
+}
+
+// As CountOf, for an element (may be null) whose count is optional: 0 when empty.
+int64_t CountIn(pugi::xml_node element, const std::string& what, int64_t bound) {
+  const std::optional<std::string> text = Module1::ValueOf(element, [&] { return what; });
+  return text ? CountOf(*text, what, element, bound) : 0;
 }
 
 // Walks the items of a point list ("x0,y0,x1,y1,...") one by one, so that a
@@ -194,6 +183,7 @@ std::string CurveWhere(pugi::xml_node parent, pugi::xml_node element) {
 struct CurveCount {
   int64_t count = 0;
   pugi::xml_node element;  // null when the file has none
+  bool empty = true;       // no count given: the element missing, without text or blank
   bool noHeader = false;   // the program's own document without the "hdr" that holds it
 };
 
@@ -201,20 +191,22 @@ struct CurveCount {
 std::string PromisedText(const CurveCount& promised) {
   if (promised.noHeader) return "\"numAnisoCurves\" is missing (there is no \"hdr\") but ";
   if (!promised.element) return "\"numAnisoCurves\" is missing but ";
-  if (!promised.element.first_child()) return "\"numAnisoCurves\" is empty but ";
+  if (promised.empty) return "\"numAnisoCurves\" is empty but ";
   return "\"numAnisoCurves\" is " + std::to_string(promised.count) + " but ";
 }
 
 // A curve beyond the count may stand in the file as an empty placeholder, no
 // points counted and none listed: it changes no dose. One that holds points
-// contradicts the count.
+// contradicts the count. Its other children are not read: whatever they say,
+// even twice, changes nothing.
 bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
-  const std::string where = CurveWhere(parent, curve);
-  const Children children(curve, CurveNames(), where);
-  const pugi::xml_node count = children["numPoints"];
-  if (CountIn(count, "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) return true;
-  const pugi::xml_node list = children["dataPts"];
-  return list && !tesqa::IsBlank(Module1::ValueText(list, "\"dataPts\" in " + where));
+  const Children<kPlaceholderNames> children(curve, CurveWhere(parent, curve));
+  const std::string& where = children.Where();
+  if (CountIn(children["numPoints"], "\"numPoints\" in " + where, CurveRecord::kMaxPoints) > 0) {
+    return true;
+  }
+  return Module1::ValueOf(children["dataPts"], [&] { return "\"dataPts\" in " + where; })
+      .has_value();
 }
 
 // The anisotropy curves under "anisoData", exactly as many as promised, found in
@@ -222,7 +214,8 @@ bool HoldsPoints(pugi::xml_node parent, pugi::xml_node curve) {
 // (an empty curve would enter the F(r,theta) lookup as radius 0, F 0), and none
 // beyond may hold points. The first curve missing is named before a curve beyond
 // the count: a curve numbered past a gap is no curve too many.
-void ReadAnisotropy(Physics& physics, const CurveCount& promised, const Children& children,
+template <const auto& kNames>
+void ReadAnisotropy(Physics& physics, const CurveCount& promised, const Children<kNames>& children,
                     tesqa::PointBudget& budget) {
   const pugi::xml_node anisoData = children.Parent();
   const int64_t count = promised.count;
@@ -237,9 +230,8 @@ void ReadAnisotropy(Physics& physics, const CurveCount& promised, const Children
   }
   for (const pugi::xml_node extra : children.NumberedFrom(count)) {
     if (!HoldsPoints(anisoData, extra)) continue;
-    const bool counted = promised.element && promised.element.first_child();
     throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" holds " +
-                                             (counted ? "more curves" : "curves") + ": \"" +
+                                             (promised.empty ? "curves" : "more curves") + ": \"" +
                                              Module1::ShownFileText(extra.name()) + "\""),
                           promised.element ? promised.element : extra);
   }
@@ -265,34 +257,35 @@ CurveCount AnisoCount(pugi::xml_node element) {
   CurveCount promised;
   promised.element = element;
   promised.count = CountIn(element, "\"numAnisoCurves\"", Physics::kMaxAnisoCurves);
+  promised.empty = !Module1::ValueOf(element, [] { return "\"numAnisoCurves\""; });
   return promised;
 }
 
 void ReadCurveSection(CurveRecord& curve, pugi::xml_node section, tesqa::PointBudget& budget) {
   if (!section) return;
-  if (const pugi::xml_node element = Children(section, SectionNames())["curveRecord.0"]) {
+  if (const pugi::xml_node element = Children<kSectionNames>(section)["curveRecord.0"]) {
     ReadCurveElement(curve, section, element, budget);
   }
 }
 
 void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   Physics& physics = file.physics;
-  const Children children(root, RootNames());
+  const Children<kRootNames> children(root);
   if (const pugi::xml_node element = children["hdr"]) {
-    const Children hdr(element, TesHeaderNames());
+    const Children<kTesHeaderNames> hdr(element);
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
     physics.useLineSrce = physics.geometry != 0;
-    tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kTesPhysicsHeader, file);
+    tesqa::fields::ReadXmlFields<tesqa::fields::kTesPhysicsHeader>(hdr, file);
   }
   tesqa::PointBudget budget(Physics::kMaxTotalPoints);
   ReadCurveSection(physics.gr_line, children["lineAttenData"], budget);
   ReadCurveSection(physics.gr_point, children["pointAttenData"], budget);
   if (const pugi::xml_node element = children["anisoData"]) {
-    const Children anisoData(element, TesAnisotropyNames());
+    const Children<kTesAnisotropyNames> anisoData(element);
     ReadAnisotropy(physics, AnisoCount(anisoData["numAnisoCurves"]), anisoData, budget);
   }
 }
@@ -302,16 +295,16 @@ void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   Physics::Settings& settings = file.settings;
   CurveCount promised;
   promised.noHeader = true;
-  const Children children(root, RootNames());
+  const Children<kRootNames> children(root);
   if (const pugi::xml_node element = children["hdr"]) {
-    const Children hdr(element, OwnHeaderNames());
+    const Children<kOwnHeaderNames> hdr(element);
     promised = AnisoCount(hdr["numAnisoCurves"]);
     physics.type = IntegerAt(hdr, "type");
     physics.unitsMode = IntegerAt(hdr, "mode");
     physics.geometry = IntegerAt(hdr, "geometry");
     settings.calcMode = IntegerAt(hdr, "calcMode");
     settings.tg43ListMode = IntegerAt(hdr, "physicsListMode");
-    tesqa::fields::ReadXmlFields(hdr, tesqa::fields::kOwnPhysicsHeader, file);
+    tesqa::fields::ReadXmlFields<tesqa::fields::kOwnPhysicsHeader>(hdr, file);
     Module1::ReadAt(element, [&] {
       const std::string text = Module1::RequiredText(hdr, "useLineSrce");
       physics.useLineSrce =
@@ -324,7 +317,7 @@ void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   ReadCurveSection(physics.gr_line, children["lineAttenData"], budget);
   ReadCurveSection(physics.gr_point, children["pointAttenData"], budget);
   if (const pugi::xml_node anisoData = children["anisoData"]) {
-    ReadAnisotropy(physics, promised, Children(anisoData, OwnAnisotropyNames()), budget);
+    ReadAnisotropy(physics, promised, Children<kOwnAnisotropyNames>(anisoData), budget);
   } else if (promised.count > 0) {
     throw Module1::AtNode(tesqa::FormatError(PromisedText(promised) + "\"anisoData\" is missing"),
                           root);
@@ -343,57 +336,43 @@ namespace {
 
 void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node element,
                       tesqa::PointBudget& budget) {
-  const std::string where = CurveWhere(parent, element);
-  const Children children(element, CurveNames(), where);
-  auto child = [&](std::string_view name) {
-    const pugi::xml_node found = children[name];
-    if (!found || !found.first_child()) {
-      throw Module1::AtNode(tesqa::NilObjectError("element \"" + std::string(name) +
-                                                  "\" is missing or empty in " + where),
-                            found ? found : element);
-    }
-    return found;
+  using Name = Children<kCurveNames>::Name;
+  const Children<kCurveNames> children(element, CurveWhere(parent, element));
+  const std::string& where = children.Where();
+  auto what = [&](Name name) { return "\"" + std::string(name.Text()) + "\" in " + where; };
+  // Every child but the list must hold a value.
+  auto number = [&](Name name) {
+    return Module1::FiniteNumberOf(
+        Module1::RequiredText(children, name), [&] { return what(name); }, children[name]);
   };
-  auto what = [&](std::string_view name) { return "\"" + std::string(name) + "\" in " + where; };
-  auto number = [&](std::string_view name) {
-    const pugi::xml_node found = child(name);
-    auto named = [&] { return what(name); };
-    return Module1::FiniteNumberOf(Module1::ValueTextOf(found, named), named, found);
-  };
-  auto integer = [&](std::string_view name) { return tesqa::ToInteger(number(name)); };
-  auto boolean = [&](std::string_view name) { return tesqa::ToBoolean(number(name)); };
+  auto integer = [&](Name name) { return tesqa::ToInteger(number(name)); };
+  auto boolean = [&](Name name) { return tesqa::ToBoolean(number(name)); };
 
   CurveRecord fresh = curve;
   fresh.numCPts = integer("numCPts");
-  for (const auto& field : tesqa::fields::kCurveCoefficients) {
-    const pugi::xml_node found = child(field.name);
-    auto named = [&] { return what(field.name); };
-    field.at(fresh) =
-        Module1::BoundedNumberOf(Module1::ValueTextOf(found, named), named, found, field.bound);
-  }
+  tesqa::fields::ForEachField<tesqa::fields::kCurveCoefficients, kCurveNames>(
+      [&](Name name, const auto& field) {
+        field.at(fresh) = Module1::BoundedNumberOf(
+            Module1::RequiredText(children, name), [&] { return what(name); }, children[name],
+            field.bound);
+      });
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
-  fresh.numPoints = CountIn(child("numPoints"), what("numPoints"), CurveRecord::kMaxPoints);
+  fresh.numPoints = CountOf(Module1::RequiredText(children, "numPoints"), what("numPoints"),
+                            children["numPoints"], CurveRecord::kMaxPoints);
   fresh.smooth = boolean("smooth");
   fresh.valid = boolean("valid");
   fresh.enable = boolean("enable");
   // Without points the list may be left out; when it is there it must be empty.
-  const pugi::xml_node list = fresh.numPoints > 0 ? child("dataPts") : children["dataPts"];
-  if (list && list.first_child()) {
-    const std::string points = Module1::ValueText(list, what("dataPts"));
-    Module1::ReadAt(list, [&] { FillPoints(fresh, points, where, budget); });
-  }
+  const pugi::xml_node list = children["dataPts"];
+  const std::optional<std::string> points =
+      fresh.numPoints > 0 ? Module1::RequiredText(children, "dataPts")
+                          : Module1::ValueOf(list, [&] { return what("dataPts"); });
+  if (points) Module1::ReadAt(list, [&] { FillPoints(fresh, *points, where, budget); });
   curve = std::move(fresh);
 }
 
 }  // namespace
-
-void CurveRecord::Read(pugi::xml_node parent, int64_t index) {
-  if (!parent) return;
-  const pugi::xml_node element = FindByNodeName(parent, CurveElementName(index));
-  tesqa::PointBudget budget(Physics::kMaxTotalPoints);
-  if (element) ReadCurveElement(*this, parent, element, budget);
-}
 
 void CurveRecord::WriteXML(pugi::xml_document* doc, pugi::xml_node node) const {
   if (doc == nullptr || !node) return;

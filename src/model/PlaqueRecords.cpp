@@ -23,12 +23,16 @@ void Seed::Dispose() {
   right.Init();
 }
 
-bool Seed::NamesSource() const {
+std::string_view Seed::SourceName() const {
   const auto first = srceID.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return false;
+  if (first == std::string::npos) return {};
   const auto last = srceID.find_last_not_of(" \t\r\n\v\f");
-  const std::string_view id = std::string_view(srceID).substr(first, last - first + 1);
-  return !tesqa::EqualsIgnoreCase(id, "empty");
+  return std::string_view(srceID).substr(first, last - first + 1);
+}
+
+bool Seed::NamesSource() const {
+  const std::string_view id = SourceName();
+  return !id.empty() && !tesqa::EqualsIgnoreCase(id, "empty");
 }
 
 bool Seed::IsEmpty() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/DateTime.h"
@@ -35,15 +36,13 @@ class Seed {
   double t0 = 0.0;
   double dkdStrength0 = 0.0;
 
-  // Fills the seed from the export's element "seed.<number>" (counted from 1); a
-  // missing element leaves the Init values. A date text that does not parse
-  // throws tesqa::FormatError and leaves the seed as it was.
-  void Read(const pugi::xml_document& doc, int64_t number);
   void Init();
   void Dispose();
+  // The identifier without the blanks and line breaks around it, as a
+  // pretty-printed export writes it.
+  std::string_view SourceName() const;
   // The one rule for a slot that holds no source: its identifier is "" or "empty"
-  // (any case), blanks and line breaks around it ignored, as a pretty-printed
-  // export writes it. Every other test of a slot asks this one.
+  // (any case), blanks around it ignored. Every other test of a slot asks this one.
   bool NamesSource() const;
   // No usable source: no source named, or a decayed strength that is not positive.
   bool IsEmpty() const;
@@ -75,10 +74,12 @@ class Plaque {
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
   // tesqa::FormatError (a document without "properties", which is no export; a
-  // date that does not parse; more than kMaxSlots seed slots; an element the
-  // reader reads given twice under one parent, names compared without regard to
-  // case; an element inside a value) neither the plaque nor the check point has
-  // changed.
+  // date that does not parse; a seed that holds a source (HoldsSource) without a
+  // calibration date; more than kMaxSlots seed slots; an element the reader reads
+  // given twice under one parent, names compared without regard to case; an
+  // element inside a value) neither the plaque nor the check point has changed.
+  // A missing seed element gives a slot of Init values. A value of only blanks
+  // is an empty one: 0, "", or a date left as Init gives it.
   void Read(const pugi::xml_document& doc);
   void Init();
   void Dispose();

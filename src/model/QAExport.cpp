@@ -2,8 +2,10 @@
 // point with the planning product's dose.
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,54 +18,43 @@
 #include "model/NumberText.h"
 #include "model/PlaqueRecords.h"
 #include "model/TextCompare.h"
+#include "model/XmlChildren.h"
 #include "model/XmlHelpers.h"
 
 namespace {
 
-using Module1::ChildNames;
+using Module1::ChildName;
+using Module1::ChildNamesOf;
 using Module1::Children;
+using Module1::FindStringAtNodeName;
+using Module1::FindValueAtNodeName;
+using tesqa::fields::NamesOf;
 
 // What the reader reads under each element of the export, in the order the
 // planning product writes it.
-const ChildNames& RootNames() {
-  static const ChildNames names{"properties"};
-  return names;
-}
-const ChildNames& PropertiesNames() {
-  static const ChildNames names({"header", "QACheckPoint"}, "seed.");
-  return names;
-}
-const ChildNames& HeaderNames() {
-  static const ChildNames names(
-      tesqa::fields::NamesOf(tesqa::fields::kExportHeader,
-                             {"patientName", "inDate", "outDate", "plaqueModel", "numSeedSlots"}));
-  return names;
-}
-const ChildNames& CheckPointNames() {
-  static const ChildNames names(
-      tesqa::fields::NamesOf(tesqa::fields::kExportCheckPoint, {"qaDescription"}));
-  return names;
-}
-const ChildNames& SeedNames() {
-  static const ChildNames names(tesqa::fields::NamesOf(
-      tesqa::fields::kExportSeed, {"slotNum", "srceID", "srceModel", "srceCalibDate"}));
-  return names;
-}
+constexpr auto kRootNames = ChildNamesOf("properties");
+constexpr auto kPropertiesNames = Module1::NumberedChildNamesOf("seed.", "header", "QACheckPoint");
+constexpr auto kHeaderNames = NamesOf(tesqa::fields::kExportHeader, "patientName", "inDate",
+                                      "outDate", "plaqueModel", "numSeedSlots");
+constexpr auto kCheckPointNames = NamesOf(tesqa::fields::kExportCheckPoint, "qaDescription");
+constexpr auto kSeedNames =
+    NamesOf(tesqa::fields::kExportSeed, "slotNum", "srceID", "srceModel", "srceCalibDate");
 
 // The export's "properties" element, or a null node when there is none.
 pugi::xml_node Properties(const pugi::xml_document& doc) {
   const pugi::xml_node root = Module1::RootElement(doc);
   if (!root) return {};
-  return Children(root, RootNames())["properties"];
+  return Children<kRootNames>(root)["properties"];
 }
 
-// The date in element `name` of `parent`; an empty, blank or missing one keeps
-// `kept`. A date outside the years any plan can have is refused as one that does
-// not parse.
-tesqa::DateTime ReadDate(const Children& parent, std::string_view name, std::string_view owner,
-                         const tesqa::DateTime& kept) {
-  const std::string text = Module1::FindStringAtNodeName(parent, name);
-  if (tesqa::IsBlank(text)) return kept;
+// The date in element `name` of `parent`, or nothing when it is empty. A date
+// outside the years any plan can have is refused as one that does not parse.
+template <const auto& kNames>
+std::optional<tesqa::DateTime> ReadDate(const Children<kNames>& parent,
+                                        std::type_identity_t<ChildName<kNames>> name,
+                                        std::string_view owner) {
+  const std::string text = FindStringAtNodeName(parent, name);
+  if (text.empty()) return std::nullopt;
   std::string fault = " is not a date (use YYYY-MM-DD HH:MM)";
   if (const auto parsed = tesqa::DateTime::Parse(text)) {
     const int year = parsed->Local().year;
@@ -72,8 +63,8 @@ tesqa::DateTime ReadDate(const Children& parent, std::string_view name, std::str
             std::to_string(tesqa::bounds::kLastYear) + ")";
   }
   throw Module1::AtNode(
-      tesqa::FormatError("\"" + std::string(name) + "\" of " + std::string(owner) + ": " + "\"" +
-                         Module1::ShownFileText(text) + "\"" + fault),
+      tesqa::FormatError("\"" + std::string(name.Text()) + "\" of " + std::string(owner) + ": " +
+                         "\"" + Module1::ShownFileText(text) + "\"" + fault),
       parent[name]);
 }
 
@@ -81,21 +72,29 @@ std::string SeedName(int64_t number) {
   return "seed." + tesqa::FormatInteger(number);
 }
 
-// A seed from its element `e` (may be null: the Init values).
+// A seed from its element `e` (may be null: the Init values). A seed that holds
+// a source needs its calibration date: read as calibrated in year 1, the source
+// would decay to nothing and silently leave the check.
 Seed ReadSeed(pugi::xml_node e, int64_t number) {
   Seed seed;
   seed.Init();
   if (!e) return seed;
-  using Module1::FindStringAtNodeName;
-  using Module1::FindValueAtNodeName;
-  const Children children(e, SeedNames());
-  tesqa::fields::ReadXmlFields(children, tesqa::fields::kExportSeed, seed);
+  const Children<kSeedNames> children(e);
+  tesqa::fields::ReadXmlFields<tesqa::fields::kExportSeed>(children, seed);
   seed.r0 = seed.r;
   seed.slot = tesqa::ToInteger(FindValueAtNodeName(children, "slotNum"));
   seed.dose0 = seed.srceDose;
   seed.srceID = FindStringAtNodeName(children, "srceID");
   seed.srceModel = FindStringAtNodeName(children, "srceModel");
-  seed.calibDate = ReadDate(children, "srceCalibDate", SeedName(number), seed.calibDate);
+  if (const auto date = ReadDate(children, "srceCalibDate", SeedName(number))) {
+    seed.calibDate = *date;
+  } else if (seed.HoldsSource()) {
+    throw Module1::AtNode(
+        tesqa::FormatError(
+            SeedName(number) + " names source \"" + Module1::ShownFileText(seed.SourceName()) +
+            "\" with " + tesqa::FormatShortest(seed.calibStrength) + " U but no calibration date"),
+        e);
+  }
   seed.dkdStrength0 = seed.dkdStrength;
   seed.t0 = seed.t;
   return seed;
@@ -107,21 +106,13 @@ using CheckPoint = tesqa::fields::ExportCheckPoint;
 CheckPoint ReadCheckPoint(pugi::xml_node qa) {
   CheckPoint read;
   if (!qa) return read;
-  const Children children(qa, CheckPointNames());
-  tesqa::fields::ReadXmlFields(children, tesqa::fields::kExportCheckPoint, read);
-  read.description = Module1::FindStringAtNodeName(children, "qaDescription");
+  const Children<kCheckPointNames> children(qa);
+  tesqa::fields::ReadXmlFields<tesqa::fields::kExportCheckPoint>(children, read);
+  read.description = FindStringAtNodeName(children, "qaDescription");
   return read;
 }
 
 }  // namespace
-
-void Seed::Read(const pugi::xml_document& doc, int64_t number) {
-  const pugi::xml_node properties = Properties(doc);
-  const pugi::xml_node e = properties
-                               ? Children(properties, PropertiesNames()).Numbered(number, 1).front()
-                               : pugi::xml_node();
-  *this = ReadSeed(e, number);
-}
 
 void Plaque::Read(const pugi::xml_document& doc) {
   Plaque plan;
@@ -137,23 +128,22 @@ void Plaque::Read(const pugi::xml_document& doc) {
         root);
   }
   // One pass over the children finds the header, the check point and every seed.
-  const Children children(properties, PropertiesNames());
+  const Children<kPropertiesNames> children(properties);
   if (const pugi::xml_node element = children["header"]) {
-    const Children header(element, HeaderNames());
-    plan.patientName = Module1::FindStringAtNodeName(header, "patientName");
-    plan.inDate = ReadDate(header, "inDate", "the header", plan.inDate);
-    plan.outDate = ReadDate(header, "outDate", "the header", plan.outDate);
-    tesqa::fields::ReadXmlFields(header, tesqa::fields::kExportHeader, plan);
-    plan.model = Module1::FindStringAtNodeName(header, "plaqueModel");
+    const Children<kHeaderNames> header(element);
+    plan.patientName = FindStringAtNodeName(header, "patientName");
+    plan.inDate = ReadDate(header, "inDate", "the header").value_or(plan.inDate);
+    plan.outDate = ReadDate(header, "outDate", "the header").value_or(plan.outDate);
+    tesqa::fields::ReadXmlFields<tesqa::fields::kExportHeader>(header, plan);
+    plan.model = FindStringAtNodeName(header, "plaqueModel");
     if (!plan.model.empty()) plan.isCOMS = tesqa::ContainsIgnoreCase(plan.model, "COMS");
-    const int64_t count = tesqa::ToInteger(Module1::FindValueAtNodeName(header, "numSeedSlots"));
+    const int64_t count = tesqa::ToInteger(FindValueAtNodeName(header, "numSeedSlots"));
     if (count > kMaxSlots) {
       throw Module1::AtNode(
-          tesqa::FormatError(
-              "\"numSeedSlots\" of the header: \"" +
-              Module1::ShownFileText(Module1::FindStringAtNodeName(header, "numSeedSlots")) +
-              "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
-              " seed slots a plaque may hold"),
+          tesqa::FormatError("\"numSeedSlots\" of the header: \"" +
+                             Module1::ShownFileText(FindStringAtNodeName(header, "numSeedSlots")) +
+                             "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
+                             " seed slots a plaque may hold"),
           header["numSeedSlots"]);
     }
     // A count of 0 or less holds no seeds, and says so.

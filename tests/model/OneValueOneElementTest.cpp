@@ -8,77 +8,26 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/DocumentFixture.h"
-#include "app/Documents.h"
-#include "model/BinaryStream.h"
+#include "model/CaseOnRoad.h"
 #include "model/DocumentEdits.h"
-#include "model/Module1.h"
 #include "model/Physics.h"
-#include "model/PhysicsSamples.h"
-#include "model/PlaqueRecords.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using tesqa::testing::DemoExportXml;
+using tesqa::testing::Damaged;
 using tesqa::testing::DemoPhysics;
-using tesqa::testing::DemoPhysicsXml;
-using tesqa::testing::WriteBytes;
-
-enum class Kind { Planning, Own, Export };
-
-const char* KindName(Kind kind) {
-  return kind == Kind::Planning ? "planning product's physics"
-         : kind == Kind::Own    ? "own physics"
-                                : "QA export";
-}
-
-// The demo case's file of `kind`; the program's own as it writes the demo physics.
-std::string Intact(Kind kind) {
-  if (kind == Kind::Own) return tesqa::testing::OwnDemoXml();
-  return kind == Kind::Planning ? DemoPhysicsXml() : DemoExportXml();
-}
-
-// An element of a document: the first `tag` after the opening tags `within`, in
-// their order.
-struct Place {
-  std::vector<std::string> within;
-  std::string tag;
-};
-
-size_t StartOf(const std::string& doc, const Place& place) {
-  size_t at = 0;
-  for (const std::string& anchor : place.within) {
-    at = doc.find("<" + anchor + ">", at);
-    EXPECT_NE(at, std::string::npos) << anchor;
-    at += anchor.size() + 2;
-  }
-  at = doc.find("<" + place.tag + ">", at);
-  EXPECT_NE(at, std::string::npos) << place.tag;
-  return at;
-}
-
-size_t EndOf(const std::string& doc, const Place& place, size_t start) {
-  return doc.find("</" + place.tag + ">", start) + place.tag.size() + 3;
-}
-
-size_t LineAt(const std::string& doc, size_t offset) {
-  return static_cast<size_t>(std::count(doc.begin(), doc.begin() + offset, '\n')) + 1;
-}
-
-// A damaged document and the line its message must give.
-struct Damaged {
-  std::string text;
-  size_t line = 0;
-};
+using tesqa::testing::Intact;
+using tesqa::testing::Kind;
+using tesqa::testing::KindName;
+using tesqa::testing::LineAtOffset;
+using tesqa::testing::Loaded;
+using tesqa::testing::Place;
+using tesqa::testing::Replaced;
+using tesqa::testing::StartOf;
 
 std::string Capitals(std::string name) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,7 +41,7 @@ std::string Capitals(std::string name) {
 Damaged Twice(const std::string& doc, const Place& place, const std::string& value = "",
               bool capitals = false, bool before = false) {
   const size_t start = StartOf(doc, place);
-  const size_t end = EndOf(doc, place, start);
+  const size_t end = tesqa::testing::EndOf(doc, place, start);
   std::string copy = doc.substr(start, end - start);
   if (!value.empty()) copy = "<" + place.tag + ">" + value + "</" + place.tag + ">";
   if (capitals) {
@@ -104,10 +53,10 @@ Damaged Twice(const std::string& doc, const Place& place, const std::string& val
   damaged.text = doc;
   if (before) {
     damaged.text.insert(start, copy + "\n");
-    damaged.line = LineAt(damaged.text, start + copy.size() + 1);
+    damaged.line = LineAtOffset(damaged.text, start + copy.size() + 1);
   } else {
     damaged.text.insert(end, "\n" + copy);
-    damaged.line = LineAt(damaged.text, end + 1);
+    damaged.line = LineAtOffset(damaged.text, end + 1);
   }
   return damaged;
 }
@@ -119,15 +68,14 @@ Damaged Inside(const std::string& doc, const Place& place, const std::string& ma
   const size_t at = StartOf(doc, place) + place.tag.size() + 2 + chars;
   Damaged damaged{doc, 0};
   damaged.text.insert(at, markup);
-  damaged.line = LineAt(damaged.text, at);
+  damaged.line = LineAtOffset(damaged.text, at);
   return damaged;
 }
 
-// `doc` with its text `from` replaced by `to`.
-std::string Replaced(std::string doc, const std::string& from, const std::string& to) {
-  const size_t at = doc.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return doc.replace(at, from.size(), to);
+// `doc` with the element `from` renamed `to`.
+std::string Renamed(const std::string& doc, const std::string& from, const std::string& to) {
+  return Replaced(Replaced(doc, "<" + from + ">", "<" + to + ">"), "</" + from + ">",
+                  "</" + to + ">");
 }
 
 // `doc` with the anisotropy section holding `curves` after a count of `count`.
@@ -150,94 +98,7 @@ std::string Placeholder(int index) {
          name + ">";
 }
 
-std::string RecordBytes(const Physics& p) {
-  std::ostringstream out;
-  tesqa::BinaryWriter writer(out);
-  p.WriteBinary(writer);
-  return out.str();
-}
-
-// What a read may change: the physics with its settings, the plan and the check
-// point.
-struct Loaded {
-  Physics physics;
-  Physics::Settings settings;
-  Plaque plaque;
-  Point3D tesPoint;
-  Point3D point;
-  std::string description;
-  double dose = 0.0;
-
-  static Loaded Now() {
-    return {Module1::gPhysics,         Physics::Settings::Current(), Module1::gPlaque,
-            Module1::gTesCalcPoint,    Module1::gCalcPoint,          Module1::gCalcPointDescription,
-            Module1::gCalcPointTesDose};
-  }
-  void Restore() const {
-    Module1::gPhysics = physics;
-    settings.Apply();
-    Module1::gPlaque = plaque;
-    Module1::gTesCalcPoint = tesPoint;
-    Module1::gCalcPoint = point;
-    Module1::gCalcPointDescription = description;
-    Module1::gCalcPointTesDose = dose;
-  }
-};
-
-// The physics byte for byte (as its binary record), and everything else.
-void ExpectSame(const Loaded& a, const Loaded& b, const std::string& what) {
-  EXPECT_TRUE(RecordBytes(a.physics) == RecordBytes(b.physics)) << what;
-  EXPECT_EQ(a.physics, b.physics) << what;
-  EXPECT_EQ(a.settings, b.settings) << what;
-  EXPECT_EQ(a.plaque, b.plaque) << what;
-  EXPECT_EQ(std::memcmp(&a.tesPoint, &b.tesPoint, sizeof a.tesPoint), 0) << what;
-  EXPECT_EQ(std::memcmp(&a.point, &b.point, sizeof a.point), 0) << what;
-  EXPECT_EQ(a.description, b.description) << what;
-  EXPECT_EQ(std::memcmp(&a.dose, &b.dose, sizeof a.dose), 0) << what;
-}
-
-class OneValueOneElement : public tesqa::testing::DocumentTest {
- protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    // A case loaded before: the sample physics, the demo plan, a point the user moved.
-    Physics::Settings{1, 1, 12.5}.Apply();
-    Module1::gPhysics = tesqa::testing::SamplePhysics();
-    bool read = false;
-    ASSERT_TRUE(Open(Kind::Export, DemoExportXml(), read).empty());
-    ASSERT_TRUE(read);
-    Module1::gCalcPoint = {4, 5, 6};
-    loaded_ = Loaded::Now();
-  }
-
-  static const char* FileName(Kind kind) {
-    return kind == Kind::Planning ? "Case.vphys6/Physics.xml"
-           : kind == Kind::Own    ? "own.xml"
-                                  : "case.vqa6";
-  }
-
-  // Opens `text` as a file of `kind` on the user's road: the messages shown.
-  std::vector<std::string> Open(Kind kind, const std::string& text, bool& read) {
-    const fs::path file = folder_ / FileName(kind);
-    WriteBytes(file, text);
-    tesqa::testing::RecordingFeedback feedback;
-    read = kind == Kind::Export ? tesqa::ReadExportFile(file) : tesqa::ReadPhysicsXmlFile(file);
-    return feedback.messages;
-  }
-
-  // What opening `text` as a file of `kind` gives over the loaded case.
-  Loaded ReadOf(Kind kind, const std::string& text, const std::string& what) {
-    loaded_.Restore();
-    bool read = false;
-    EXPECT_TRUE(Open(kind, text, read).empty()) << what;
-    EXPECT_TRUE(read) << what;
-    const Loaded result = Loaded::Now();
-    loaded_.Restore();
-    return result;
-  }
-
-  Loaded loaded_;
-};
+class OneValueOneElement : public tesqa::testing::CaseOnRoad {};
 
 struct Refused {
   Kind kind;
@@ -346,6 +207,16 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
       {Kind::Export, "another element after the export",
        Inside(qa, {{}, "TesQAExport"}, "<note/>", qa.size() - qa.find("<TesQAExport>") - 13),
        "the document holds a second root element \"note\""},
+      // A parent of a long name is named cut, as every text from a file.
+      {Kind::Export, "the properties under a root of a long name",
+       Twice(Renamed(qa, "TesQAExport", std::string(100, 'r')), {{}, "properties"}),
+       "\"" + std::string(60, 'r') + "...\" holds \"properties\" twice"},
+      // Curves beyond the count are read for their points: 9 and 12 each twice,
+      // the second 9 first in the document.
+      {Kind::Planning, "empty curves beyond the count, twice",
+       Inside(planning, {{}, "anisoData"},
+              Placeholder(9) + Placeholder(12) + Placeholder(9) + Placeholder(12), 0),
+       "\"anisoData\" holds \"curveRecord.9\" twice"},
       {Kind::Export, "an element inside a source identifier",
        Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
        "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
@@ -353,14 +224,7 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
   for (const Refused& k : cases) {
     const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
     SCOPED_TRACE(what);
-    loaded_.Restore();
-    bool read = true;
-    const std::vector<std::string> messages = Open(k.kind, k.damaged.text, read);
-    EXPECT_FALSE(read);
-    EXPECT_EQ(messages, std::vector<std::string>{"\"" + std::string(FileName(k.kind)) +
-                                                 "\" is not opened: " + k.message + ", line " +
-                                                 std::to_string(k.damaged.line)});
-    ExpectSame(Loaded::Now(), loaded_, what);
+    ExpectRefused(k.kind, k.damaged.text, k.message, k.damaged.line, what);
   }
 }
 
@@ -398,6 +262,14 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
        Replaced(planning, "<uniqueID>6711<", "<uniqueID>6<![CDATA[7]]>1<!-- -->1<"), planning},
       {Kind::Planning, "empty curves beyond the count",
        Inside(planning, {{}, "anisoData"}, Placeholder(6) + "<CurveRecord.7/>", 0).text, planning},
+      // What a reader does not read of a curve beyond the count may say anything.
+      {Kind::Planning, "an empty curve beyond the count with a coefficient twice",
+       Inside(planning, {{}, "anisoData"},
+              Replaced(Replaced(Placeholder(6), "<a0>0</a0>", "<a0>0</a0><A0>2.5</A0>"),
+                       "<valid>0</valid>", "<valid><b/></valid><valid/>"),
+              0)
+           .text,
+       planning},
       {Kind::Planning, "a count of 0 and an empty curve 0",
        WithAnisotropy(planning, false, "0", Placeholder(0)), noCurves},
       {Kind::Own, "a count the section does not hold, twice",
@@ -429,7 +301,8 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
     const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
     SCOPED_TRACE(what);
     ASSERT_NE(k.text, k.intact);
-    ExpectSame(ReadOf(k.kind, k.text, what), ReadOf(k.kind, k.intact, what + ", intact"), what);
+    tesqa::testing::ExpectSame(ReadOf(k.kind, k.text, what),
+                               ReadOf(k.kind, k.intact, what + ", intact"), what);
   }
 
   // The placeholder is read as no curve at all: an isotropic source.

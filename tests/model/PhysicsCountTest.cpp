@@ -113,9 +113,7 @@ TEST_F(PhysicsCounts, CountsThatContradictTheDataAreRefusedInBothKinds) {
        CountOf("\"numPoints\" in " + line, "15.5"), "numPoints"},
       {"points promised, the list left blank",
        [](const std::string& d) { return WithText(d, "dataPts", "\n  "); },
-       "the point list \"dataPts\" in " + line +
-           " holds 0 values, but \"numPoints\" 16 asks for 32",
-       "dataPts"},
+       "element \"dataPts\" is missing or empty in " + line, "dataPts"},
       {"an empty item inside the list", [](const std::string& d) { return WithEmptyItem(d, 12); },
        "item 12 of \"dataPts\" in " + line + " is empty", "dataPts"},
       {"an empty first item", [](const std::string& d) { return WithEmptyItem(d, 1); },

@@ -178,8 +178,7 @@ TEST_F(PhysicsRefusal, AnAnisotropyCurvePromisedButMissingOrEmptyIsRefused) {
        "element \"dataPts\" is missing or empty in \"anisoData/curveRecord.1\""},
       {"planning: numPoints 5, blank dataPts", Reader::Xml,
        TesPhysics(2, Curve(0, 3) + Curve(1, 5, " ")),
-       "the point list \"dataPts\" in \"anisoData/curveRecord.1\" holds 0 values, but "
-       "\"numPoints\" 5 asks for 10"},
+       "element \"dataPts\" is missing or empty in \"anisoData/curveRecord.1\""},
       {"planning: numPoints 0", Reader::Xml, TesPhysics(2, Curve(0, 3) + Curve(1, 0)),
        "the anisotropy curve \"curveRecord.1\" holds no points"},
       {"planning: one value only", Reader::Xml, TesPhysics(1, Curve(0, 5, "1.5")),
@@ -189,10 +188,9 @@ TEST_F(PhysicsRefusal, AnAnisotropyCurvePromisedButMissingOrEmptyIsRefused) {
        "\"numAnisoCurves\" is 3 but \"curveRecord.1\" is missing"},
       {"own: last curve missing", Reader::Xml, OwnPhysics(3, AnisoData(Curves({0, 1}))),
        "\"numAnisoCurves\" is 3 but \"curveRecord.2\" is missing"},
-      {"own: numPoints 5, empty dataPts", Reader::Xml,
+      {"own: numPoints 5, blank dataPts", Reader::Xml,
        OwnPhysics(2, AnisoData(Curve(0, 3) + Curve(1, 5, "\n  "))),
-       "the point list \"dataPts\" in \"anisoData/curveRecord.1\" holds 0 values, but "
-       "\"numPoints\" 5 asks for 10"},
+       "element \"dataPts\" is missing or empty in \"anisoData/curveRecord.1\""},
       {"own: no anisoData at all", Reader::Xml, OwnPhysics(2, ""),
        "\"numAnisoCurves\" is 2 but \"anisoData\" is missing"},
       // A gap is named before a curve past it: the count is not the fault.

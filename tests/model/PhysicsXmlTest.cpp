@@ -142,6 +142,8 @@ TEST_F(PhysicsXml, HeaderValuesMissingOrOddReadAsTheNumberRuleGives) {
       {"<GEOMETRY>2</GEOMETRY><Activity2SK>1.3</Activity2SK><UniqueId> x </UniqueId>", 0, 2, true,
        1.3, " x "},
       {"<geometry>-1</geometry><uniqueID/>", 0, -1, true, 0.0, ""},
+      // Only direct children are values of "hdr".
+      {"<!-- c --><x><geometry>2</geometry><uniqueID>x</uniqueID></x>", 0, 0, false, 0.0, ""},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(physics_.ReadXML(Parse("<tesphysics><hdr>" + k.hdr + "</hdr></tesphysics>")))
@@ -177,17 +179,16 @@ TEST_F(PhysicsXml, CurveDetails) {
   }
 }
 
-TEST_F(PhysicsXml, CurveWithoutItsElementIsLeftAsItWas) {
-  CurveRecord curve = SampleCurve(1.0, 2, true);
-  const CurveRecord original = curve;
-  curve.Read(pugi::xml_node{}, 0);
-  EXPECT_EQ(curve, original);
-  const pugi::xml_document doc = Parse("<s>" + CurveXml(1, "1", "5,6") + "</s>");
-  curve.Read(doc.first_child(), 0);
-  EXPECT_EQ(curve, original);
-  curve.Init();
-  curve.Read(doc.first_child(), 1);
-  EXPECT_EQ(curve.dataPts, (std::vector<Point2D>{{5, 6}}));
+// A section without its curve element leaves that curve as the reset gave it: a
+// curve of another number, or one a level further down, is none of the section's.
+TEST_F(PhysicsXml, ASectionWithoutItsCurveLeavesTheCurveAsReset) {
+  ASSERT_TRUE(physics_.ReadXML(Parse("<TesPhysics><lineAttenData>" + CurveXml(1, "1", "5,6") +
+                                     "<x>" + CurveXml(0, "1", "7,8") +
+                                     "</x></lineAttenData><pointAttenData/></TesPhysics>")));
+  Physics defaults;
+  defaults.Init();
+  EXPECT_EQ(physics_.gr_line, defaults.gr_line);
+  EXPECT_EQ(physics_.gr_point, defaults.gr_point);
 }
 
 TEST_F(PhysicsXml, OtherRootIsReportedAndChangesNothing) {
@@ -372,7 +373,7 @@ TEST_F(PhysicsXml, OwnDocumentRoundTrip) {
   Physics written = SamplePhysics();
   // Every text comes back, line ends of every system and blanks included.
   written.uniqueID = "a\rb\r\n c\n";
-  written.menuName = "\r \r";
+  written.menuName = "\r \r.";
   written.G190 = 0.5;
   written.halfLife = 9999999.999999998;  // the largest a file may hold is 1e7
   written.gr_point.dataPts[1].x = -std::numeric_limits<double>::denorm_min();

@@ -51,6 +51,14 @@ std::string SeedAt(int number, double x, double y, double z,
          Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
 }
 
+// A seed naming source `id` with `strength` U and the calibration date `date`.
+std::string Calibrated(int number, const std::string& id, const std::string& strength,
+                       const std::string& date) {
+  const std::string name = "seed." + std::to_string(number);
+  return "<" + name + ">" + Element("srceID", id) + Element("calibStrength", strength) +
+         Element("srceCalibDate", date) + "</" + name + ">";
+}
+
 // The demo case shipped in samples/; an empty document when it is not found.
 pugi::xml_document DemoExportDocument() {
   pugi::xml_document doc;
@@ -194,11 +202,14 @@ TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
         std::count_if(p.slots.begin(), p.slots.end(), [](const Seed& s) { return !s.IsEmpty(); }),
         k.filled);
   }
-  Module1::gPlaque.Read(Parse(Export(Header("3") + SeedAt(1, 0, 1, 0) + SeedAt(3, 0, 1, 0))));
+  // Each seed fills its own slot; a missing one leaves its slot as Init gives it.
+  Module1::gPlaque.Read(Parse(Export(Header("3") + SeedAt(3, 4, 5, 6) + SeedAt(1, 1, 2, 3))));
   Seed fresh;
   fresh.Init();
+  EXPECT_EQ(Module1::gPlaque.slots[0].center, (Point3D{1, 2, 3}));
   EXPECT_EQ(Module1::gPlaque.slots[1], fresh);
   EXPECT_TRUE(Module1::gPlaque.slots[1].IsEmpty());
+  EXPECT_EQ(Module1::gPlaque.slots[2].center, (Point3D{4, 5, 6}));
 }
 
 TEST_F(QAExportRead, ComsFlagFollowsTheModelText) {
@@ -248,6 +259,21 @@ TEST_F(QAExportRead, EmptyBlankOrMissingDatesKeepTheirInitValues) {
   EXPECT_EQ(p.outDate, now_);
   ASSERT_EQ(p.slots.size(), 3u);
   for (const Seed& s : p.slots) EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1));
+}
+
+// A slot that holds no source, or one of no strength, decays nothing: it needs no
+// date and keeps the one Init gives it.
+TEST_F(QAExportRead, ASlotWithoutASourceNeedsNoCalibrationDate) {
+  Module1::gPlaque.Read(Parse(Export(
+      Header("6") + Calibrated(1, "empty", "3.1", "") + Calibrated(2, " EMPTY ", "3.1", " ") +
+      Calibrated(3, "", "3.1", "") + Calibrated(4, "6711", "0", "") +
+      Calibrated(5, "6711", "-2", "") + "<seed.6><srceID>6711</srceID></seed.6>")));
+  const Plaque& p = Module1::gPlaque;
+  ASSERT_EQ(p.slots.size(), 6u);
+  for (const Seed& s : p.slots) {
+    EXPECT_EQ(s.calibDate, DateTime::FromLocal(1, 1, 1)) << s.srceID;
+    EXPECT_FALSE(s.HoldsSource()) << s.srceID;
+  }
 }
 
 TEST_F(QAExportRead, AnExportWithoutCheckPointClearsIt) {
@@ -450,6 +476,16 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"srceCalibDate\" of seed.1: \"9999-01-01\" is out of range (years 1900 to 2199)"},
       {Header("1", "COMS", "1899-12-31 23:00") + kCheckPoint + SeedAt(1, 0, 1, 0),
        "\"inDate\" of the header: \"1899-12-31 23:00\" is out of range (years 1900 to 2199)"},
+      // A source with a strength but no calibration date would decay to nothing.
+      {Header("2") + kCheckPoint + SeedAt(1, 0, 1, 0) + Calibrated(2, "6711", "3.10", ""),
+       "seed.2 names source \"6711\" with 3.1 U but no calibration date"},
+      {Header("1") + kCheckPoint + Calibrated(1, "\n  I-125 \n", "0.5", " \n\t "),
+       "seed.1 names source \"I-125\" with 0.5 U but no calibration date"},
+      {Header("1") + kCheckPoint +
+           "<seed.1><srceID>6711</srceID><calibStrength>3.1</calibStrength></seed.1>",
+       "seed.1 names source \"6711\" with 3.1 U but no calibration date"},
+      {Header("1") + kCheckPoint + Calibrated(1, "6711", "1e-300", "<!-- none -->"),
+       "seed.1 names source \"6711\" with 1e-300 U but no calibration date"},
   };
   for (const Case& k : cases) {
     LoadPreviousCase();
@@ -490,19 +526,6 @@ TEST_F(QAExportRead, ASecondExportReplacesEverySeedOfTheFirst) {
   EXPECT_EQ(Module1::gPlaque.slots[0].srceID, "X");
   EXPECT_EQ(Module1::gPlaque.slots[0].center, Point3D{});
   EXPECT_EQ(Module1::gPlaque.range, 10.0);
-}
-
-TEST_F(QAExportRead, SeedReadFillsOnlyItsOwnElement) {
-  const pugi::xml_document doc = Parse(Export(SeedAt(2, 1, 2, 3)));
-  Seed s;
-  s.Read(doc, 2);
-  EXPECT_EQ(s.center, (Point3D{1, 2, 3}));
-  s.Read(doc, 1);
-  Seed fresh;
-  fresh.Init();
-  EXPECT_EQ(s, fresh);
-  s.Read(pugi::xml_document(), 2);
-  EXPECT_EQ(s, fresh);
 }
 
 // The demo case shipped in samples/ is a fixture too: a plausible plan that the
