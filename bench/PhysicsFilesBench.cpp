@@ -10,6 +10,7 @@
 #include "DemoDocuments.h"
 #include "model/Module1.h"
 #include "model/Physics.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {

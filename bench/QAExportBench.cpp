@@ -13,6 +13,7 @@
 #include "DemoDocuments.h"
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {
