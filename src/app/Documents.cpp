@@ -217,15 +217,33 @@ class Source {
   }
 }
 
+// A document kept once read (Module1::gQA_XMLDocument, gPhysics_XMLDocument),
+// and whether it came from a large file.
+struct KeptDocument {
+  pugi::xml_document& doc;
+  bool large = false;
+};
+
+KeptDocument& KeptExport() {
+  static KeptDocument kept{Module1::gQA_XMLDocument};
+  return kept;
+}
+
+KeptDocument& KeptPhysics() {
+  static KeptDocument kept{Module1::gPhysics_XMLDocument};
+  return kept;
+}
+
 // Reads the XML document `file` with `read`, which gives false when it has
-// refused it itself, and keeps it in `kept` without the bytes it was read from. A
-// document that cannot be read, parsed or taken has changed nothing; the user is
-// told why and where, once its tree and its bytes are freed (and the memory of a
-// large one given back).
-bool ReadXmlDocument(const DocumentItem& file, pugi::xml_document& kept,
+// refused it itself, and keeps it in `kept`: a large one without the bytes it was
+// read from. A document that cannot be read, parsed or taken has changed nothing;
+// the user is told why and where, once its tree and its bytes are freed. The
+// memory of a large document, read or replaced, goes back to the system.
+bool ReadXmlDocument(const DocumentItem& file, KeptDocument& kept,
                      const std::function<bool(const pugi::xml_document&, const Source&)>& read) {
   std::string refusal;
   bool large = false;
+  bool replacedLarge = false;
   bool taken = false;
   {
     Source source(file);
@@ -237,8 +255,9 @@ bool ReadXmlDocument(const DocumentItem& file, pugi::xml_document& kept,
       Module1::ParseDocument(bytes, doc);
       taken = read(doc, source);
       if (taken) {
-        Module1::KeepCompact(doc);
-        kept = std::move(doc);
+        if (large) Module1::KeepCompact(doc);
+        kept.doc = std::move(doc);
+        replacedLarge = std::exchange(kept.large, large);
       }
     } catch (const IOError& e) {
       refusal = std::string("error: ") + e.what();
@@ -246,7 +265,7 @@ bool ReadXmlDocument(const DocumentItem& file, pugi::xml_document& kept,
       refusal = "\"" + source.Name() + "\" is not opened: " + e.what() + source.Line(e.Offset());
     }
   }
-  if (large) Module1::ReleaseFreedMemory();
+  if (large || replacedLarge) Module1::ReleaseFreedMemory();
   if (!refusal.empty()) ShowMessage(refusal);
   return taken;
 }
@@ -299,16 +318,15 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
 
 bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
-  return ReadXmlDocument(item, Module1::gQA_XMLDocument,
-                         [](const pugi::xml_document& doc, const Source&) {
-                           Module1::gPlaque.Read(doc);
-                           return true;
-                         });
+  return ReadXmlDocument(item, KeptExport(), [](const pugi::xml_document& doc, const Source&) {
+    Module1::gPlaque.Read(doc);
+    return true;
+  });
 }
 
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || Missing(item)) return false;
-  return ReadXmlDocument(item, Module1::gPhysics_XMLDocument,
+  return ReadXmlDocument(item, KeptPhysics(),
                          [](const pugi::xml_document& doc, const Source& source) {
                            return Module1::gPhysics.ReadXML(doc, source.Name());
                          });

@@ -410,6 +410,12 @@ bool HoldsAnElement(pugi::xml_node node) {
   return false;
 }
 
+// A text of blanks only, tested without a pass to find its end first: padding
+// may be most of a large document.
+bool IsBlankText(const char* text) {
+  return text[std::strspn(text, tesqa::kBlankBytes)] == '\0';
+}
+
 }  // namespace
 
 void KeepCompact(pugi::xml_document& doc) {
@@ -424,8 +430,7 @@ void KeepCompact(pugi::xml_document& doc) {
     if (from.type() == pugi::node_element) {
       copy = into.append_child(from.name());
       for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
-    } else if (from.type() != pugi::node_pcdata || !layout.back() ||
-               !tesqa::IsBlank(from.value())) {
+    } else if (from.type() != pugi::node_pcdata || !layout.back() || !IsBlankText(from.value())) {
       into.append_copy(from);
     }
     if (copy && from.first_child()) {

@@ -22,7 +22,8 @@ namespace Module1 {
 inline constexpr size_t kMaxDocumentMarkup = 500'000;
 
 // The size from which the memory a document's tree and bytes leave behind is
-// worth giving back to the system; below it the heap keeps little.
+// worth giving back to the system, and a document kept once read is worth
+// copying without its bytes; below it the heap keeps little.
 inline constexpr size_t kLargeDocumentBytes = size_t{1} << 20;
 
 // The markup of a document, counted as its bytes arrive: each element by the

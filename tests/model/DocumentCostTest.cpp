@@ -28,6 +28,7 @@
 #include "app/Documents.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
+#include "model/NumberText.h"
 #include "model/Physics.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlDocument.h"
@@ -516,6 +517,11 @@ TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
   std::ostringstream kept;
   doc.save(kept, "", pugi::format_raw | pugi::format_no_declaration);
   EXPECT_EQ(kept.str(), "<r a=\"1\" b=\" \"><v>a  b</v><w> </w><x><![CDATA[ q ]]></x><y/></r>");
+  // Layout is what the readers take for blanks.
+  for (int c = 1; c < 256; ++c) {
+    const std::string text(1, static_cast<char>(c));
+    EXPECT_EQ(std::strchr(tesqa::kBlankBytes, c) != nullptr, tesqa::IsBlank(text)) << c;
+  }
   // Nested as deep as the markup allows, without running out of stack.
   std::string deep;
   for (int k = 0; k < 200'000; ++k) deep += "<d>";
@@ -552,6 +558,32 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
     EXPECT_EQ(feedback.messages, std::vector<std::string>{});
     // The file alone is 60 MB.
     EXPECT_LT(ResidentMB() - before, 20.0);
+  }
+}
+
+// A large text of a document's own is held while the document is, not once
+// another replaces it: not after a larger one either, whose memory the system's
+// allocator takes for a measure of what is worth keeping at hand. The file is
+// written in parts, so that its text is held by the program alone.
+TEST_F(DocumentCostRoad, ADocumentReplacedGivesItsMemoryBack) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoExportXml();
+  const fs::path file = folder_ / "noted.vqa6";
+  const fs::path small = folder_ / "small.vqa6";
+  WriteBytes(small, demo);
+  const size_t at = demo.find("<properties>") + 12;
+  for (const size_t text : {31'000'000, 30'000'000}) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << demo.substr(0, at) << "<note>";
+      const std::string part(1'000'000, 'n');
+      for (size_t k = 0; k < text / part.size(); ++k) out << part;
+      out << "</note>" << demo.substr(at);
+    }
+    const double before = ResidentMB();
+    ASSERT_TRUE(tesqa::ReadExportFile(file));
+    ASSERT_TRUE(tesqa::ReadExportFile(small));
+    EXPECT_LT(ResidentMB() - before, 10.0) << text;
   }
 }
 
