@@ -80,9 +80,11 @@ inline size_t FindInTag(const char* s, size_t from, size_t size) {
 
 // The position after the first ">" at or after `from` that follows `before`, or
 // kNone. The caller's `from` keeps `before` clear of the bytes that opened what
-// it ends.
+// it ends. A ">" that does not end it is none of `before`, so the next that may
+// lies past `before` again.
 size_t EndAfter(std::string_view bytes, size_t from, std::string_view before) {
-  for (size_t at = from; (at = Find<'>'>(bytes.data(), at, bytes.size())) < bytes.size(); ++at) {
+  for (size_t at = from; (at = Find<'>'>(bytes.data(), at, bytes.size())) < bytes.size();
+       at += 1 + before.size()) {
     if (bytes.substr(at - before.size(), before.size()) == before) return at + 1;
   }
   return kNone;
@@ -145,6 +147,9 @@ size_t MarkupCount::Count(std::string_view bytes, bool whole) {
             at_ = std::min(end + 1, size);
             if (end < size) continue;
             in_ = In::EndTag;
+          } else if (next >= 0 && next != '!' && next != '?') {
+            at_ = at + 1;  // opens nothing: the parser refuses the document here
+            continue;
           } else if (!Opened(bytes, at, whole)) {
             return count_;
           }

@@ -274,6 +274,7 @@ TEST(DocumentCost, MarkupIsCountedByTheRulesOfTheMarkup) {
        " <![IGNORE[ <![ ]]> <d/> ]]>]><a/>",
        2},
       {"<!---->x<!-->-->y<a/>", 3},
+      {"<!--->->--><![CDATA[]>]]]><?a?b>?>", 3},
       {"a = b > c; d < e", 0},
       {"<a>< b><1><=></a>", 2},
       {"<a x==y z=w/>", 4},
