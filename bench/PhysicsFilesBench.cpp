@@ -2,25 +2,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include <pugixml.hpp>
 
+#include "DemoDocuments.h"
 #include "model/Module1.h"
 #include "model/Physics.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {
 
-std::string DemoPhysicsText() {
-  std::ifstream in(std::string(TESQA_SOURCE_DIR) + "/samples/I125-6711.vphys6/Physics.xml",
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tesqa::bench::DemoPhysicsText;
 
 Physics DemoPhysics() {
   const std::string text = DemoPhysicsText();

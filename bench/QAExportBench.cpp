@@ -6,17 +6,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <pugixml.hpp>
 
+#include "DemoDocuments.h"
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {
+
+using tesqa::bench::DemoExport;
+using tesqa::bench::DemoExportOf;
 
 std::string Export(int slots, int siblings) {
   std::string text = "<TesQAExport><properties><header><numSeedSlots>" + std::to_string(slots) +
@@ -35,35 +38,6 @@ std::string Export(int slots, int siblings) {
             name + ">";
   }
   return text + "</properties></TesQAExport>";
-}
-
-std::string DemoExport() {
-  std::ifstream in(std::string(TESQA_SOURCE_DIR) + "/samples/Demo-COMS16.vqa6", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The demo export with its first seed in `slots` slots.
-std::string DemoExportOf(int slots) {
-  const std::string demo = DemoExport();
-  const size_t first = demo.find("    <seed.1>");
-  const size_t firstEnd = demo.find("</seed.1>\n") + 10;
-  const size_t lastEnd = demo.find('\n', demo.rfind("</seed.")) + 1;
-  const std::string seed = demo.substr(first, firstEnd - first);
-  std::string text = demo.substr(0, first);
-  const std::string count = "<numSeedSlots>13</numSeedSlots>";
-  text.replace(text.find(count), count.size(),
-               "<numSeedSlots>" + std::to_string(slots) + "</numSeedSlots>");
-  for (int n = 1; n <= slots; ++n) {
-    std::string s = seed;
-    const std::string number = std::to_string(n);
-    s.replace(s.find("seed.1"), 6, "seed." + number);
-    s.replace(s.rfind("seed.1"), 6, "seed." + number);
-    s.replace(s.find("<slotNum>1<"), 11, "<slotNum>" + number + "<");
-    text += s;
-  }
-  return text + demo.substr(lastEnd);
 }
 
 // Bytes to records, as a document opened by the user is read.

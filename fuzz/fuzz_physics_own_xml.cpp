@@ -11,7 +11,7 @@
 
 #include "PhysicsFuzzChecks.h"
 #include "model/Errors.h"
-#include "model/XmlHelpers.h"
+#include "model/XmlDocument.h"
 
 using namespace tesqa::fuzz;
 

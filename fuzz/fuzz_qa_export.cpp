@@ -18,7 +18,7 @@
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
 #include "model/PlaqueRecords.h"
-#include "model/XmlHelpers.h"
+#include "model/XmlDocument.h"
 
 namespace {
 

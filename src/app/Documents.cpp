@@ -1,14 +1,12 @@
 #include "app/Documents.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -22,7 +20,7 @@
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
 #include "model/TextCompare.h"
-#include "model/XmlHelpers.h"
+#include "model/XmlDocument.h"
 
 namespace tesqa {
 namespace {
@@ -129,7 +127,7 @@ OpenedFile OpenDocumentFile(const DocumentItem& file) {
 }
 
 // Up to `size` bytes of `opened` from `offset` into `into`; fewer only at its end.
-size_t ReadAt(const OpenedFile& opened, char* into, size_t size, size_t offset) {
+size_t ReadFileAt(const OpenedFile& opened, char* into, size_t size, size_t offset) {
   size_t held = 0;
   while (held < size) {
     const ssize_t n =
@@ -142,49 +140,27 @@ size_t ReadAt(const OpenedFile& opened, char* into, size_t size, size_t offset) 
   return held;
 }
 
-// Asks the system to back a large buffer with large pages: the first touch of
-// 64 MB in small pages costs more than its reading and parsing together.
-void GiveLargePages(char* buffer, size_t size) {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(buffer) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kLargePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+IOError Changed(const OpenedFile& opened) {
+  return IOError(opened.quotedName + " changed while it was read; it is not read");
 }
 
-// The XML document `opened` parsed into `doc`, whose own buffer then holds its
-// bytes. Its markup is counted while the file streams by, so that a document of
-// far too much markup is refused before its bytes are held; one that changed
-// while it was read is not read.
-void ParseXmlFile(const OpenedFile& opened, pugi::xml_document& doc) {
-  doc.reset();
-  constexpr size_t kChunk = 65536;
-  std::vector<char> chunk(kChunk);
-  size_t size = 0;
-  size_t markup = 0;
-  for (;;) {
-    const size_t n = ReadAt(opened, chunk.data(), kChunk, size);
-    size += n;
-    if (size > kMaxDocumentBytes) throw TooLarge(opened.quotedName);  // it grew
-    markup += Module1::CountMarkup({chunk.data(), n});
-    if (n < kChunk) break;
+// The bytes of a document file as it was opened: one that shrank or grew
+// meanwhile is not read.
+class FileBytes : public Module1::DocumentBytes {
+ public:
+  explicit FileBytes(const OpenedFile& opened) : opened_(opened) {}
+  size_t Size() const override { return opened_.size; }
+  void ReadAt(char* into, size_t size, size_t offset) override {
+    if (ReadFileAt(opened_, into, size, offset) < size) throw Changed(opened_);
   }
-  if (markup > Module1::kMaxDocumentMarkup) throw Module1::TooMuchMarkup(markup);
-  auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1));
-  if (buffer == nullptr) throw std::bad_alloc();
-  GiveLargePages(buffer, size);
-  size_t held = 0;
-  try {
-    held = ReadAt(opened, buffer, size, 0);
+  void ExpectEnd() override {
     char more = 0;
-    if (ReadAt(opened, &more, 1, held) > 0) {
-      throw IOError(opened.quotedName + " changed while it was read; it is not read");
-    }
-  } catch (...) {
-    pugi::get_memory_deallocation_function()(buffer);
-    throw;
+    if (ReadFileAt(opened_, &more, 1, opened_.size) > 0) throw Changed(opened_);
   }
-  Module1::ParseOwnedDocument(buffer, held, doc);
-}
+
+ private:
+  const OpenedFile& opened_;
+};
 
 // Where in a document a read error lies, for its message: the file's name and,
 // for XML, the line, counted in the file as it was opened.
@@ -208,7 +184,7 @@ class Source {
     for (size_t at = 0; at < static_cast<size_t>(offset);) {
       const size_t wanted = std::min(kChunk, static_cast<size_t>(offset) - at);
       // One byte more: a CR that ends the part may be followed by its LF.
-      const size_t n = ReadAt(opened_, chunk.data(), wanted + 1, at);
+      const size_t n = ReadFileAt(opened_, chunk.data(), wanted + 1, at);
       const size_t counted = std::min(n, wanted);
       ends += Module1::LineAt({chunk.data(), n}, counted) - 1;
       if (counted < wanted) break;
@@ -241,30 +217,55 @@ class Source {
   }
 }
 
-// Reads the XML document `file` with `read`, which moves it where it belongs
-// and gives false when it has refused it itself. A document that cannot be read,
-// parsed or taken has changed nothing; the user is told why and where, once its
-// tree and its bytes are freed (and the memory of a large one given back).
-bool ReadXmlDocument(const DocumentItem& file,
-                     const std::function<bool(pugi::xml_document&, const Source&)>& read) {
-  std::string refusal;
-  bool taken = false;
+// A document kept once read (Module1::gQA_XMLDocument, gPhysics_XMLDocument),
+// and whether it came from a large file.
+struct KeptDocument {
+  pugi::xml_document& doc;
   bool large = false;
+};
+
+KeptDocument& KeptExport() {
+  static KeptDocument kept{Module1::gQA_XMLDocument};
+  return kept;
+}
+
+KeptDocument& KeptPhysics() {
+  static KeptDocument kept{Module1::gPhysics_XMLDocument};
+  return kept;
+}
+
+// Reads the XML document `file` with `read`, which gives false when it has
+// refused it itself, and keeps it in `kept`: a large one without the bytes it was
+// read from. A document that cannot be read, parsed or taken has changed nothing;
+// the user is told why and where, once its tree and its bytes are freed. The
+// memory of a large document, read or replaced, goes back to the system.
+bool ReadXmlDocument(const DocumentItem& file, KeptDocument& kept,
+                     const std::function<bool(const pugi::xml_document&, const Source&)>& read) {
+  std::string refusal;
+  bool large = false;
+  bool replacedLarge = false;
+  bool taken = false;
   {
     Source source(file);
     try {
       const OpenedFile& opened = source.Open(file);
       large = opened.size >= Module1::kLargeDocumentBytes;
       pugi::xml_document doc;
-      ParseXmlFile(opened, doc);
+      FileBytes bytes(opened);
+      Module1::ParseDocument(bytes, doc);
       taken = read(doc, source);
+      if (taken) {
+        if (large) Module1::KeepCompact(doc);
+        kept.doc = std::move(doc);
+        replacedLarge = std::exchange(kept.large, large);
+      }
     } catch (const IOError& e) {
       refusal = std::string("error: ") + e.what();
     } catch (const Error& e) {
       refusal = "\"" + source.Name() + "\" is not opened: " + e.what() + source.Line(e.Offset());
     }
   }
-  if (large) Module1::ReleaseFreedMemory();
+  if (large || replacedLarge) Module1::ReleaseFreedMemory();
   if (!refusal.empty()) ShowMessage(refusal);
   return taken;
 }
@@ -307,7 +308,7 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
       if (held > kMaxDocumentBytes) throw TooLarge(opened.quotedName);  // it grew
       bytes.resize(std::min<size_t>(held + 65536, kMaxDocumentBytes + 1));
     }
-    const size_t n = ReadAt(opened, bytes.data() + held, bytes.size() - held, held);
+    const size_t n = ReadFileAt(opened, bytes.data() + held, bytes.size() - held, held);
     if (n == 0) break;
     held += n;
   }
@@ -317,22 +318,18 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
 
 bool ReadExportFile(const DocumentItem& item) {
   if (item.empty() || !FileTypes::IsOfType(item, FileTypes::kVqa6Name)) return false;
-  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source&) {
+  return ReadXmlDocument(item, KeptExport(), [](const pugi::xml_document& doc, const Source&) {
     Module1::gPlaque.Read(doc);
-    Module1::KeepCompact(doc);
-    Module1::gQA_XMLDocument = std::move(doc);
     return true;
   });
 }
 
 bool ReadPhysicsXmlFile(const DocumentItem& item) {
   if (item.empty() || Missing(item)) return false;
-  return ReadXmlDocument(item, [](pugi::xml_document& doc, const Source& source) {
-    if (!Module1::gPhysics.ReadXML(doc, source.Name())) return false;
-    Module1::KeepCompact(doc);
-    Module1::gPhysics_XMLDocument = std::move(doc);
-    return true;
-  });
+  return ReadXmlDocument(item, KeptPhysics(),
+                         [](const pugi::xml_document& doc, const Source& source) {
+                           return Module1::gPhysics.ReadXML(doc, source.Name());
+                         });
 }
 
 void LoadPhysicsFile(const DocumentItem& item) {

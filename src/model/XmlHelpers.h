@@ -19,46 +19,6 @@ namespace Module1 {
 // expanded.
 inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
-// The most markup a document may hold: every element, text, comment or other
-// node of the tree begins at a "<", and every attribute needs a "=". The largest
-// documents the planning product writes hold about 40 000 of them (1000 seed
-// slots of some 20 values each, written as start and end tags; a physics of 1000
-// curves about 30 000): twelve times that bounds what any document can cost
-// (at most about a million nodes, some 70 MB of tree) far below the size bound.
-inline constexpr size_t kMaxDocumentMarkup = 500'000;
-
-// The size from which the memory a document's tree and bytes leave behind is
-// worth giving back to the system; below it the heap keeps little.
-inline constexpr size_t kLargeDocumentBytes = size_t{1} << 20;
-
-// How many "<" and "=" `bytes` holds, in one scan without a tree.
-size_t CountMarkup(std::string_view bytes);
-// The line, from 1, of the byte at `offset` of `bytes`; a line ends in LF, CR LF
-// or a CR alone.
-size_t LineAt(std::string_view bytes, size_t offset);
-
-// Parses `bytes` into `doc` with kXmlParseOptions. A document holding more than
-// kMaxDocumentMarkup is refused before any tree is built (tesqa::FormatError), a
-// document that does not parse is a tesqa::XmlError "XML error: <message>" at
-// its place; either way `doc` is left empty, and the memory of a large one goes
-// back to the system.
-void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
-// As ParseDocument, parsing the `size` bytes at `buffer` in place, for a caller
-// that counted their markup as they came and refused a document beyond
-// kMaxDocumentMarkup before it held them. The buffer, allocated with the XML
-// library's allocation function, is the document's from then on, parsed or not
-// (no copy of a large document is made).
-void ParseOwnedDocument(char* buffer, size_t size, pugi::xml_document& doc);
-// The refusal of a document that holds `markup`, more than kMaxDocumentMarkup.
-tesqa::FormatError TooMuchMarkup(size_t markup);
-// Gives the memory freed after a large document back to the system.
-void ReleaseFreedMemory();
-
-// Keeps of a document read what it says: its elements, attributes and texts, in
-// memory of their own, without the blanks between elements and without the
-// bytes it was read from (a large comment or padding is not held on to).
-void KeepCompact(pugi::xml_document& doc);
-
 // The document's root element, or a null node when it has none. A document has
 // one: a second root element is a tesqa::FormatError at it.
 pugi::xml_node RootElement(const pugi::xml_document& doc);

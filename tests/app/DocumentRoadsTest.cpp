@@ -646,6 +646,37 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
       << feedback.messages[0];
 }
 
+// A document is read at the size its file had when it was opened: one that grew
+// or shrank meanwhile is not read, so no byte of it goes by uncounted. The
+// system's own files say a size they do not have, as such a file would.
+TEST_F(DocumentRoads, AFileThatChangesWhileItIsReadIsNotRead) {
+  const struct {
+    const char* what;
+    fs::path file;
+    const char* name;
+  } cases[] = {
+      {"grew", "/proc/version", "version"},
+      {"shrank", "/sys/kernel/mm/transparent_hugepage/enabled", "enabled"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::error_code ec;
+    const uintmax_t said = fs::file_size(k.file, ec);
+    const std::string held = tesqa::testing::ReadBytes(k.file);
+    if (ec || held.empty() || said == held.size()) {
+      GTEST_LOG_(INFO) << k.file << " is not there or says its size";
+      continue;
+    }
+    tesqa::testing::RecordingFeedback feedback;
+    const Physics before = Module1::gPhysics;
+    EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(k.file));
+    EXPECT_EQ(feedback.messages,
+              std::vector<std::string>{"error: \"" + std::string(k.name) +
+                                       "\" changed while it was read; it is not read"});
+    EXPECT_EQ(Module1::gPhysics, before);
+  }
+}
+
 namespace {
 
 // What `road` shows to a user who may not read everything: run by user 65534 in a

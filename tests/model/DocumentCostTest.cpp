@@ -1,19 +1,25 @@
 // What a document may cost before it is answered. A document is parsed whole into
 // a tree: 64 MB of empty elements made 13 million nodes, seconds on the event
-// loop and gigabytes held after their box had closed. Its markup is counted
-// first and a document with far more than any real one holds is refused before
-// any tree is built; the tree of a document that does not parse or is refused is
-// freed before the user is told.
+// loop and gigabytes held after their box had closed. Its file is read once into
+// the buffer its tree will own, its markup counted as the bytes arrive, and a
+// document with far more than any real one holds is refused before any tree is
+// built; the tree of a document that does not parse or is refused is freed before
+// the user is told.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -22,8 +28,10 @@
 #include "app/Documents.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
+#include "model/NumberText.h"
 #include "model/Physics.h"
 #include "model/PlaqueRecords.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {
@@ -31,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using Module1::kMaxDocumentMarkup;
 using tesqa::testing::DemoExportXml;
+using tesqa::testing::DemoPhysicsXml;
 using tesqa::testing::WriteBytes;
 
 // The allocations of the XML library, counted: a tree built allocates.
@@ -74,20 +83,157 @@ double ResidentMB() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-// `elements` empty elements under one root: two more markup than elements.
-std::string Dense(size_t elements) {
-  std::string text = "<TesQAExport>";
-  text.reserve(elements * 4 + 40);
-  for (size_t k = 0; k < elements; ++k) text += "<a/>";
-  return text + "</TesQAExport>";
+// The most memory this process has held since PeakResidentMBFromNow, in MB.
+double PeakResidentMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
 }
 
-// One element of `attributes` attributes.
-std::string Attributed(size_t attributes) {
-  std::string text = "<TesQAExport";
-  text.reserve(attributes * 5 + 20);
-  for (size_t k = 0; k < attributes; ++k) text += " a=''";
-  return text + "/>";
+// The resident memory now, from which PeakResidentMB counts again.
+double PeakResidentMBFromNow() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return ResidentMB();
+}
+
+// The markup of `text` by the rules of the count, found byte by byte in the whole
+// text: each start or end tag, comment, CDATA section, processing instruction and
+// document type declaration by its "<", each attribute by its "=", nothing inside
+// those, nothing in text.
+class ReferenceCount {
+ public:
+  explicit ReferenceCount(std::string_view text) : t_(text) {}
+
+  size_t Markup() {
+    size_t count = 0;
+    for (size_t i = 0; i < t_.size();) {
+      if (t_[i] != '<') {
+        ++i;
+      } else if (Starts(i, "<!--")) {
+        ++count;
+        i = Past(i + 4, "-->");
+      } else if (Starts(i, "<![CDATA[")) {
+        ++count;
+        i = Past(i + 9, "]]>");
+      } else if (Starts(i, "<!DOCTYPE")) {
+        ++count;
+        i = PastDoctype(i + 9);
+      } else if (Starts(i, "<?")) {
+        ++count;
+        i = Past(i + 2, "?>");
+      } else if (Starts(i, "</")) {
+        ++count;
+        i = Past(i + 2, ">");
+      } else if (BeginsName(At(i + 1))) {
+        ++count;
+        i = PastTag(i + 2, count);
+      } else {
+        ++i;
+      }
+    }
+    return count;
+  }
+
+ private:
+  static bool BeginsName(int c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
+  int At(size_t i) const { return i < t_.size() ? static_cast<unsigned char>(t_[i]) : -1; }
+  bool Starts(size_t i, std::string_view what) const { return t_.substr(i, what.size()) == what; }
+  size_t Past(size_t from, std::string_view end) const {
+    const size_t at = t_.find(end, std::min(from, t_.size()));
+    return at == std::string_view::npos ? t_.size() : at + end.size();
+  }
+  size_t PastTag(size_t i, size_t& count) const {
+    while (i < t_.size()) {
+      if (t_[i] == '>') return i + 1;
+      if (t_[i] != '=') {
+        ++i;
+        continue;
+      }
+      ++count;
+      ++i;
+      while (At(i) == ' ' || At(i) == '\t' || At(i) == '\n' || At(i) == '\r') ++i;
+      if (At(i) == '"' || At(i) == '\'') i = Past(i + 1, t_.substr(i, 1));
+    }
+    return i;
+  }
+  size_t PastDoctype(size_t i) const {
+    size_t depth = 0;
+    while (i < t_.size()) {
+      if (Starts(i, "<!") && At(i + 2) != '-') {
+        if (At(i + 2) == '[') {
+          i = PastIgnored(i + 3);
+        } else {
+          ++depth;
+          i += 2;
+        }
+      } else if (t_[i] == '"' || t_[i] == '\'') {
+        i = Past(i + 1, t_.substr(i, 1));
+      } else if (Starts(i, "<?")) {
+        i = Past(i + 2, "?>");
+      } else if (Starts(i, "<!--")) {
+        i = Past(i + 4, "-->");
+      } else if (t_[i] == '<') {
+        return i + 1;  // refused by the parser there
+      } else if (t_[i] == '>') {
+        ++i;
+        if (depth == 0) return i;
+        --depth;
+      } else {
+        ++i;
+      }
+    }
+    return i;
+  }
+  size_t PastIgnored(size_t i) const {
+    size_t depth = 0;
+    while (i < t_.size()) {
+      if (Starts(i, "<![")) {
+        ++depth;
+        i += 3;
+      } else if (Starts(i, "]]>")) {
+        i += 3;
+        if (depth == 0) return i;
+        --depth;
+      } else {
+        ++i;
+      }
+    }
+    return i;
+  }
+
+  std::string_view t_;
+};
+
+size_t Reference(std::string_view text) {
+  return ReferenceCount(text).Markup();
+}
+
+// The count of `text` fed as its bytes would arrive, cut at `cuts`.
+size_t CountInParts(std::string_view text, std::vector<size_t> cuts) {
+  std::sort(cuts.begin(), cuts.end());
+  Module1::MarkupCount count;
+  size_t last = 0;
+  for (const size_t cut : cuts) {
+    const size_t counted = count.Count(text.substr(0, cut), false);
+    EXPECT_GE(counted, last) << "the count went back";
+    last = counted;
+  }
+  return count.Count(text, true);
+}
+
+// `padding` inserted after the first `after` of `text`.
+std::string Inserted(std::string text, std::string_view after, const std::string& padding) {
+  text.insert(text.find(after) + after.size(), padding);
+  return text;
+}
+
+std::string Repeated(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t k = 0; k < times; ++k) text += piece;
+  return text;
 }
 
 // Some 60 MB that parse into a large tree until the end tag at the end, which
@@ -108,39 +254,191 @@ std::string RefusalOf(const std::string& bytes, pugi::xml_document& doc) {
   return {};
 }
 
+const std::string kTooMuchMarkup = "it holds more elements and attributes than the " +
+                                   std::to_string(kMaxDocumentMarkup) +
+                                   " that any QA export or physics file may hold";
+
 }  // namespace
 
-TEST(DocumentCost, MarkupBeyondTheBoundIsRefusedBeforeAnyTreeIsBuilt) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    bool refused;
+TEST(DocumentCost, MarkupIsCountedByTheRulesOfTheMarkup) {
+  const struct {
+    const char* text;
+    size_t markup;
+  } cases[] = {
+      {"<a b='1' c=\"x>y=z\"/>", 3},
+      {"<a b = '>' c\t=\n\"<d e='f'/>\">x=y > z</a>", 4},
+      {"<a><!-- <b c='1'/> -- > --></a>", 3},
+      {"<a><![CDATA[<b c='1'/> ]] >]]></a>", 3},
+      {"<?xml version=\"1.0\"?><?pi <b c='1'/> ?><a/>", 3},
+      {"<!DOCTYPE a [<!ENTITY e \"<b c='1'/>\"> <!-- <b/> --> <?p <c/>?>"
+       " <![IGNORE[ <![ ]]> <d/> ]]>]><a/>",
+       2},
+      {"<!---->x<!-->-->y<a/>", 3},
+      {"<!--->->--><![CDATA[]>]]]><?a?b>?>", 3},
+      {"a = b > c; d < e", 0},
+      {"<a>< b><1><=></a>", 2},
+      {"<a x==y z=w/>", 4},
+      {"</a b='>'>", 1},
+      {"<a", 1},
+      {"<!-", 0},
   };
-  const Case cases[] = {
-      {"elements at the bound", Dense(kMaxDocumentMarkup - 2), false},
-      {"one element more", Dense(kMaxDocumentMarkup - 1), true},
-      {"attributes at the bound", Attributed(kMaxDocumentMarkup - 1), false},
-      {"one attribute more", Attributed(kMaxDocumentMarkup), true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string("<held/>"));  // a tree held before is not kept either
-    const CountedAllocations allocations;
-    const std::string refusal = RefusalOf(k.bytes, doc);
-    if (!k.refused) {
-      EXPECT_EQ(refusal, "");
-      EXPECT_GT(CountedAllocations::count, 0u);
-      EXPECT_STREQ(doc.document_element().name(), "TesQAExport");
-      continue;
-    }
-    EXPECT_EQ(refusal, "it holds " + std::to_string(kMaxDocumentMarkup + 1) +
-                           " elements, attributes and other markup, far more than the " +
-                           std::to_string(kMaxDocumentMarkup) +
-                           " that any QA export or physics file may hold");
-    EXPECT_EQ(CountedAllocations::count, 0u) << "a tree was built";
-    EXPECT_FALSE(doc.first_child());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(Reference(k.text), k.markup);
+    Module1::MarkupCount count;
+    EXPECT_EQ(count.Count(k.text, true), k.markup);
   }
+}
+
+// Wherever the bytes that arrive end, the count is the count of the whole, and it
+// never counts less than the parser builds.
+TEST(DocumentCost, MarkupIsCountedAlikeWhereverTheBytesEnd) {
+  static const char* const kPieces[] = {
+      "<",     ">",     "=",    "\"",        "'",         " ",    "\n",   "a",
+      "b1",    "/",     "!",    "?",         "-",         "[",    "]",    "\0",
+      "\xC3",  "<!--",  "-->",  "<![CDATA[", "]]>",       "<?",   "?>",   "<!DOCTYPE",
+      "<!",    "<![",   "</",   "<a",        "<a b='1'>", "x=y",  "</a>", "<!-->",
+      " c=\"", "<a b=", "<?x ", "<!ELEMENT", "]>",        "<a/>", "x"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 20'000; ++round) {
+    std::string text;
+    for (size_t n = random() % 60; n > 0; --n) {
+      const char* piece = kPieces[random() % std::size(kPieces)];
+      text.append(piece, std::max<size_t>(std::strlen(piece), 1));
+    }
+    SCOPED_TRACE(text);
+    const size_t expected = Reference(text);
+    std::vector<size_t> cuts;
+    for (size_t n = random() % 6; n > 0; --n) cuts.push_back(random() % (text.size() + 1));
+    ASSERT_EQ(CountInParts(text, cuts), expected);
+    std::vector<size_t> everyByte(text.size());
+    for (size_t k = 0; k < text.size(); ++k) everyByte[k] = k;
+    ASSERT_EQ(CountInParts(text, everyByte), expected);
+    // What the parser builds, whole or up to its error, the count bounds: at most
+    // one attribute more, left without its value where the parser stopped.
+    pugi::xml_document doc;
+    doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
+    size_t built = 0;
+    struct Counter : pugi::xml_tree_walker {
+      size_t* built;
+      bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_element || node.type() == pugi::node_cdata) ++*built;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++*built;
+        return true;
+      }
+    } counter;
+    counter.built = &built;
+    doc.traverse(counter);
+    ASSERT_LE(built, expected + 1);
+  }
+}
+
+// The bound is compared where the program reads a document, at the bound and one
+// over, for elements and for attributes, on both readers.
+class DocumentCostRoad : public tesqa::testing::DocumentTest {
+ protected:
+  // The demo export or physics with markup added inside its root, up to `total`.
+  struct Padded {
+    const char* what;
+    const char* name;
+    const std::string& demo;
+    const char* after;  // where the padding goes
+    bool attributes;
+  };
+  std::string PaddedTo(const Padded& p, size_t total) {
+    const size_t demoMarkup = Reference(p.demo);
+    if (p.attributes) {
+      const size_t attributes = total - demoMarkup - 1;
+      return Inserted(p.demo, p.after, "<a" + Repeated(" b=''", attributes) + "/>");
+    }
+    return Inserted(p.demo, p.after, Repeated("<a/>", total - demoMarkup));
+  }
+  bool Read(const fs::path& file) {
+    return file.extension() == ".vqa6" ? tesqa::ReadExportFile(file)
+                                       : tesqa::ReadPhysicsXmlFile(file);
+  }
+};
+
+TEST_F(DocumentCostRoad, TheBoundHoldsOnTheRoadAtTheBoundAndOneOver) {
+  const Padded cases[] = {
+      {"elements of an export", "dense.vqa6", DemoExportXml(), "<properties>", false},
+      {"attributes of an export", "attributed.vqa6", DemoExportXml(), "<properties>", true},
+      {"elements of a physics", "Physics.xml", DemoPhysicsXml(), "<TesPhysics>", false},
+  };
+  for (const Padded& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path file = folder_ / k.name;
+
+    WriteBytes(file, PaddedTo(k, kMaxDocumentMarkup));
+    {
+      tesqa::testing::RecordingFeedback feedback;
+      EXPECT_TRUE(Read(file));
+      EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+    }
+
+    WriteBytes(file, PaddedTo(k, kMaxDocumentMarkup + 1));
+    Module1::InitGlobals();
+    const Plaque plan = Module1::gPlaque;
+    const Physics physics = Module1::gPhysics;
+    tesqa::testing::RecordingFeedback feedback;
+    {
+      const CountedAllocations allocations;
+      EXPECT_FALSE(Read(file));
+      EXPECT_EQ(CountedAllocations::count, 1u) << "more than its bytes were held: a tree was built";
+    }
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{"\"" + std::string(k.name) +
+                                                          "\" is not opened: " + kTooMuchMarkup});
+    EXPECT_EQ(Module1::gPlaque, plan);
+    EXPECT_EQ(Module1::gPhysics, physics);
+  }
+}
+
+// Only markup is counted: the same "<" and "=" that are far too many as elements
+// and attributes are read in a comment, a CDATA section, a processing
+// instruction, a text and attribute values.
+TEST_F(DocumentCostRoad, MarkupMovedIntoCommentsCdataOrTextIsRead) {
+  const std::string markup = Repeated("<a b='1'/>", kMaxDocumentMarkup);
+  const std::string text = Repeated("a b='1'/> ", kMaxDocumentMarkup);
+  const struct {
+    const char* what;
+    std::string padding;
+    bool read;
+  } cases[] = {
+      {"as elements", markup, false},
+      {"in a comment", "<!--" + markup + "-->", true},
+      {"in a CDATA section", "<![CDATA[" + markup + "]]>", true},
+      {"in a processing instruction", "<?note " + markup + "?>", true},
+      {"in a text", "<note>" + text + "</note>", true},
+      {"in attribute values", "<note a=\"" + markup + "\"/>", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path file = folder_ / "moved.vqa6";
+    WriteBytes(file, Inserted(DemoExportXml(), "<properties>", k.padding));
+    Module1::InitGlobals();
+    tesqa::testing::RecordingFeedback feedback;
+    EXPECT_EQ(tesqa::ReadExportFile(file), k.read);
+    EXPECT_EQ(Module1::gPlaque.numSlots, k.read ? 13 : 0);
+    EXPECT_EQ(feedback.messages,
+              k.read ? std::vector<std::string>{}
+                     : std::vector<std::string>{"\"moved.vqa6\" is not opened: " + kTooMuchMarkup});
+  }
+}
+
+// Far too much markup at the head of a large file is refused before the rest of
+// the file is read.
+TEST_F(DocumentCostRoad, FarTooMuchMarkupIsRefusedBeforeTheRestIsRead) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const fs::path file = folder_ / "dense.vqa6";
+  WriteBytes(file, Inserted(DemoExportXml(), "<properties>",
+                            Repeated("<a/>", kMaxDocumentMarkup) + std::string(60'000'000, ' ')));
+  tesqa::testing::RecordingFeedback feedback;
+  const double before = PeakResidentMBFromNow();
+  EXPECT_FALSE(tesqa::ReadExportFile(file));
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"\"dense.vqa6\" is not opened: " + kTooMuchMarkup});
+  // The file is 62 MB; its markup passes the bound within its first 2.
+  EXPECT_LT(PeakResidentMB() - before, 20.0);
 }
 
 // The bound stands far above what the planning product writes: a plan of the
@@ -148,9 +446,8 @@ TEST(DocumentCost, MarkupBeyondTheBoundIsRefusedBeforeAnyTreeIsBuilt) {
 TEST(DocumentCost, TheLargestRealDocumentsHoldATenthOfTheBoundAtMost) {
   const std::string demo = DemoExportXml();
   const size_t first = demo.find("<seed.1>");
-  const size_t seedMarkup =
-      Module1::CountMarkup(demo.substr(first, demo.find("</seed.1>") + 9 - first));
-  EXPECT_LE((Plaque::kMaxSlots * seedMarkup + Module1::CountMarkup(demo)) * 10, kMaxDocumentMarkup);
+  const size_t seedMarkup = Reference(demo.substr(first, demo.find("</seed.1>") + 9 - first));
+  EXPECT_LE((Plaque::kMaxSlots * seedMarkup + Reference(demo)) * 10, kMaxDocumentMarkup);
   Physics physics;
   physics.Init();
   CurveRecord curve = physics.gr_line;
@@ -160,7 +457,7 @@ TEST(DocumentCost, TheLargestRealDocumentsHoldATenthOfTheBoundAtMost) {
   physics.numAnisoCurves = Physics::kMaxAnisoCurves;
   std::ostringstream own;
   physics.SaveXML(own);
-  EXPECT_LE(Module1::CountMarkup(own.str()) * 10, kMaxDocumentMarkup);
+  EXPECT_LE(Reference(own.str()) * 10, kMaxDocumentMarkup);
 }
 
 TEST(DocumentCost, AFailedParseGivesItsMemoryBack) {
@@ -173,8 +470,6 @@ TEST(DocumentCost, AFailedParseGivesItsMemoryBack) {
   // The tree alone took some 90 MB.
   EXPECT_LT(ResidentMB() - before, 40.0);
 }
-
-class DocumentCostRoad : public tesqa::testing::DocumentTest {};
 
 // The user is told once the document's tree and bytes are freed: a box never
 // holds them.
@@ -211,43 +506,23 @@ TEST_F(DocumentCostRoad, RefusalsAreToldOnceTheDocumentIsFreed) {
   }
 }
 
-// A small file of far too many elements is refused on the user's road, naming
-// it, before its bytes are held for a tree, and nothing loaded changes.
-TEST_F(DocumentCostRoad, FarTooManyElementsAreRefusedNamingTheFile) {
-  std::string dense = DemoExportXml();
-  std::string padding;
-  for (size_t k = 0; k < kMaxDocumentMarkup; ++k) padding += "<a/>";
-  dense.insert(dense.find("<properties>") + 12, padding);
-  const fs::path file = folder_ / "dense.vqa6";
-  WriteBytes(file, dense);
-  const Plaque plan = Module1::gPlaque;
-  tesqa::testing::RecordingFeedback feedback;
-  {
-    const CountedAllocations allocations;
-    EXPECT_FALSE(tesqa::ReadExportFile(file));
-    EXPECT_EQ(CountedAllocations::count, 0u) << "its bytes were held for a tree";
-  }
-  EXPECT_EQ(feedback.messages,
-            std::vector<std::string>{"\"dense.vqa6\" is not opened: it holds " +
-                                     std::to_string(Module1::CountMarkup(dense)) +
-                                     " elements, attributes and other markup, far more than the " +
-                                     std::to_string(kMaxDocumentMarkup) +
-                                     " that any QA export or physics file may hold"});
-  EXPECT_EQ(Module1::gPlaque, plan);
-}
-
 // A document kept once read holds what it says, not the bytes it came from: a
 // large comment or padding is given back, the values and their blanks stay.
 TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
   pugi::xml_document doc;
   Module1::ParseDocument(
       "<?xml version='1.0'?>\n<r a='1' b=' '>\n  <v>a<!--c--> <!--d--> b</v>\n  <w> </w>\n"
-      "  <x><![CDATA[ q ]]></x><y/>\n</r>\n",
+      "  <x><![CDATA[ q ]]></x><y/>\v\f\t \n</r>\n",
       doc);
   Module1::KeepCompact(doc);
   std::ostringstream kept;
   doc.save(kept, "", pugi::format_raw | pugi::format_no_declaration);
   EXPECT_EQ(kept.str(), "<r a=\"1\" b=\" \"><v>a  b</v><w> </w><x><![CDATA[ q ]]></x><y/></r>");
+  // Layout is what the readers take for blanks.
+  for (int c = 1; c < 256; ++c) {
+    const std::string text(1, static_cast<char>(c));
+    EXPECT_EQ(std::strchr(tesqa::kBlankBytes, c) != nullptr, tesqa::IsBlank(text)) << c;
+  }
   // Nested as deep as the markup allows, without running out of stack.
   std::string deep;
   for (int k = 0; k < 200'000; ++k) deep += "<d>";
@@ -267,7 +542,7 @@ TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
 TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string demo = DemoExportXml();
-  const size_t at = demo.find("<properties>") + 12;
+  const fs::path file = folder_ / "padded.vqa6";
   const struct {
     const char* what;
     std::string padding;
@@ -277,8 +552,7 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    const fs::path file = folder_ / "padded.vqa6";
-    WriteBytes(file, std::string(demo).insert(at, k.padding));
+    WriteBytes(file, Inserted(demo, "<properties>", k.padding));
     tesqa::testing::RecordingFeedback feedback;
     const double before = ResidentMB();
     EXPECT_TRUE(tesqa::ReadExportFile(file));
@@ -288,17 +562,30 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   }
 }
 
-// The count is exact wherever the markup lies, however dense.
-TEST(DocumentCost, MarkupIsCountedExactly) {
-  std::string text;
-  size_t expected = 0;
-  for (size_t k = 0; k < 5000; ++k) {
-    const char c = "<=a>\xBC\x3D\xFF<"[(k * 7 + k / 13) % 8];
-    text += c;
-    expected += c == '<' || c == '=';
-    ASSERT_EQ(Module1::CountMarkup(text), expected) << k;
+// A large text of a document's own is held while the document is, not once
+// another replaces it: not after a larger one either, whose memory the system's
+// allocator takes for a measure of what is worth keeping at hand. The file is
+// written in parts, so that its text is held by the program alone.
+TEST_F(DocumentCostRoad, ADocumentReplacedGivesItsMemoryBack) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoExportXml();
+  const fs::path file = folder_ / "noted.vqa6";
+  const fs::path small = folder_ / "small.vqa6";
+  WriteBytes(small, demo);
+  const size_t at = demo.find("<properties>") + 12;
+  for (const size_t text : {31'000'000, 30'000'000}) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << demo.substr(0, at) << "<note>";
+      const std::string part(1'000'000, 'n');
+      for (size_t k = 0; k < text / part.size(); ++k) out << part;
+      out << "</note>" << demo.substr(at);
+    }
+    const double before = ResidentMB();
+    ASSERT_TRUE(tesqa::ReadExportFile(file));
+    ASSERT_TRUE(tesqa::ReadExportFile(small));
+    EXPECT_LT(ResidentMB() - before, 10.0) << text;
   }
-  EXPECT_EQ(Module1::CountMarkup(std::string(4000, '<')), 4000u);
 }
 
 // Lines end as the writer's system ends them, wherever the place lies.

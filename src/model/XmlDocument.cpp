@@ -1,0 +1,499 @@
+#include "model/XmlDocument.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "model/NumberText.h"
+#include "model/XmlHelpers.h"
+
+namespace Module1 {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the scans read bytes eight at a time");
+
+constexpr size_t kNone = std::string_view::npos;
+
+// The byte at `at`, or -1 beyond the bytes.
+int ByteAt(std::string_view bytes, size_t at) {
+  return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
+}
+
+// What a tag's name may begin with; after "<" anything else is no tag.
+constexpr std::array<bool, 256> kBeginsName = [] {
+  std::array<bool, 256> begins{};
+  for (int c = 0; c < 256; ++c) {
+    begins[c] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+  }
+  return begins;
+}();
+
+// The first byte of `s` from `from` up to `size` whose bits under `kMask` are
+// `kValue`, or `size`. Eight bytes at a time: such a byte is 0 in the word masked
+// and XORed with the value, and the lowest zero byte of a word is found exactly.
+// A long run (padding, a long text or comment) is left to the library's search
+// for a byte where there is one, which is faster on it.
+template <uint8_t kMask, uint8_t kValue>
+inline size_t FindMasked(const char* s, size_t from, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = kOnes * 0x80;
+  constexpr int kNearWords = 4;
+  size_t at = from;
+  for (int words = 0; at + 8 <= size; at += 8) {
+    if (kMask == 0xFF && ++words > kNearWords) {
+      const void* found = std::memchr(s + at, kValue, size - at);
+      return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - s) : size;
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, s + at, 8);
+    const uint64_t x = (word & (kOnes * kMask)) ^ (kOnes * kValue);
+    const uint64_t zero = (x - kOnes) & ~x & kHigh;
+    if (zero != 0) return at + static_cast<size_t>(std::countr_zero(zero) >> 3);
+  }
+  for (; at < size; ++at) {
+    if ((static_cast<uint8_t>(s[at]) & kMask) == kValue) return at;
+  }
+  return size;
+}
+
+template <char kByte>
+inline size_t Find(const char* s, size_t from, size_t size) {
+  return FindMasked<0xFF, static_cast<uint8_t>(kByte)>(s, from, size);
+}
+
+// In a start tag, the first of "<=>?", of which only "=" and ">" mean anything
+// there.
+inline size_t FindInTag(const char* s, size_t from, size_t size) {
+  return FindMasked<0xFC, '<'>(s, from, size);
+}
+
+// The position after the first ">" at or after `from` that follows `before`, or
+// kNone. The caller's `from` keeps `before` clear of the bytes that opened what
+// it ends. A ">" that does not end it is none of `before`, so the next that may
+// lies past `before` again.
+size_t EndAfter(std::string_view bytes, size_t from, std::string_view before) {
+  for (size_t at = from; (at = Find<'>'>(bytes.data(), at, bytes.size())) < bytes.size();
+       at += 1 + before.size()) {
+    if (bytes.substr(at - before.size(), before.size()) == before) return at + 1;
+  }
+  return kNone;
+}
+
+enum class Match { Yes, No, Later };
+
+// Whether the bytes at `at` are `what`; Later when that is known only once more
+// bytes have come.
+Match Opens(std::string_view bytes, size_t at, std::string_view what, bool whole) {
+  const std::string_view have = bytes.substr(at, what.size());
+  if (have != what.substr(0, have.size())) return Match::No;
+  if (have.size() == what.size()) return Match::Yes;
+  return whole ? Match::No : Match::Later;
+}
+
+}  // namespace
+
+std::string_view MarkupCount::EndBefore(In in) {
+  switch (in) {
+    case In::Comment:
+    case In::DoctypeComment:
+      return "--";
+    case In::Cdata:
+      return "]]";
+    case In::Instruction:
+    case In::DoctypeInstruction:
+      return "?";
+    default:
+      return "";
+  }
+}
+
+size_t MarkupCount::Count(std::string_view bytes, bool whole) {
+  const char* const s = bytes.data();
+  const size_t size = bytes.size();
+  while (at_ < size) {
+    switch (in_) {
+      case In::Text:
+        // Start and end tags, most of any document, without leaving this loop;
+        // what else "<" opens below.
+        for (;;) {
+          const size_t at = Find<'<'>(s, at_, size);
+          at_ = at;
+          if (at == size) break;
+          const int next = ByteAt(bytes, at + 1);
+          if (next >= 0 && kBeginsName[static_cast<size_t>(next)]) {
+            ++count_;
+            const size_t stop = FindInTag(s, at + 2, size);
+            at_ = std::min(stop + 1, size);
+            if (stop < size && s[stop] == '>') continue;
+            in_ = In::Tag;
+            if (stop < size && s[stop] == '=') {
+              ++count_;
+              in_ = In::Value;
+            }
+          } else if (next == '/') {
+            ++count_;
+            const size_t end = Find<'>'>(s, at + 2, size);
+            at_ = std::min(end + 1, size);
+            if (end < size) continue;
+            in_ = In::EndTag;
+          } else if (next >= 0 && next != '!' && next != '?') {
+            at_ = at + 1;  // opens nothing: the parser refuses the document here
+            continue;
+          } else if (!Opened(bytes, at, whole)) {
+            return count_;
+          }
+          break;
+        }
+        break;
+      case In::Tag: {
+        const size_t at = FindInTag(s, at_, size);
+        at_ = std::min(at + 1, size);
+        if (at == size) break;
+        if (s[at] == '>') {
+          in_ = In::Text;
+        } else if (s[at] == '=') {
+          ++count_;
+          in_ = In::Value;
+        }
+        break;
+      }
+      case In::Value:
+        // A value is quoted, after blanks; a parser takes nothing else.
+        while (at_ < size &&
+               (s[at_] == ' ' || s[at_] == '\t' || s[at_] == '\n' || s[at_] == '\r')) {
+          ++at_;
+        }
+        if (at_ == size) break;
+        if (s[at_] == '"' || s[at_] == '\'') {
+          quote_ = s[at_++];
+          in_ = In::Quoted;
+        } else {
+          in_ = In::Tag;
+        }
+        break;
+      case In::Quoted:
+      case In::DoctypeQuoted: {
+        const size_t end = quote_ == '"' ? Find<'"'>(s, at_, size) : Find<'\''>(s, at_, size);
+        at_ = std::min(end + 1, size);
+        if (end != size) in_ = in_ == In::Quoted ? In::Tag : In::Doctype;
+        break;
+      }
+      case In::EndTag:
+      case In::Comment:
+      case In::Cdata:
+      case In::Instruction:
+      case In::DoctypeComment:
+      case In::DoctypeInstruction: {
+        const size_t end = EndAfter(bytes, at_, EndBefore(in_));
+        at_ = end == kNone ? size : end;
+        if (end != kNone) in_ = in_ >= In::Doctype ? In::Doctype : In::Text;
+        break;
+      }
+      case In::Doctype:
+        if (!Doctype(bytes, whole)) return count_;
+        break;
+      case In::DoctypeIgnored:
+        for (; at_ < size; ++at_) {
+          const char c = s[at_];
+          if (c != '<' && c != ']') continue;
+          if (!whole && at_ + 2 >= size) return count_;
+          if (c == '<' && ByteAt(bytes, at_ + 1) == '!' && ByteAt(bytes, at_ + 2) == '[') {
+            ++ignored_;
+            at_ += 2;
+          } else if (c == ']' && ByteAt(bytes, at_ + 1) == ']' && ByteAt(bytes, at_ + 2) == '>') {
+            at_ += 2;
+            if (ignored_ == 0) {
+              ++at_;
+              in_ = In::Doctype;
+              break;
+            }
+            --ignored_;
+          }
+        }
+        break;
+    }
+  }
+  return count_;
+}
+
+// What the "<" at `at` opens, other than a start or an end tag; false when that
+// is known only once more bytes have come.
+bool MarkupCount::Opened(std::string_view bytes, size_t at, bool whole) {
+  const int next = ByteAt(bytes, at + 1);
+  if (next < 0 && !whole) return false;
+  if (next == '?') {
+    ++count_;
+    in_ = In::Instruction;
+    at_ = at + 2 + EndBefore(in_).size();
+    return true;
+  }
+  if (next == '!') {
+    static constexpr struct {
+      std::string_view opening;
+      In in;
+    } kDeclarations[] = {
+        {"<!--", In::Comment}, {"<![CDATA[", In::Cdata}, {"<!DOCTYPE", In::Doctype}};
+    Match matches[std::size(kDeclarations)];
+    for (size_t k = 0; k < std::size(kDeclarations); ++k) {
+      matches[k] = Opens(bytes, at, kDeclarations[k].opening, whole);
+      if (matches[k] == Match::Later) return false;
+    }
+    for (size_t k = 0; k < std::size(kDeclarations); ++k) {
+      if (matches[k] != Match::Yes) continue;
+      ++count_;
+      in_ = kDeclarations[k].in;
+      groups_ = 0;
+      at_ = at + kDeclarations[k].opening.size() + EndBefore(in_).size();
+      return true;
+    }
+  }
+  at_ = at + 1;  // opens nothing: the parser refuses the document here
+  return true;
+}
+
+// The body of a document type declaration, as far as the bytes go; false when
+// what comes next is known only once more bytes have come.
+bool MarkupCount::Doctype(std::string_view bytes, bool whole) {
+  const size_t size = bytes.size();
+  while (at_ < size) {
+    const char c = bytes[at_];
+    if (c == '"' || c == '\'') {
+      quote_ = c;
+      in_ = In::DoctypeQuoted;
+      ++at_;
+      return true;
+    }
+    if (c == '<') {
+      if (!whole && at_ + 3 >= size) return false;
+      const int c1 = ByteAt(bytes, at_ + 1);
+      const int c2 = ByteAt(bytes, at_ + 2);
+      if (c1 == '!' && c2 == '[') {
+        in_ = In::DoctypeIgnored;
+        ignored_ = 0;
+        at_ += 3;
+      } else if (c1 == '!' && c2 != '-') {
+        ++groups_;
+        at_ += 2;
+        continue;
+      } else if (c1 == '?') {
+        in_ = In::DoctypeInstruction;
+        at_ += 3;
+      } else if (c1 == '!' && ByteAt(bytes, at_ + 3) == '-') {
+        in_ = In::DoctypeComment;
+        at_ += 6;
+      } else {
+        in_ = In::Text;  // the parser refuses the document here
+        ++at_;
+      }
+      return true;
+    }
+    ++at_;
+    if (c == '>') {
+      if (groups_ == 0) {
+        in_ = In::Text;
+        return true;
+      }
+      --groups_;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The bytes read at a time, each chunk counted as it arrives.
+constexpr size_t kChunk = size_t{1} << 18;
+
+// Asks the system to back a large buffer with large pages: the first touch of
+// 64 MB in small pages costs more than its reading and parsing together.
+void GiveLargePages(char* buffer, size_t size) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(buffer) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A buffer of the XML library's, which a document parsed in place owns.
+struct LibraryFree {
+  void operator()(char* buffer) const { pugi::get_memory_deallocation_function()(buffer); }
+};
+using LibraryBuffer = std::unique_ptr<char, LibraryFree>;
+
+LibraryBuffer Allocate(size_t size) {
+  LibraryBuffer buffer(
+      static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1)));
+  if (!buffer) throw std::bad_alloc();
+  GiveLargePages(buffer.get(), size);
+  return buffer;
+}
+
+// Reads `bytes` whole into `buffer`, refused as soon as its markup passes the
+// bound, so that a document of far too much markup holds only what was read of
+// it until then.
+void ReadCounted(DocumentBytes& bytes, char* buffer, size_t size) {
+  MarkupCount markup;
+  size_t held = 0;
+  do {
+    const size_t n = std::min(kChunk, size - held);
+    bytes.ReadAt(buffer + held, n, held);
+    held += n;
+    if (markup.Count({buffer, held}, held == size) > kMaxDocumentMarkup) {
+      throw tesqa::FormatError("it holds more elements and attributes than the " +
+                               std::to_string(kMaxDocumentMarkup) +
+                               " that any QA export or physics file may hold");
+    }
+  } while (held < size);
+  bytes.ExpectEnd();
+}
+
+// Bytes held in memory.
+class HeldBytes : public DocumentBytes {
+ public:
+  explicit HeldBytes(std::string_view bytes) : bytes_(bytes) {}
+  size_t Size() const override { return bytes_.size(); }
+  void ReadAt(char* into, size_t size, size_t offset) override {
+    if (size > 0) std::memcpy(into, bytes_.data() + offset, size);
+  }
+  void ExpectEnd() override {}
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace
+
+void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
+  doc.reset();
+  const size_t size = bytes.Size();
+  const bool large = size >= kLargeDocumentBytes;
+  pugi::xml_parse_result result;
+  try {
+    LibraryBuffer buffer = Allocate(size);
+    ReadCounted(bytes, buffer.get(), size);
+    // The document owns the buffer from here on, parsed or not.
+    result = doc.load_buffer_inplace_own(buffer.release(), size, kXmlParseOptions);
+  } catch (...) {
+    if (large) ReleaseFreedMemory();
+    throw;
+  }
+  if (result) return;
+  doc.reset();
+  if (large) ReleaseFreedMemory();
+  tesqa::XmlError error(std::string("XML error: ") + result.description());
+  error.SetOffset(result.offset);
+  throw error;
+}
+
+void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
+  HeldBytes held(bytes);
+  ParseDocument(held, doc);
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
+namespace {
+
+bool HoldsAnElement(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) return true;
+  }
+  return false;
+}
+
+// A text of blanks only, tested without a pass to find its end first: padding
+// may be most of a large document.
+bool IsBlankText(const char* text) {
+  return text[std::strspn(text, tesqa::kBlankBytes)] == '\0';
+}
+
+}  // namespace
+
+void KeepCompact(pugi::xml_document& doc) {
+  pugi::xml_document kept;
+  // Blanks beside elements are layout; in a value they are part of its text.
+  std::vector<bool> layout{true};
+  // Without recursion: a document may nest as deep as its markup allows.
+  pugi::xml_node from = doc.first_child();
+  pugi::xml_node into = kept;
+  while (from) {
+    pugi::xml_node copy;
+    if (from.type() == pugi::node_element) {
+      copy = into.append_child(from.name());
+      for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
+    } else if (from.type() != pugi::node_pcdata || !layout.back() || !IsBlankText(from.value())) {
+      into.append_copy(from);
+    }
+    if (copy && from.first_child()) {
+      layout.push_back(HoldsAnElement(from));
+      from = from.first_child();
+      into = copy;
+      continue;
+    }
+    while (from && !from.next_sibling()) {
+      from = from.parent();
+      into = into.parent();
+      layout.pop_back();
+      if (from.type() == pugi::node_document) from = pugi::xml_node();
+    }
+    if (from) from = from.next_sibling();
+  }
+  doc = std::move(kept);
+}
+
+namespace {
+
+// How many bytes of `bytes` equal `a` or `b`.
+size_t CountBytes(std::string_view bytes, char a, char b) {
+  // Eight bytes at a time: a byte equal to one sought becomes 0 in the word
+  // XORed with it, and each zero byte gives a 1 in its lane of `hits`; the
+  // lanes are added up before any can pass 255.
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  auto zeroBytes = [](uint64_t x) { return ~(((x & kLow7) + kLow7) | x) >> 7 & kOnes; };
+  size_t count = 0;
+  size_t at = 0;
+  while (bytes.size() - at >= 8) {
+    uint64_t hits = 0;
+    for (int round = 0; round < 127 && bytes.size() - at >= 8; ++round, at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      hits += zeroBytes(word ^ (kOnes * static_cast<unsigned char>(a))) +
+              zeroBytes(word ^ (kOnes * static_cast<unsigned char>(b)));
+    }
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
+    const uint64_t pairs = (hits & kEvenBytes) + (hits >> 8 & kEvenBytes);
+    count += static_cast<size_t>((pairs * 0x0001000100010001) >> 48);
+  }
+  for (; at < bytes.size(); ++at) count += (bytes[at] == a) + (bytes[at] == b);
+  return count;
+}
+
+}  // namespace
+
+size_t LineAt(std::string_view bytes, size_t offset) {
+  const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
+  // A line ends in LF, CR LF or a CR alone, as the writer's system ends it.
+  size_t ends = CountBytes(before, '\n', '\r');
+  for (size_t cr = before.find('\r'); cr != std::string_view::npos;
+       cr = before.find('\r', cr + 1)) {
+    ends -= cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+  }
+  return ends + 1;
+}
+
+}  // namespace Module1
