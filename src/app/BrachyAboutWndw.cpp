@@ -189,16 +189,14 @@ Canvas* BrachyAboutWndw::Canvas1() const {
 
 void BrachyAboutWndw::URLBtn_Action() {
   if (tesqa::CurrentFeedback().ShowURL(kAboutURL)) return;
-  // Told once the click has been handled, never from inside it.
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        tesqa::gui::Guarded([] {
-          tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL +
-                             ".");
-        });
-      },
-      Qt::QueuedConnection);
+  // Told once the click has been handled, never from inside it; a document handed
+  // over meanwhile waits for the box. The box is the user's whether or not the
+  // window is still open then.
+  tesqa::gui::RunWhenChosenHandlingEnds(nullptr, [] {
+    tesqa::gui::Guarded([] {
+      tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL + ".");
+    });
+  });
 }
 
 bool BrachyAboutWndw::Canvas1_MouseDown(int, int) {
