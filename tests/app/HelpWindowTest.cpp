@@ -21,6 +21,7 @@
 
 #include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
+#include "app/SecondaryWindows.h"
 #include "mainwindow/BrachyWndw.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
@@ -124,38 +125,13 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
 // Opened from a main window at the edge of the screen, the whole window, frame
 // and all, is on that screen, over the main window as far as the screen allows.
 TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
-  struct Opened {
-    const char* name;
-    std::function<QWidget*(BrachyWndw&)> open;
-  };
-  const Opened windows[] = {
-      {"Help",
-       [](BrachyWndw& main) -> QWidget* {
-         main.HelpBtn()->click();
-         return BrachyHelpWndw::Existing();
-       }},
-      {"About",
-       [](BrachyWndw&) -> QWidget* {
-         ShowAboutWindow();  // what About... does
-         return BrachyAboutWndw::Existing();
-       }},
-  };
   BrachyWndw& main = BrachyWndw::Instance();
   ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
-  const QRect area = main.screen()->availableGeometry();
-  for (const Opened& window : windows) {
+  for (const tesqa::testing::SecondaryWindow& window : tesqa::testing::HelpAndAbout()) {
     for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
-      SCOPED_TRACE(std::string(window.name) + " at " + std::to_string(place.x()));
+      SCOPED_TRACE("at " + std::to_string(place.x()));
       tesqa::testing::MoveFrameTo(main, place);
-      QWidget* opened = window.open(main);
-      ASSERT_NE(opened, nullptr);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
-      Settle();
-      EXPECT_TRUE(area.contains(opened->frameGeometry()))
-          << ::testing::PrintToString(opened->frameGeometry());
-      EXPECT_TRUE(opened->frameGeometry().intersects(main.frameGeometry() & area));
-      opened->close();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      tesqa::testing::ExpectOpensOnScreenOverMain(main, window);
     }
   }
   EXPECT_EQ(BrachyHelpWndw::Existing(), nullptr);
