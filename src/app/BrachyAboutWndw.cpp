@@ -11,6 +11,7 @@
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
 #include "app/OnScreen.h"
+#include "app/SecondaryWindow.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/FittedCaption.h"
@@ -95,13 +96,11 @@ BrachyAboutWndw* BrachyAboutWndw::Existing() {
 }
 
 void ShowAboutWindow() {
-  BrachyAboutWndw& window = BrachyAboutWndw::Instance();
-  window.show();
-  window.raise();
-  window.activateWindow();
+  BrachyAboutWndw::Instance().Show();
 }
 
-BrachyAboutWndw::BrachyAboutWndw() : QMainWindow(nullptr) {
+BrachyAboutWndw::BrachyAboutWndw()
+    : QMainWindow(nullptr), closes_(new tesqa::gui::ClosesLikeABox(this)) {
   setObjectName("BrachyAboutWndw");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
@@ -185,6 +184,10 @@ QLabel* BrachyAboutWndw::StaticText2() const {
 }
 Canvas* BrachyAboutWndw::Canvas1() const {
   return Control<Canvas>("Canvas1");
+}
+
+void BrachyAboutWndw::Show() {
+  closes_->ShowInFront();
 }
 
 void BrachyAboutWndw::URLBtn_Action() {

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -136,6 +138,43 @@ TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
   }
   EXPECT_EQ(BrachyHelpWndw::Existing(), nullptr);
   EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
+  main.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Escape closes the Help and the About window, as it closes a box; the main window
+// is active again with the focus where it was, so the next key typed goes there.
+TEST_F(HelpWindow, EscapeClosesHelpAndAboutAndTheFocusGoesBackWhereItWas) {
+  BrachyWndw& main = BrachyWndw::Instance();
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
+  QLineEdit* field = main.CalcPointX();
+  for (const tesqa::testing::SecondaryWindow& window : tesqa::testing::HelpAndAbout()) {
+    SCOPED_TRACE(window.name);
+    ASSERT_TRUE(tesqa::testing::WaitUntil([&] {
+      main.activateWindow();
+      QApplication::setActiveWindow(&main);
+      field->setFocus(Qt::OtherFocusReason);
+      return QApplication::focusWidget() == field;
+    }));
+    const QPointer<QWidget> opened = window.open(main);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    ASSERT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == opened; }))
+        << "never active";
+    QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle();
+    EXPECT_TRUE(opened.isNull()) << "Escape did not close it";
+    EXPECT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == &main; }))
+        << "the main window is not active again";
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const QString before = field->text();
+    QTest::keyClick(main.windowHandle(), Qt::Key_End);
+    QTest::keyClick(main.windowHandle(), '5');
+    Settle();
+    EXPECT_EQ(field->text(), before + "5") << "the key went elsewhere";
+    field->setText(before);  // typed, never committed
+  }
   main.close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
