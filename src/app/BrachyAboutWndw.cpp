@@ -11,6 +11,7 @@
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
 #include "app/OnScreen.h"
+#include "app/SecondaryWindow.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/FittedCaption.h"
@@ -95,13 +96,11 @@ BrachyAboutWndw* BrachyAboutWndw::Existing() {
 }
 
 void ShowAboutWindow() {
-  BrachyAboutWndw& window = BrachyAboutWndw::Instance();
-  window.show();
-  window.raise();
-  window.activateWindow();
+  BrachyAboutWndw::Instance().Show();
 }
 
-BrachyAboutWndw::BrachyAboutWndw() : QMainWindow(nullptr) {
+BrachyAboutWndw::BrachyAboutWndw()
+    : QMainWindow(nullptr), closes_(new tesqa::gui::ClosesLikeABox(this)) {
   setObjectName("BrachyAboutWndw");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
@@ -187,18 +186,20 @@ Canvas* BrachyAboutWndw::Canvas1() const {
   return Control<Canvas>("Canvas1");
 }
 
+void BrachyAboutWndw::Show() {
+  closes_->ShowInFront();
+}
+
 void BrachyAboutWndw::URLBtn_Action() {
   if (tesqa::CurrentFeedback().ShowURL(kAboutURL)) return;
-  // Told once the click has been handled, never from inside it.
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        tesqa::gui::Guarded([] {
-          tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL +
-                             ".");
-        });
-      },
-      Qt::QueuedConnection);
+  // Told once the click has been handled, never from inside it; a document handed
+  // over meanwhile waits for the box. The box is the user's whether or not the
+  // window is still open then.
+  tesqa::gui::RunWhenChosenHandlingEnds(nullptr, [] {
+    tesqa::gui::Guarded([] {
+      tesqa::ShowMessage(std::string("No web browser could be started to show ") + kAboutURL + ".");
+    });
+  });
 }
 
 bool BrachyAboutWndw::Canvas1_MouseDown(int, int) {

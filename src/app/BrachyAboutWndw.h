@@ -11,6 +11,10 @@ class Canvas;
 class QLabel;
 class QPushButton;
 
+namespace tesqa::gui {
+class ClosesLikeABox;
+}
+
 // The About window: the program's picture, its title line, the credits and a
 // button to the web site; a click on the picture starts or stops the About
 // sound. At most one exists; it lives until the user closes it.
@@ -38,6 +42,9 @@ class BrachyAboutWndw : public QMainWindow {
   void URLBtn_Action();
   bool Canvas1_MouseDown(int x, int y);
 
+  // Shows the window in front and active.
+  void Show();
+
   // --- Window events -----------------------------------------------------------------
   void Event_Open();
   void Event_Activate();
@@ -53,6 +60,8 @@ class BrachyAboutWndw : public QMainWindow {
   BrachyAboutWndw();
   template <class T>
   T* Control(const char* name) const;
+
+  tesqa::gui::ClosesLikeABox* closes_;
 };
 
 // The About command: the About window (the same one while it exists) shown and

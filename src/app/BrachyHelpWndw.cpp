@@ -8,6 +8,7 @@
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
 #include "app/OnScreen.h"
+#include "app/SecondaryWindow.h"
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlTable.h"
 #include "model/Errors.h"
@@ -34,7 +35,8 @@ BrachyHelpWndw* BrachyHelpWndw::Existing() {
   return TheWindow().data();
 }
 
-BrachyHelpWndw::BrachyHelpWndw() : QMainWindow(nullptr) {
+BrachyHelpWndw::BrachyHelpWndw()
+    : QMainWindow(nullptr), closes_(new tesqa::gui::ClosesLikeABox(this)) {
   setObjectName("BrachyHelpWndw");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
@@ -94,7 +96,5 @@ void BrachyHelpWndw::Event_Open() {}
 
 void BrachyHelpWndw::Show() {
   if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
-  show();
-  raise();
-  activateWindow();
+  closes_->ShowInFront();
 }

@@ -8,7 +8,8 @@ class QPlainTextEdit;
 
 namespace tesqa::gui {
 class AnchorLayout;
-}
+class ClosesLikeABox;
+}  // namespace tesqa::gui
 
 // The Help window: the fixed help text in one read-only text area that follows
 // the window's size. It is created hidden; at most one exists, and it lives
@@ -39,6 +40,7 @@ class BrachyHelpWndw : public QMainWindow {
  private:
   BrachyHelpWndw();
   tesqa::gui::AnchorLayout* anchors_;
+  tesqa::gui::ClosesLikeABox* closes_;
 };
 
 // The help text: seven paragraphs, a blank line between two.

@@ -16,12 +16,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlTable.h"
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
+#include "mainwindow/ScreenFit.h"
 #include "model/Errors.h"
 #include "model/TextCompare.h"
 
@@ -117,10 +119,18 @@ BrachyWndw::BrachyWndw() : QMainWindow(nullptr) {
   setObjectName("BrachyWndw");
   new FileDropsToWindow(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* content = new QWidget(this);
-  content->setObjectName("BrachyWndwContent");
-  setCentralWidget(content);
-  anchors_ = std::make_unique<tesqa::gui::AnchorLayout>(content, kDesignSize);
+  // The content scrolls only where the screen is smaller than the window's design;
+  // the area itself is no stop of the Tab key.
+  auto* area = new QScrollArea(this);
+  area->setObjectName("BrachyWndwScroller");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);
+  area->setWidgetResizable(true);
+  content_ = new QWidget;
+  content_->setObjectName("BrachyWndwContent");
+  area->setWidget(content_);
+  setCentralWidget(area);
+  anchors_ = std::make_unique<tesqa::gui::AnchorLayout>(content_, kDesignSize);
 }
 
 BrachyWndw::~BrachyWndw() = default;
@@ -200,15 +210,17 @@ void BrachyWndw::Layout() {
                  Qt::WindowCloseButtonHint);
   // A click on the content takes the focus from its fields; one on the menu bar
   // leaves it there, so the Edit menu acts on the field.
-  centralWidget()->setFocusPolicy(Qt::ClickFocus);
-  centralWidget()->setMinimumSize(kDesignSize);
-  centralWidget()->setMaximumSize(kMaximumSize);
-  centralWidget()->resize(kDesignSize);
-  // The limits are the content area's; the menu bar comes on top of them.
-  const QSize bar(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
-  setMinimumSize(kDesignSize + bar);
-  setMaximumSize(kMaximumSize + bar);
-  resize(kDesignSize + bar);
+  content_->setFocusPolicy(Qt::ClickFocus);
+  content_->setMinimumSize(kDesignSize);
+  content_->setMaximumSize(kMaximumSize);
+  content_->resize(kDesignSize);
+  // The limits are the content area's, with the menu bar on top of them; on a
+  // screen too small for them, the window takes the room there is and scrolls.
+  if (!screenFit_) {
+    screenFit_ = new tesqa::gui::ScreenFittedContent(
+        this, static_cast<QScrollArea*>(centralWidget()), kDesignSize, kMaximumSize);
+  }
+  screenFit_->ResizeToFit();
 }
 
 void BrachyWndw::CreateControls() {
@@ -217,7 +229,7 @@ void BrachyWndw::CreateControls() {
   CreateControls2();
   CreateControls3();
   std::vector<QWidget*> chain;
-  CollectTabChain(centralWidget(), chain);
+  CollectTabChain(content_, chain);
   for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   anchors_->Apply();
 }
@@ -259,9 +271,12 @@ void BrachyWndw::changeEvent(QEvent* event) {
 }
 
 void BrachyWndw::mousePressEvent(QMouseEvent* event) {
-  // Only a press on the window's free area, not one passed on by a control.
-  const QPoint at = centralWidget()->mapFrom(this, event->position().toPoint());
-  if (centralWidget()->rect().contains(at) && !centralWidget()->childAt(at)) {
+  // Only a press on the content's free area in view, not one passed on by a
+  // control or a scroll bar.
+  const QPoint at = content_->mapFrom(this, event->position().toPoint());
+  const QWidget* view = content_->parentWidget();
+  if (view->rect().contains(view->mapFrom(this, event->position().toPoint())) &&
+      !content_->childAt(at)) {
     if (tesqa::gui::Guarded([&] { return Event_MouseDown(at.x(), at.y()); })) return;
   }
   QMainWindow::mousePressEvent(event);

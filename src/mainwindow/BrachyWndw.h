@@ -37,7 +37,8 @@ class QTabWidget;
 
 namespace tesqa::gui {
 class AnchorLayout;
-}
+class ScreenFittedContent;
+}  // namespace tesqa::gui
 
 // The main window: the hub of the program. It exists at most once; everything
 // reaches it through Instance(). Its controls are built from the control table
@@ -102,6 +103,9 @@ class BrachyWndw : public QMainWindow {
   void AddOpenEvent(std::function<void()> event) { openEvents_.push_back(std::move(event)); }
   // The anchor layout that places every control for the current size.
   tesqa::gui::AnchorLayout& Anchors() { return *anchors_; }
+  // The content area: every control stands on it. It is never smaller than the
+  // design size; where the screen is, it scrolls inside the central widget.
+  QWidget* ContentArea() const { return content_; }
 
   // --- Layout --------------------------------------------------------------------
   void Layout();
@@ -445,6 +449,8 @@ class BrachyWndw : public QMainWindow {
 
   std::multimap<QString, QPointer<QWidget>> controls_;
   std::vector<std::string> acceptedFileTypes_;
+  QWidget* content_;
   std::unique_ptr<tesqa::gui::AnchorLayout> anchors_;
+  tesqa::gui::ScreenFittedContent* screenFit_ = nullptr;
   std::vector<std::function<void()>> openEvents_;
 };

@@ -320,7 +320,7 @@ QWidget* MakeWidget(const ControlRow& row) {
 QWidget* QtParentOf(BrachyWndw& window, const ControlRow& row, QWidget** anchorParent) {
   *anchorParent = nullptr;
   const QString parentName = QString::fromUtf8(row.parent);
-  if (parentName.isEmpty()) return window.centralWidget();
+  if (parentName.isEmpty()) return window.ContentArea();
   QWidget* parent = window.ControlByName(parentName);
   if (!parent) {
     throw tesqa::NilObjectError("parent " + parentName.toStdString() + " of " + row.name +

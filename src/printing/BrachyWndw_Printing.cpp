@@ -82,17 +82,19 @@ void BrachyWndw::DoPrint() {
   UpdateWindow();
 
   // The window at its own pixel ratio: the capture keeps every device pixel the
-  // screen shows.
-  const qreal ratio = centralWidget()->devicePixelRatioF();
+  // screen shows. All of the content, also where a small screen scrolls it out
+  // of view.
+  QWidget* content = ContentArea();
+  const qreal ratio = content->devicePixelRatioF();
   QImage picture;
   try {
-    picture = QImage(centralWidget()->size() * ratio, QImage::Format_RGB32);
+    picture = QImage(content->size() * ratio, QImage::Format_RGB32);
   } catch (const std::bad_alloc&) {
     return;
   }
   if (picture.isNull()) return;
   picture.setDevicePixelRatio(ratio);
-  centralWidget()->render(&picture);
+  content->render(&picture);
 
   QPaintDevice* page = tesqa::gui::ShowPrintDialog(*Module1::gPS, &BrachyWndw::Instance());
   if (page) PrintPicture(picture, *page);

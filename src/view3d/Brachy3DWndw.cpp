@@ -5,6 +5,7 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
+#include "app/OnScreen.h"
 #include "mainwindow/AnchorLayout.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/ControlTable.h"
@@ -122,6 +123,8 @@ void Brachy3DWndw::UpdateWindow() {
 }
 
 void Brachy3DWndw::Show() {
+  // Opened over the main window, wholly on its screen.
+  if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
   // A minimised window is not brought to the front by raising it alone.
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();

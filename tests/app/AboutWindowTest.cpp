@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include "app/BrachyAboutWndw.h"
+#include "app/MenuBars.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/FittedCaption.h"
 #include "mainwindow/QtFeedback.h"
@@ -197,7 +198,8 @@ TEST_F(AboutWindow, TheWebButtonOpensOurAddressInTheBrowser) {
 }
 
 // Where no browser can be started, the user is told so in a box that names the
-// address; the box comes once the click has been handled, never inside it.
+// address; the box comes once the click has been handled, never inside it, by the
+// road of the commands the user chooses.
 TEST_F(AboutWindow, WithoutABrowserTheUserIsToldTheAddress) {
   ShowAboutWindow();
   BrachyAboutWndw& w = *BrachyAboutWndw::Existing();
@@ -206,16 +208,23 @@ TEST_F(AboutWindow, WithoutABrowserTheUserIsToldTheAddress) {
   QPushButton* button = w.URLBtn();
   // Heard after the window's own handler of the click, as the click's last act.
   size_t boxesInTheClick = 0;
-  QObject::connect(button, &QPushButton::clicked, button,
-                   [&] { boxesInTheClick = feedback.messages.size(); });
+  bool waitsAsAChosenCommand = false;
+  QObject::connect(button, &QPushButton::clicked, button, [&] {
+    boxesInTheClick = feedback.messages.size();
+    waitsAsAChosenCommand = tesqa::gui::ChosenCommands::Instance().Waiting();
+  });
   QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
                     button->mapTo(&w, button->rect().center()));
   ASSERT_EQ(feedback.urls.size(), 1u);
   EXPECT_EQ(boxesInTheClick, 0u) << "a box inside the click";
+  // The box waits on the road of every command the user chose: a document
+  // handed over meanwhile waits for it.
+  EXPECT_TRUE(waitsAsAChosenCommand);
   ASSERT_TRUE(tesqa::testing::WaitUntil([&] { return !feedback.messages.empty(); }, 3000));
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0],
             "No web browser could be started to show " + std::string(kAboutURL) + ".");
+  EXPECT_FALSE(tesqa::gui::ChosenCommands::Instance().Waiting());
 }
 
 TEST_F(AboutWindow, ThePictureIsTheCompiledInResource) {

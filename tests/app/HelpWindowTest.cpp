@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +23,7 @@
 
 #include "app/BrachyAboutWndw.h"
 #include "app/BrachyHelpWndw.h"
+#include "app/SecondaryWindows.h"
 #include "mainwindow/BrachyWndw.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingFeedback.h"
@@ -124,42 +127,54 @@ TEST_F(HelpWindow, SizeTitleAndAReadOnlyFieldThatFollowsTheWindow) {
 // Opened from a main window at the edge of the screen, the whole window, frame
 // and all, is on that screen, over the main window as far as the screen allows.
 TEST_F(HelpWindow, HelpAndAboutOpenWhollyOnTheScreenOfTheMainWindow) {
-  struct Opened {
-    const char* name;
-    std::function<QWidget*(BrachyWndw&)> open;
-  };
-  const Opened windows[] = {
-      {"Help",
-       [](BrachyWndw& main) -> QWidget* {
-         main.HelpBtn()->click();
-         return BrachyHelpWndw::Existing();
-       }},
-      {"About",
-       [](BrachyWndw&) -> QWidget* {
-         ShowAboutWindow();  // what About... does
-         return BrachyAboutWndw::Existing();
-       }},
-  };
   BrachyWndw& main = BrachyWndw::Instance();
   ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
-  const QRect area = main.screen()->availableGeometry();
-  for (const Opened& window : windows) {
+  for (const tesqa::testing::SecondaryWindow& window : tesqa::testing::HelpAndAbout()) {
     for (QPoint place : tesqa::testing::PlacesNearTheBottomRight(main)) {
-      SCOPED_TRACE(std::string(window.name) + " at " + std::to_string(place.x()));
+      SCOPED_TRACE("at " + std::to_string(place.x()));
       tesqa::testing::MoveFrameTo(main, place);
-      QWidget* opened = window.open(main);
-      ASSERT_NE(opened, nullptr);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
-      Settle();
-      EXPECT_TRUE(area.contains(opened->frameGeometry()))
-          << ::testing::PrintToString(opened->frameGeometry());
-      EXPECT_TRUE(opened->frameGeometry().intersects(main.frameGeometry() & area));
-      opened->close();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      tesqa::testing::ExpectOpensOnScreenOverMain(main, window);
     }
   }
   EXPECT_EQ(BrachyHelpWndw::Existing(), nullptr);
   EXPECT_EQ(BrachyAboutWndw::Existing(), nullptr);
+  main.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Escape closes the Help and the About window, as it closes a box; the main window
+// is active again with the focus where it was, so the next key typed goes there.
+TEST_F(HelpWindow, EscapeClosesHelpAndAboutAndTheFocusGoesBackWhereItWas) {
+  BrachyWndw& main = BrachyWndw::Instance();
+  ASSERT_TRUE(tesqa::testing::ShowExposed(&main));
+  QLineEdit* field = main.CalcPointX();
+  for (const tesqa::testing::SecondaryWindow& window : tesqa::testing::HelpAndAbout()) {
+    SCOPED_TRACE(window.name);
+    ASSERT_TRUE(tesqa::testing::WaitUntil([&] {
+      main.activateWindow();
+      QApplication::setActiveWindow(&main);
+      field->setFocus(Qt::OtherFocusReason);
+      return QApplication::focusWidget() == field;
+    }));
+    const QPointer<QWidget> opened = window.open(main);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    ASSERT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == opened; }))
+        << "never active";
+    QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle();
+    EXPECT_TRUE(opened.isNull()) << "Escape did not close it";
+    EXPECT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == &main; }))
+        << "the main window is not active again";
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const QString before = field->text();
+    QTest::keyClick(main.windowHandle(), Qt::Key_End);
+    QTest::keyClick(main.windowHandle(), '5');
+    Settle();
+    EXPECT_EQ(field->text(), before + "5") << "the key went elsewhere";
+    field->setText(before);  // typed, never committed
+  }
   main.close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -741,7 +741,8 @@ TEST_F(SourcesTab, MouseSelectionFollowsIntoTheFormula) {
   EXPECT_EQ(Formula(), Q("S6: " + Module1::gFormulaString));
 }
 
-// The formula line is one line at every font (ctest runs this at 12 points too): a
+// The formula line is one line at every font (here at the window's and at a
+// 12-point desktop's; ctest runs it with the window built at 12 points too): a
 // click into it and the keys, the wheel and a drag that scroll a text area never
 // take the line out of view, and a text set later shows from its start. Home,
 // End and the arrows move along the line, so its cut end can be read; the field
@@ -775,56 +776,76 @@ TEST_F(SourcesTab, TheFormulaLineStaysOneLineWhateverTheUserDoesInIt) {
            field->viewport()->rect().contains(field->cursorRect().center());
   };
 
-  clickRow(2);
-  ASSERT_EQ(Formula().left(4), "S3: ");
-  expectShown("a seed chosen");
-  QTest::mouseClick(window, Qt::LeftButton, {}, field->mapTo(w_, QPoint(30, field->height() / 2)));
-  Settle();
-  ASSERT_EQ(QApplication::focusWidget(), field);
-  for (Qt::Key k : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up,
-                    Qt::Key_PageUp, Qt::Key_PageDown}) {
-    key(k);
-    expectShown(QTest::toString(k));
+  // The field's font as the window was built, then the one a 12-point desktop gives
+  // it (its small font, two points less) where that is larger: the line of the
+  // larger font is taller than the field.
+  const QFont built = field->font();
+  std::vector<QFont> fonts{built};
+  QFont desktop12 = built;
+  desktop12.setPointSizeF(12 - 2);
+  if (desktop12.pointSizeF() > built.pointSizeF()) fonts.push_back(desktop12);
+  struct Restore {
+    QPlainTextEdit* field;
+    QFont font;
+    ~Restore() { field->setFont(font); }
+  } restore{field, built};
+  for (const QFont& font : fonts) {
+    SCOPED_TRACE(font.pointSizeF());
+    field->setFont(font);
+    Settle();
+    clickRow(2);
+    ASSERT_EQ(Formula().left(4), "S3: ");
+    expectShown("a seed chosen");
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      field->mapTo(w_, QPoint(30, field->height() / 2)));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up,
+                      Qt::Key_PageUp, Qt::Key_PageDown}) {
+      key(k);
+      expectShown(QTest::toString(k));
+    }
+    // Its end can be read: End goes there; Home back to the start.
+    key(Qt::Key_End);
+    EXPECT_TRUE(endShows());
+    expectShown("at the end");
+    key(Qt::Key_Home);
+    EXPECT_EQ(field->textCursor().position(), 0);
+    EXPECT_FALSE(endShows());
+    for (int i = 0; i < Formula().size() && !endShows(); ++i)
+      QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(endShows()) << "the arrows reach the end";
+    key(Qt::Key_Left);
+    EXPECT_FALSE(field->textCursor().atEnd());
+    // Nothing typed changes it.
+    const QString before = Formula();
+    for (char c : {'1', '2'}) QTest::keyClick(window, c);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(Formula(), before);
+    EXPECT_TRUE(field->isReadOnly());
+
+    // The wheel and a drag below the field.
+    QWheelEvent wheel(QPointF(30, 5), field->viewport()->mapToGlobal(QPointF(30, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field->viewport(), &wheel);
+    Settle();
+    expectShown("the wheel turned");
+    const QPoint in = field->mapTo(w_, QPoint(30, field->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, {}, in);
+    QTest::mouseMove(window, in + QPoint(40, 60));
+    QTest::qWait(200);  // long enough for a text area's scrolling while dragging
+    QTest::mouseRelease(window, Qt::LeftButton, {}, in + QPoint(40, 60));
+    Settle();
+    expectShown("dragged below the field");
+
+    // Another seed chosen: its formula shows, from its start.
+    key(Qt::Key_End);
+    key(Qt::Key_Down);
+    clickRow(5);
+    ASSERT_EQ(Formula().left(4), "S6: ");
+    expectShown("another seed chosen");
+    EXPECT_EQ(field->horizontalScrollBar()->value(), 0);
   }
-  // Its end can be read: End goes there; Home back to the start.
-  key(Qt::Key_End);
-  EXPECT_TRUE(endShows());
-  expectShown("at the end");
-  key(Qt::Key_Home);
-  EXPECT_EQ(field->textCursor().position(), 0);
-  EXPECT_FALSE(endShows());
-  for (int i = 0; i < Formula().size() && !endShows(); ++i) QTest::keyClick(window, Qt::Key_Right);
-  EXPECT_TRUE(endShows()) << "the arrows reach the end";
-  key(Qt::Key_Left);
-  EXPECT_FALSE(field->textCursor().atEnd());
-  // Nothing typed changes it.
-  const QString before = Formula();
-  for (char c : {'1', '2'}) QTest::keyClick(window, c);
-  key(Qt::Key_Backspace);
-  EXPECT_EQ(Formula(), before);
-  EXPECT_TRUE(field->isReadOnly());
-
-  // The wheel and a drag below the field.
-  QWheelEvent wheel(QPointF(30, 5), field->viewport()->mapToGlobal(QPointF(30, 5)), QPoint(),
-                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(field->viewport(), &wheel);
-  Settle();
-  expectShown("the wheel turned");
-  const QPoint in = field->mapTo(w_, QPoint(30, field->height() / 2));
-  QTest::mousePress(window, Qt::LeftButton, {}, in);
-  QTest::mouseMove(window, in + QPoint(40, 60));
-  QTest::qWait(200);  // long enough for a text area's scrolling while dragging
-  QTest::mouseRelease(window, Qt::LeftButton, {}, in + QPoint(40, 60));
-  Settle();
-  expectShown("dragged below the field");
-
-  // Another seed chosen: its formula shows, from its start.
-  key(Qt::Key_End);
-  key(Qt::Key_Down);
-  clickRow(5);
-  ASSERT_EQ(Formula().left(4), "S6: ");
-  expectShown("another seed chosen");
-  EXPECT_EQ(field->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(SourcesTab, ArrowKeysWrapAroundAndOtherKeysDoNothing) {

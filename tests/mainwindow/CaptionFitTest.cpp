@@ -208,7 +208,7 @@ class Captions : public ::testing::Test {
   // The captions shown on the window with text in them.
   std::vector<QWidget*> ShownCaptions() const {
     std::vector<QWidget*> shown;
-    for (QWidget* c : w()->centralWidget()->findChildren<QWidget*>()) {
+    for (QWidget* c : w()->ContentArea()->findChildren<QWidget*>()) {
       if (IsCaption(c) && c->isVisible() && !TextOf(c).isEmpty()) shown.push_back(c);
     }
     return shown;

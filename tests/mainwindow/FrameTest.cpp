@@ -145,7 +145,7 @@ TEST_F(Frame, FrameControlsStandWhereTheDesignPutsThem) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->objectName(), f.name);
     EXPECT_TRUE(tesqa::gui::IsOfKind(c, f.kind));
-    EXPECT_EQ(c->parentWidget(), w->centralWidget());
+    EXPECT_EQ(c->parentWidget(), w->ContentArea());
     EXPECT_EQ(OnContent(*w, c), f.rect);
     EXPECT_EQ(TextOf(c), f.text);
     EXPECT_EQ(c->toolTip(), f.tooltip);
@@ -180,7 +180,7 @@ TEST_F(Frame, SourcesPageShownAtStart) {
 TEST_F(Frame, EveryControlHasItsOwnNameAndIndex) {
   std::set<std::pair<QString, int>> seen;
   int controls = 0;
-  for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
+  for (QWidget* c : w->ContentArea()->findChildren<QWidget*>()) {
     if (!c->property("TabIndex").isValid()) continue;  // a control's own parts
     ++controls;
     const int index = c->property("Index").toInt();

@@ -276,7 +276,7 @@ TEST_F(Panels, EveryControlStandsWhereTheDesignPutsIt) {
     // Parent and page.
     const std::string parent = s.parent;
     if (parent.empty()) {
-      EXPECT_EQ(c->parentWidget(), w->centralWidget());
+      EXPECT_EQ(c->parentWidget(), w->ContentArea());
     } else if (parent == "TabPanel1") {
       EXPECT_EQ(c->parentWidget(), w->TabPanel1()->widget(s.page - 1));
     } else {

@@ -14,10 +14,15 @@
 #include "printing/Printing.h"
 
 int main(int argc, char** argv) {
-  // Without a display the offscreen platform serves; it has no OpenGL.
+  // Without a display the offscreen platform serves; it has no OpenGL. Its screen
+  // is the 1600 x 1200 of the runs under Xvfb, not its own 800 x 600.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    qputenv("QT_QPA_PLATFORM",
+            "offscreen:configfile=" TESQA_TEST_SOURCE_DIR "/tests/support/offscreen-screen.json");
   }
   // A home of its own for each test process: GUI tests run side by side and must
   // never share, or touch, preferences.

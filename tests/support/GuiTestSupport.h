@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTest>
 #include <QUrl>
@@ -108,9 +109,15 @@ inline bool ShowExposed(QWidget* widget) {
   return exposed;
 }
 
+// The window's content area: the central widget, or what it scrolls.
+inline QWidget* ContentOf(const QMainWindow& w) {
+  if (auto* area = qobject_cast<QScrollArea*>(w.centralWidget())) return area->widget();
+  return w.centralWidget();
+}
+
 // A control's rectangle as measured on the window's content area.
 inline QRect OnContent(const QMainWindow& w, const QWidget* c) {
-  return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
+  return QRect(c->mapTo(ContentOf(w), QPoint(0, 0)), c->size());
 }
 
 // Resizes the window so that its content area gets `content`, within the content

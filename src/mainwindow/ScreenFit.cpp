@@ -1,0 +1,187 @@
+#include "mainwindow/ScreenFit.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWindow>
+
+namespace tesqa::gui {
+
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+QRect Inside(QRect frame, const QRect& area) {
+  frame.setSize(frame.size().boundedTo(area.size()));
+  frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+  frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+  return frame;
+}
+
+void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred) {
+  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins margins = window.isVisible() ? FrameMargins(window)
+                           : over             ? FrameMargins(*over)
+                                              : QMargins();
+  QRect frame(window.frameGeometry().topLeft(), window.size().grownBy(margins));
+  if (centred) frame.moveCenter(over ? over->frameGeometry().center() : area.center());
+  const QRect placed = Inside(frame, area);
+  const QSize size = placed.size().shrunkBy(margins).expandedTo(window.minimumSize());
+  if (size != window.size()) window.resize(size);
+  if (placed.topLeft() != window.frameGeometry().topLeft()) window.move(placed.topLeft());
+}
+
+KeptOnScreenWhileOpening::KeptOnScreenWhileOpening(QWidget* window)
+    : QObject(window), window_(window) {
+  window->installEventFilter(this);
+}
+
+bool KeptOnScreenWhileOpening::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      if (window_ && window_->isVisible()) PlaceOnScreen(*window_, window_, false);
+      break;
+    case QEvent::WindowActivate:
+      deleteLater();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+QSize ContentMinimum(QSize design, QSize room, int scrollBarExtent) {
+  // However small a screen claims to be, the window keeps a size to scroll in.
+  room = room.expandedTo(QSize(160, 120));
+  bool across = design.width() > room.width();
+  bool down = design.height() > room.height();
+  // A scroll bar takes room from the other way, which may then scroll too.
+  for (int pass = 0; pass < 2; ++pass) {
+    across = across || (down && design.width() + scrollBarExtent > room.width());
+    down = down || (across && design.height() + scrollBarExtent > room.height());
+  }
+  const QSize withBars(design.width() + (down ? scrollBarExtent : 0),
+                       design.height() + (across ? scrollBarExtent : 0));
+  return withBars.boundedTo(room);
+}
+
+ScreenFittedContent::ScreenFittedContent(QMainWindow* window, QScrollArea* area, QSize design,
+                                         QSize maximum)
+    : QObject(window), window_(window), area_(area), design_(design), maximum_(maximum) {
+  window->installEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
+QSize ScreenFittedContent::Chrome() const {
+  const QWidget* menu = window_->menuWidget();
+  return {0, menu ? menu->sizeHint().height() : 0};
+}
+
+QSize ScreenFittedContent::Minimum() const {
+  const QScreen* screen = window_->screen();
+  if (!screen) return design_;
+  const QSize room = screen->availableGeometry().size().shrunkBy(FrameMargins(*window_)) - Chrome();
+  const int bar =
+      area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_->verticalScrollBar());
+  return ContentMinimum(design_, room, bar);
+}
+
+void ScreenFittedContent::Fit(bool shrinkToScreen) {
+  const QSize minimum = Minimum();
+  const QSize chrome = Chrome();
+  area_->setMinimumSize(minimum);
+  area_->setMaximumSize(maximum_);
+  window_->setMinimumSize(minimum + chrome);
+  window_->setMaximumSize(maximum_ + chrome);
+  if (!shrinkToScreen || !window_->isVisible() || !window_->screen()) return;
+  const QSize frame = window_->frameGeometry().size();
+  const QSize available = window_->screen()->availableGeometry().size();
+  if (frame.width() > available.width() || frame.height() > available.height()) {
+    PlaceOnScreen(*window_, window_, false);
+  }
+}
+
+void ScreenFittedContent::ResizeToFit() {
+  Fit(false);
+  window_->resize(Minimum() + Chrome());
+}
+
+void ScreenFittedContent::FollowScreen() {
+  QWindow* handle = window_->windowHandle();
+  if (handle && handle != handle_) {
+    handle_ = handle;
+    connect(handle, &QWindow::screenChanged, this, [this] {
+      FollowScreen();
+      Fit(true);
+    });
+  }
+  QScreen* screen = window_->screen();
+  if (screen == screen_) return;
+  if (screen_) disconnect(screen_, nullptr, this, nullptr);
+  screen_ = screen;
+  if (screen_) {
+    connect(screen_, &QScreen::availableGeometryChanged, this, [this] { Fit(true); });
+  }
+}
+
+void ScreenFittedContent::ScrollIntoView(QWidget* control) {
+  // Room round it for its neighbours: a caption beside a field, the edge under a
+  // button of the bottom row.
+  constexpr int kMargin = 20;
+  area_->ensureWidgetVisible(control, kMargin, kMargin);
+}
+
+bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::Show:
+        FollowScreen();
+        Fit(opening_);
+        if (opening_) PlaceOnScreen(*window_, window_, false);
+        break;
+      case QEvent::Move:
+        // The window system frames a window after it is shown: the room changes.
+        Fit(false);
+        if (opening_ && window_->isVisible()) PlaceOnScreen(*window_, window_, false);
+        break;
+      case QEvent::WindowActivate:
+        opening_ = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  if (event->type() != QEvent::FocusIn) return false;
+  auto* control = qobject_cast<QWidget*>(watched);
+  QWidget* content = area_->widget();
+  if (!control || !content || !content->isAncestorOf(control)) return false;
+  switch (static_cast<QFocusEvent*>(event)->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+      ScrollIntoView(control);
+      break;
+    default:  // a click shows what it hits; a menu or a window coming back leaves the view
+      break;
+  }
+  return false;
+}
+
+}  // namespace tesqa::gui
