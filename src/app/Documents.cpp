@@ -342,6 +342,9 @@ void LoadPhysicsFile(const DocumentItem& item) {
   } catch (const Error& e) {
     RethrowWith(e, Source(item).Where(-1));
   }
+  // The physics no longer comes from the XML document last read: it is not held
+  // on to (its texts may run to megabytes).
+  Module1::gPhysics_XMLDocument.reset();
 }
 
 bool ReadBinaryPhysicsFile(const DocumentItem& item,

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,12 +23,15 @@
 #include "model/Physics.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlHelpers.h"
+#include "support/ResidentMemory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Module1::kMaxDocumentMarkup;
 using tesqa::testing::DemoExportXml;
+using tesqa::testing::kMemoryKeptByTheSanitizer;
+using tesqa::testing::ResidentMB;
 using tesqa::testing::WriteBytes;
 
 // The allocations of the XML library, counted: a tree built allocates.
@@ -51,28 +52,6 @@ class CountedAllocations {
     return std::malloc(size);
   }
 };
-
-// A sanitizer keeps freed memory to itself: resident memory tells nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryKeptByTheSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryKeptByTheSanitizer = true;
-#else
-constexpr bool kMemoryKeptByTheSanitizer = false;
-#endif
-#else
-constexpr bool kMemoryKeptByTheSanitizer = false;
-#endif
-
-// The resident memory of this process in MB.
-double ResidentMB() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  size_t resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
 
 // `elements` empty elements under one root: two more markup than elements.
 std::string Dense(size_t elements) {
