@@ -101,7 +101,8 @@ inline constexpr int64_t kSaveXml = 1;
 
 // The name the save dialog proposes: "TesQAPhysics_" + identifier + ".tesqa"
 // (binary) or ".xml", the identifier with path separators and control
-// characters replaced by "_". "" for another mode.
+// characters replaced by "_" and cut at a character boundary where the name
+// would exceed the 255 bytes a file's name may have. "" for another mode.
 std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode);
 
 // The physics bundle (a .vphys6 folder) that `folder` is or lies in, after links
