@@ -16,18 +16,15 @@ namespace {
 constexpr size_t kMaxShownBytes = 1024;
 const QString kEllipsis = QString(QChar(0x2026));
 
-bool IsBlankByte(char c) {
+constexpr auto kIsBlank = [](char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool IsLineBreakOrTab(char c) {
-  return c == '\n' || c == '\r' || c == '\t';
-}
+};
+constexpr auto kIsLineBreakOrTab = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
 
 // Where the first character that is not blank lies; the text's size when none.
+// A text may begin with megabytes of blanks: one quick pass.
 size_t FirstNotBlank(std::string_view text) {
-  return static_cast<size_t>(std::find_if_not(text.begin(), text.end(), IsBlankByte) -
-                             text.begin());
+  return static_cast<size_t>(std::find_if_not(text.begin(), text.end(), kIsBlank) - text.begin());
 }
 
 // What a control may show of `text`: a screenful, cut at a character boundary;
@@ -53,7 +50,7 @@ QString FileTextAsStored(const std::string& text) {
   // Only the part that can show is looked at: its leading blanks and a screenful.
   const size_t first = FirstNotBlank(text);
   const std::string_view start = std::string_view(text).substr(0, first + kMaxShownBytes);
-  if (std::any_of(start.begin(), start.end(), IsLineBreakOrTab)) return FileTextShort(text);
+  if (std::any_of(start.begin(), start.end(), kIsLineBreakOrTab)) return FileTextShort(text);
   bool cut = false;
   const QString shown = Screenful(text, cut);
   return cut ? shown + kEllipsis : shown;
