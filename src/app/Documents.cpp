@@ -14,6 +14,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/FileTypes.h"
+#include "model/BinaryStream.h"
 #include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -339,6 +340,9 @@ void LoadPhysicsFile(const DocumentItem& item) {
   } catch (const Error& e) {
     RethrowWith(e, Source(item).Where(-1));
   }
+  // The physics no longer comes from the XML document last read: it is not held
+  // on to (its texts may run to megabytes).
+  Module1::gPhysics_XMLDocument.reset();
 }
 
 bool ReadBinaryPhysicsFile(const DocumentItem& item,
@@ -466,12 +470,16 @@ OpenOutcome OpenSystemDocument(const DocumentItem& item, DocumentTarget& target)
 std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode) {
   const char* extension = mode == kSaveBinary ? ".tesqa" : mode == kSaveXml ? ".xml" : nullptr;
   if (!extension) return {};
-  std::string id = uniqueID;
+  // A file's name holds at most 255 bytes: an identifier of more is cut to fit.
+  constexpr size_t kMaxNameBytes = 255;
+  constexpr std::string_view kPrefix = "TesQAPhysics_";
+  std::string id =
+      TruncateUtf8(uniqueID, kMaxNameBytes - kPrefix.size() - std::string_view(extension).size());
   for (char& c : id) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '_';
   }
-  return "TesQAPhysics_" + id + extension;
+  return std::string(kPrefix) + id + extension;
 }
 
 std::optional<fs::path> PhysicsBundleAt(const fs::path& folder) {

@@ -54,8 +54,9 @@ bool ReadExportFile(const DocumentItem& item);
 // physics reader) or content the reader refuses, which is reported.
 bool ReadPhysicsXmlFile(const DocumentItem& item);
 // A binary physics file (Int64 version, then the record) into Module1::gPhysics
-// and the three settings. Throws tesqa::IOError when it cannot be read, and the
-// reader's error, the file's name added, when the record cannot be read.
+// and the three settings; Module1::gPhysics_XMLDocument is emptied. Throws
+// tesqa::IOError when it cannot be read, and the reader's error, the file's name
+// added, when the record cannot be read.
 void LoadPhysicsFile(const DocumentItem& item);
 // `load` (LoadPhysicsFile when none is given) for an item of type tesqa: false
 // for another type; a failure is shown as "error: " + its message and gives
@@ -100,7 +101,8 @@ inline constexpr int64_t kSaveXml = 1;
 
 // The name the save dialog proposes: "TesQAPhysics_" + identifier + ".tesqa"
 // (binary) or ".xml", the identifier with path separators and control
-// characters replaced by "_". "" for another mode.
+// characters replaced by "_" and cut at a character boundary where the name
+// would exceed the 255 bytes a file's name may have. "" for another mode.
 std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode);
 
 // The physics bundle (a .vphys6 folder) that `folder` is or lies in, after links

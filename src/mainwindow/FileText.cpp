@@ -1,9 +1,12 @@
 #include "mainwindow/FileText.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QFont>
 #include <QFontMetrics>
+
+#include "model/BinaryStream.h"
 
 namespace tesqa::gui {
 
@@ -13,21 +16,44 @@ namespace {
 constexpr size_t kMaxShownBytes = 1024;
 const QString kEllipsis = QString(QChar(0x2026));
 
+constexpr auto kIsBlank = [](char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+};
+constexpr auto kIsLineBreakOrTab = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
+
+// Where the first character that is not blank lies; the text's size when none.
+// A text may begin with megabytes of blanks: one quick pass.
+size_t FirstNotBlank(std::string_view text) {
+  return static_cast<size_t>(std::find_if_not(text.begin(), text.end(), kIsBlank) - text.begin());
+}
+
+// What a control may show of `text`: a screenful, cut at a character boundary;
+// whether more follows in `cut`.
+QString Screenful(std::string_view text, bool& cut) {
+  cut = text.size() > kMaxShownBytes;
+  const std::string shown = tesqa::TruncateUtf8(text, kMaxShownBytes);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
 }  // namespace
 
 QString FileTextShort(const std::string& text) {
   // A pretty-printed file puts a value on a line of its own: its words are shown
   // on one line, without the line breaks and indentation around them.
-  const size_t first = std::min(text.find_first_not_of(" \t\n\r\v\f"), text.size());
-  if (text.size() - first <= kMaxShownBytes) {
-    return QString::fromUtf8(text.data() + first, static_cast<qsizetype>(text.size() - first))
-        .simplified();
-  }
-  size_t end = first + kMaxShownBytes;
-  // Back to the first byte of a UTF-8 sequence, so no character is split.
-  while (end > first && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return QString::fromUtf8(text.data() + first, static_cast<qsizetype>(end - first)).simplified() +
-         kEllipsis;
+  bool cut = false;
+  const QString shown =
+      Screenful(std::string_view(text).substr(FirstNotBlank(text)), cut).simplified();
+  return cut ? shown + kEllipsis : shown;
+}
+
+QString FileTextAsStored(const std::string& text) {
+  // Only the part that can show is looked at: its leading blanks and a screenful.
+  const size_t first = FirstNotBlank(text);
+  const std::string_view start = std::string_view(text).substr(0, first + kMaxShownBytes);
+  if (std::any_of(start.begin(), start.end(), kIsLineBreakOrTab)) return FileTextShort(text);
+  bool cut = false;
+  const QString shown = Screenful(text, cut);
+  return cut ? shown + kEllipsis : shown;
 }
 
 QString FileTextToFit(const QString& prefix, const std::string& text, const QFont& font,

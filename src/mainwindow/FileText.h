@@ -16,6 +16,11 @@ namespace tesqa::gui {
 // boundary, and "…" ends a text that was cut.
 QString FileTextShort(const std::string& text);
 
+// At most a screenful of `text` (UTF-8) as stored, cut at a character boundary
+// with "…" at the end of a text that was cut; a text whose start holds line
+// breaks or tabs (a pretty-printed file's value) as FileTextShort shows it.
+QString FileTextAsStored(const std::string& text);
+
 // `prefix` and `text` as one line cut with "…" at its end to `width` pixels of
 // `font`.
 QString FileTextToFit(const QString& prefix, const std::string& text, const QFont& font, int width);

@@ -8,6 +8,7 @@
 #include "model/BoundedFields.h"
 #include "model/CurveRecord.h"
 #include "model/Errors.h"
+#include "model/Freeing.h"
 #include "model/Module1.h"
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
@@ -202,7 +203,7 @@ void Physics::ReadBinary(tesqa::BinaryReader& in, int64_t /*version*/) {
     if (curve.HeldPoints() < 1) throw tesqa::FormatError(name + " holds no points");
     fresh.anisotropy.push_back(std::move(curve));
   }
-  *this = std::move(fresh);
+  tesqa::ReplaceAndFree(*this, std::move(fresh));
   settings.Apply();
 }
 

@@ -11,6 +11,7 @@
 #include "model/CurveRecord.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
+#include "model/Freeing.h"
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
 #include "model/Physics.h"
@@ -422,14 +423,14 @@ void Physics::ReadTesPhysics(const pugi::xml_document& doc) {
   const pugi::xml_node root = Module1::RootElement(doc);
   tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
   if (root) FillFromTesPhysics(fresh, root);
-  *this = std::move(fresh.physics);
+  tesqa::ReplaceAndFree(*this, std::move(fresh.physics));
 }
 
 void Physics::ReadTesQA(const pugi::xml_document& doc) {
   const pugi::xml_node root = Module1::RootElement(doc);
   tesqa::fields::PhysicsFile fresh{FreshPhysics(), Settings::Current()};
   if (root) FillFromTesQA(fresh, root);
-  *this = std::move(fresh.physics);
+  tesqa::ReplaceAndFree(*this, std::move(fresh.physics));
   fresh.settings.Apply();
 }
 

@@ -13,6 +13,7 @@
 
 #include "model/BoundedFields.h"
 #include "model/Errors.h"
+#include "model/Freeing.h"
 #include "model/Module1.h"
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
@@ -149,7 +150,7 @@ void Plaque::Read(const pugi::xml_document& doc) {
     // A count of 0 or less holds no seeds, and says so.
     plan.numSlots = count > 0 ? count : 0;
   }
-  const CheckPoint checkPoint = ReadCheckPoint(children["QACheckPoint"]);
+  CheckPoint checkPoint = ReadCheckPoint(children["QACheckPoint"]);
 
   // The view extent: the farthest seed centre from the x axis, at least 5 mm.
   double extent = 5.0;
@@ -164,9 +165,9 @@ void Plaque::Read(const pugi::xml_document& doc) {
   plan.range = 2.0 * extent;
 
   // Everything read: replace the plan and the check point together.
-  *this = std::move(plan);
+  tesqa::ReplaceAndFree(*this, std::move(plan));
   Module1::gTesCalcPoint = checkPoint.point;
   Module1::gCalcPoint.copy(Module1::gTesCalcPoint);
-  Module1::gCalcPointDescription = checkPoint.description;
+  tesqa::ReplaceAndFree(Module1::gCalcPointDescription, std::move(checkPoint.description));
   Module1::gCalcPointTesDose = checkPoint.tesDose;
 }

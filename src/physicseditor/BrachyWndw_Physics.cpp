@@ -233,13 +233,15 @@ bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, const Num
   return true;
 }
 
-// The identifier or the name as stored, except that a pretty-printed file's line
-// breaks and indentation would leave the one-line field blank: such a text is
-// shown on one line, from its beginning.
+// The identifier or the name as stored, from its beginning. A pretty-printed
+// file's line breaks and indentation would leave the one-line field blank: such
+// a text is shown on one line. A text of megabytes is shown as far as the field
+// can show it; what the user does not change is never committed, so the stored
+// text stays whole.
 void ShowStoredText(QLineEdit* field, const std::string& text) {
-  const bool multiline = text.find_first_of("\r\n\t") != std::string::npos;
-  const QString shown = multiline ? tesqa::gui::FileTextShort(text) : Q(text);
-  if (tesqa::physicseditor::ShowText(field, shown)) field->setCursorPosition(0);
+  if (tesqa::physicseditor::ShowText(field, tesqa::gui::FileTextAsStored(text))) {
+    field->setCursorPosition(0);
+  }
 }
 
 bool TextKey(BrachyWndw& w, QLineEdit* field, const QString& key, std::string& target) {

@@ -30,6 +30,12 @@ using tesqa::testing::WriteBytes;
 
 const std::string kVersion1("\x01\0\0\0\0\0\0\0", 8);
 
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int k = 0; k < times; ++k) repeated += text;
+  return repeated;
+}
+
 std::vector<std::string> FolderEntries(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
@@ -79,6 +85,12 @@ TEST_F(Saving, ProposedNamesCarryTheSanitisedIdentifier) {
       {"a\\b\tc\nd\x7f", tesqa::kSaveXml, "TesQAPhysics_a_b_c_d_.xml"},
       {"I-125 \xC3\xA9", tesqa::kSaveBinary, "TesQAPhysics_I-125 \xC3\xA9.tesqa"},
       {"6711", 2, ""},
+      // A name has at most 255 bytes: the identifier is cut to fit, never inside a character.
+      {std::string(1000, 'W'), tesqa::kSaveBinary,
+       "TesQAPhysics_" + std::string(236, 'W') + ".tesqa"},
+      {std::string(1000, 'W'), tesqa::kSaveXml, "TesQAPhysics_" + std::string(238, 'W') + ".xml"},
+      {"a" + Repeated("\xC3\xA9", 200), tesqa::kSaveBinary,
+       "TesQAPhysics_a" + Repeated("\xC3\xA9", 117) + ".tesqa"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tesqa::ProposedPhysicsFileName(c.id, c.mode), c.name) << c.id;

@@ -33,6 +33,7 @@
 #include "model/PlaqueRecords.h"
 #include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
+#include "support/ResidentMemory.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ namespace fs = std::filesystem;
 using Module1::kMaxDocumentMarkup;
 using tesqa::testing::DemoExportXml;
 using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::kMemoryKeptByTheSanitizer;
+using tesqa::testing::ResidentMB;
 using tesqa::testing::WriteBytes;
 
 // The allocations of the XML library, counted: a tree built allocates.
@@ -60,28 +63,6 @@ class CountedAllocations {
     return std::malloc(size);
   }
 };
-
-// A sanitizer keeps freed memory to itself: resident memory tells nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryKeptByTheSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryKeptByTheSanitizer = true;
-#else
-constexpr bool kMemoryKeptByTheSanitizer = false;
-#endif
-#else
-constexpr bool kMemoryKeptByTheSanitizer = false;
-#endif
-
-// The resident memory of this process in MB.
-double ResidentMB() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  size_t resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
 
 // The most memory this process has held since PeakResidentMBFromNow, in MB.
 double PeakResidentMB() {
