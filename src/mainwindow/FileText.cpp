@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 
 #include "model/BinaryStream.h"
+#include "model/NumberText.h"
 
 namespace tesqa::gui {
 
@@ -16,16 +17,7 @@ namespace {
 constexpr size_t kMaxShownBytes = 1024;
 const QString kEllipsis = QString(QChar(0x2026));
 
-constexpr auto kIsBlank = [](char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-};
 constexpr auto kIsLineBreakOrTab = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
-
-// Where the first character that is not blank lies; the text's size when none.
-// A text may begin with megabytes of blanks: one quick pass.
-size_t FirstNotBlank(std::string_view text) {
-  return static_cast<size_t>(std::find_if_not(text.begin(), text.end(), kIsBlank) - text.begin());
-}
 
 // What a control may show of `text`: a screenful, cut at a character boundary;
 // whether more follows in `cut`.
@@ -42,13 +34,13 @@ QString FileTextShort(const std::string& text) {
   // on one line, without the line breaks and indentation around them.
   bool cut = false;
   const QString shown =
-      Screenful(std::string_view(text).substr(FirstNotBlank(text)), cut).simplified();
+      Screenful(std::string_view(text).substr(tesqa::LeadingBlanks(text)), cut).simplified();
   return cut ? shown + kEllipsis : shown;
 }
 
 QString FileTextAsStored(const std::string& text) {
   // Only the part that can show is looked at: its leading blanks and a screenful.
-  const size_t first = FirstNotBlank(text);
+  const size_t first = tesqa::LeadingBlanks(text);
   const std::string_view start = std::string_view(text).substr(0, first + kMaxShownBytes);
   if (std::any_of(start.begin(), start.end(), kIsLineBreakOrTab)) return FileTextShort(text);
   bool cut = false;

@@ -185,7 +185,11 @@ bool CanBeginWholeNumber(std::string_view text) {
 }
 
 bool IsBlank(std::string_view text) {
-  return std::ranges::all_of(text, IsSpace);
+  return LeadingBlanks(text) == text.size();
+}
+
+size_t LeadingBlanks(std::string_view text) {
+  return static_cast<size_t>(std::ranges::find_if_not(text, IsSpace) - text.begin());
 }
 
 std::optional<int64_t> ReadCount(std::string_view text) {

@@ -10,6 +10,8 @@ namespace tesqa {
 // True when `text` holds nothing but blanks, tabs and line breaks (or nothing):
 // what the files' layout puts between values, never a value itself.
 bool IsBlank(std::string_view text);
+// How many of `text`'s first bytes are blanks as IsBlank takes them.
+size_t LeadingBlanks(std::string_view text);
 // The bytes IsBlank takes for blanks, for a scan that finds their end itself.
 inline constexpr char kBlankBytes[] = " \t\n\r\v\f";
 
