@@ -235,6 +235,13 @@ KeptDocument& KeptPhysics() {
   return kept;
 }
 
+// No longer keeps the document of `kept`; the memory of a large one goes back to
+// the system.
+void Drop(KeptDocument& kept) {
+  kept.doc.reset();
+  if (std::exchange(kept.large, false)) Module1::ReleaseFreedMemory();
+}
+
 // Reads the XML document `file` with `read`, which gives false when it has
 // refused it itself, and keeps it in `kept`: a large one without the bytes it was
 // read from. A document that cannot be read, parsed or taken has changed nothing;
@@ -342,7 +349,7 @@ void LoadPhysicsFile(const DocumentItem& item) {
   }
   // The physics no longer comes from the XML document last read: it is not held
   // on to (its texts may run to megabytes).
-  Module1::gPhysics_XMLDocument.reset();
+  Drop(KeptPhysics());
 }
 
 bool ReadBinaryPhysicsFile(const DocumentItem& item,
@@ -473,8 +480,8 @@ std::string ProposedPhysicsFileName(const std::string& uniqueID, int64_t mode) {
   // A file's name holds at most 255 bytes: an identifier of more is cut to fit.
   constexpr size_t kMaxNameBytes = 255;
   constexpr std::string_view kPrefix = "TesQAPhysics_";
-  std::string id =
-      TruncateUtf8(uniqueID, kMaxNameBytes - kPrefix.size() - std::string_view(extension).size());
+  std::string id(
+      TruncateUtf8(uniqueID, kMaxNameBytes - kPrefix.size() - std::string_view(extension).size()));
   for (char& c : id) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '_';

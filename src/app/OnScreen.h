@@ -23,4 +23,13 @@ inline void OpenOnScreen(QWidget& window) {
   new KeptOnScreenWhileOpening(&window);
 }
 
+// Shows `window` in front and active.
+inline void BringToFront(QWidget& window) {
+  // A minimised window is not brought to the front by raising it alone.
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
 }  // namespace tesqa::gui

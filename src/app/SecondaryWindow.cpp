@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "app/OnScreen.h"
+
 namespace tesqa::gui {
 
 ClosesLikeABox::ClosesLikeABox(QWidget* window) : QObject(window), window_(window) {
@@ -20,12 +22,7 @@ ClosesLikeABox::ClosesLikeABox(QWidget* window) : QObject(window), window_(windo
 void ClosesLikeABox::ShowInFront() {
   QWidget* active = QApplication::activeWindow();
   if (active && active != window_) cameFrom_ = active;
-  // A minimised window is not brought to the front by raising it alone.
-  if (window_->isMinimized())
-    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  BringToFront(*window_);
 }
 
 bool ClosesLikeABox::eventFilter(QObject*, QEvent* event) {

@@ -21,6 +21,12 @@ QString FileTextShort(const std::string& text);
 // breaks or tabs (a pretty-printed file's value) as FileTextShort shows it.
 QString FileTextAsStored(const std::string& text);
 
+// What a field that showed `stored` with FileTextAsStored holds for the user's
+// `edited` text: that text, but where `stored` was cut for showing and the "…"
+// still ends the edit, the "…" stands for the rest the field could not show,
+// which is kept.
+std::string StoredTextAfterEdit(const std::string& stored, const QString& edited);
+
 // `prefix` and `text` as one line cut with "…" at its end to `width` pixels of
 // `font`.
 QString FileTextToFit(const QString& prefix, const std::string& text, const QFont& font, int width);

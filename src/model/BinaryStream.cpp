@@ -26,14 +26,14 @@ bool IsContinuationByte(char c) {
 
 }  // namespace
 
-std::string TruncateUtf8(std::string_view text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return std::string(text);
+std::string_view TruncateUtf8(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
   size_t cut = maxBytes;
   // A UTF-8 sequence is at most four bytes: never back off further than that,
   // so that bytes which are not UTF-8 at all still keep their length.
   for (int back = 0; back < 3 && cut > 0 && IsContinuationByte(text[cut]); ++back) --cut;
   if (IsContinuationByte(text[cut])) cut = maxBytes;
-  return std::string(text.substr(0, cut));
+  return text.substr(0, cut);
 }
 
 void BinaryWriter::WriteBytes(const unsigned char* bytes, size_t count) {
@@ -59,7 +59,7 @@ void BinaryWriter::WriteBoolean(bool value) {
 }
 
 void BinaryWriter::WriteText(std::string_view text) {
-  const std::string kept = TruncateUtf8(text, kMaxBinaryTextBytes);
+  const std::string_view kept = TruncateUtf8(text, kMaxBinaryTextBytes);
   const auto length = static_cast<unsigned char>(kept.size());
   WriteBytes(&length, 1);
   WriteBytes(reinterpret_cast<const unsigned char*>(kept.data()), kept.size());

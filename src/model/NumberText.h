@@ -19,12 +19,14 @@ inline constexpr char kBlankBytes[] = " \t\n\r\v\f";
 // digits with an optional fraction (at least one digit), optional exponent,
 // independent of the locale.
 //
-// Files: ReadLeadingNumber, and ReadFiniteNumber or ReadBoundedNumber for a
-// value that must be finite. Fields and cells: ReadTypedNumber for what the
-// user committed, CanBeginWholeNumber for what a key would leave.
+// Files: ReadFiniteNumber, or ReadBoundedNumber for a value with a bound (a
+// value that is not finite is refused, never used; ReadLeadingNumber alone
+// would read "1e999" as infinity). Fields and cells: ReadTypedNumber for what
+// the user committed, CanBeginWholeNumber for what a key would leave.
 
-// The number at the start of a text from a file, after any whitespace (line
-// breaks too, so a pretty-printed file reads as a compact one). No number gives 0.
+// The number at the start of a text, after any whitespace (line breaks too, so a
+// pretty-printed file reads as a compact one), whatever it is: no number gives 0,
+// and one too large gives infinity.
 double ReadLeadingNumber(std::string_view text);
 
 // A count as a file holds it: the whole text, blanks around it aside, is one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "model/NumberText.h"
 #include "model/TextCompare.h"
 
 void Seed::Init() {
@@ -24,10 +25,10 @@ void Seed::Dispose() {
 }
 
 std::string_view Seed::SourceName() const {
-  const auto first = srceID.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return {};
-  const auto last = srceID.find_last_not_of(" \t\r\n\v\f");
-  return std::string_view(srceID).substr(first, last - first + 1);
+  std::string_view id = srceID;
+  id.remove_prefix(tesqa::LeadingBlanks(id));
+  while (!id.empty() && tesqa::IsBlank(id.substr(id.size() - 1))) id.remove_suffix(1);
+  return id;
 }
 
 bool Seed::NamesSource() const {

@@ -376,20 +376,13 @@ class HeldBytes : public DocumentBytes {
 void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
   doc.reset();
   const size_t size = bytes.Size();
-  const bool large = size >= kLargeDocumentBytes;
-  pugi::xml_parse_result result;
-  try {
-    LibraryBuffer buffer = Allocate(size);
-    ReadCounted(bytes, buffer.get(), size);
-    // The document owns the buffer from here on, parsed or not.
-    result = doc.load_buffer_inplace_own(buffer.release(), size, kXmlParseOptions);
-  } catch (...) {
-    if (large) ReleaseFreedMemory();
-    throw;
-  }
+  LibraryBuffer buffer = Allocate(size);
+  ReadCounted(bytes, buffer.get(), size);
+  // The document owns the buffer from here on, parsed or not.
+  const pugi::xml_parse_result result =
+      doc.load_buffer_inplace_own(buffer.release(), size, kXmlParseOptions);
   if (result) return;
   doc.reset();
-  if (large) ReleaseFreedMemory();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
   error.SetOffset(result.offset);
   throw error;

@@ -88,8 +88,8 @@ class DocumentBytes {
 // kXmlParseOptions. A document holding more than kMaxDocumentMarkup is refused as
 // soon as the count passes it (tesqa::FormatError), before any tree is built; a
 // document that does not parse is a tesqa::XmlError "XML error: <message>" at its
-// place. Either way, and when `bytes` throws, `doc` is left empty, and the
-// memory of a large one goes back to the system.
+// place. Either way, and when `bytes` throws, `doc` is left empty; the caller
+// gives the memory of a large one back to the system (ReleaseFreedMemory).
 void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc);
 // As above, for bytes held in memory.
 void ParseDocument(std::string_view bytes, pugi::xml_document& doc);

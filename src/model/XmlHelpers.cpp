@@ -10,10 +10,6 @@
 
 namespace Module1 {
 
-std::string ValueText(pugi::xml_node element, std::string_view what) {
-  return ValueTextOf(element, [what] { return what; });
-}
-
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
                        double bound) {
   const double value = FiniteNumberAt(text, what, node);

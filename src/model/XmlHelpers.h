@@ -15,7 +15,7 @@ namespace Module1 {
 
 // Options every document is loaded with: every text node is kept, blanks
 // included, so that a value broken by a comment or a processing instruction
-// reads whole (ValueText), and no entity of a document type declaration is ever
+// reads whole (ValueTextOf), and no entity of a document type declaration is ever
 // expanded.
 inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
@@ -27,8 +27,7 @@ pugi::xml_node RootElement(const pugi::xml_document& doc);
 // or processing instructions break it. An element inside a value is a
 // tesqa::FormatError "<what> holds the element <x> inside its value" at that
 // element: joining around it would read a value the file does not hold.
-std::string ValueText(pugi::xml_node element, std::string_view what);
-// As ValueText, `what()` called only for the refusal.
+// `what()`, the value's name, is called only for the refusal.
 template <typename What>
 std::string ValueTextOf(pugi::xml_node element, What&& what);
 // The value of `element` (may be null), or nothing when it holds none: a missing

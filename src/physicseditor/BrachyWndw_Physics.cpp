@@ -236,8 +236,8 @@ bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, const Num
 // The identifier or the name as stored, from its beginning. A pretty-printed
 // file's line breaks and indentation would leave the one-line field blank: such
 // a text is shown on one line. A text of megabytes is shown as far as the field
-// can show it; what the user does not change is never committed, so the stored
-// text stays whole.
+// can show it; what the user does not change is never committed, and an edit
+// keeps the rest the field does not show while its "…" stays.
 void ShowStoredText(QLineEdit* field, const std::string& text) {
   if (tesqa::physicseditor::ShowText(field, tesqa::gui::FileTextAsStored(text))) {
     field->setCursorPosition(0);
@@ -250,7 +250,7 @@ bool TextKey(BrachyWndw& w, QLineEdit* field, const QString& key, std::string& t
     return true;
   }
   if (!IsCommitKey(key)) return false;
-  if (field->isModified()) target = field->text().toStdString();
+  if (field->isModified()) target = tesqa::gui::StoredTextAfterEdit(target, field->text());
   field->setModified(false);
   w.UpdateTab(Module1::gCalcMode);
   return true;

@@ -125,9 +125,5 @@ void Brachy3DWndw::UpdateWindow() {
 void Brachy3DWndw::Show() {
   // Opened over the main window, wholly on its screen.
   if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
-  // A minimised window is not brought to the front by raising it alone.
-  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-  show();
-  raise();
-  activateWindow();
+  tesqa::gui::BringToFront(*this);
 }

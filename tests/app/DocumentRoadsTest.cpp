@@ -650,30 +650,34 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
 // or shrank meanwhile is not read, so no byte of it goes by uncounted. The
 // system's own files say a size they do not have, as such a file would.
 TEST_F(DocumentRoads, AFileThatChangesWhileItIsReadIsNotRead) {
+  // Files that say 0 bytes and hold more, and files that say a page and hold less.
   const struct {
     const char* what;
-    fs::path file;
-    const char* name;
+    std::vector<fs::path> files;
   } cases[] = {
-      {"grew", "/proc/version", "version"},
-      {"shrank", "/sys/kernel/mm/transparent_hugepage/enabled", "enabled"},
+      {"grew", {"/proc/version", "/proc/sys/kernel/osrelease"}},
+      {"shrank",
+       {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
+        "/sys/devices/system/cpu/possible"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    std::error_code ec;
-    const uintmax_t said = fs::file_size(k.file, ec);
-    const std::string held = tesqa::testing::ReadBytes(k.file);
-    if (ec || held.empty() || said == held.size()) {
-      GTEST_LOG_(INFO) << k.file << " is not there or says its size";
-      continue;
+    bool tried = false;
+    for (const fs::path& file : k.files) {
+      std::error_code ec;
+      const uintmax_t said = fs::file_size(file, ec);
+      const std::string held = tesqa::testing::ReadBytes(file);
+      if (ec || held.empty() || said == held.size()) continue;
+      tried = true;
+      tesqa::testing::RecordingFeedback feedback;
+      const Physics before = Module1::gPhysics;
+      EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(file));
+      EXPECT_EQ(feedback.messages,
+                std::vector<std::string>{"error: \"" + file.filename().string() +
+                                         "\" changed while it was read; it is not read"});
+      EXPECT_EQ(Module1::gPhysics, before);
     }
-    tesqa::testing::RecordingFeedback feedback;
-    const Physics before = Module1::gPhysics;
-    EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(k.file));
-    EXPECT_EQ(feedback.messages,
-              std::vector<std::string>{"error: \"" + std::string(k.name) +
-                                       "\" changed while it was read; it is not read"});
-    EXPECT_EQ(Module1::gPhysics, before);
+    EXPECT_TRUE(tried) << "no system file here says a size it does not have";
   }
 }
 

@@ -1,8 +1,9 @@
 // Documents whose texts run to many megabytes, as the user meets them in the
 // running window: each control shows its text from the beginning, cut with "…"
 // where its room ends, and lays out no more than that; a field the user did not
-// change commits nothing, so the stored text stays whole; and once another
-// document or a new case takes their place the program gives their memory back.
+// change commits nothing, so the stored text stays whole, and one the user edits
+// keeps the rest it could not show while its "…" stays; and once another
+// document takes their place the program gives their memory back.
 
 #include <string>
 #include <vector>
@@ -178,6 +179,39 @@ TEST_F(HugeTexts, APhysicsHugeTextShowsAsFarAsItsFieldAndIsGivenBack) {
       }
     }
   }
+}
+
+// A name or identifier the user edits keeps what its field could not show while
+// the "…" that stands for it stays at the end; without the "…" the field holds
+// all the user wants.
+TEST_F(HugeTexts, AnEditedHugeTextKeepsTheRestItsFieldCouldNotShow) {
+  DropDocument("huge.xml", WithHugeText(DemoPhysicsXml(), "menuName"));
+  QLineEdit* field = w_->PhysicsName();
+  ASSERT_TRUE(FocusOn(field));
+  QTest::keyClick(field, Qt::Key_Home);
+  QTest::keyClicks(field, "X");
+  QTest::keyClick(field, Qt::Key_Return);
+  Settle();
+  EXPECT_TRUE(Module1::gPhysics.menuName == "X" + HugeText()) << "the rest kept";
+
+  // The "…" taken away: the rest with it.
+  ASSERT_TRUE(field->text().endsWith(kEllipsis));
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  const std::string shown = field->text().toStdString();
+  QTest::keyClick(field, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.menuName, shown);
+  EXPECT_EQ(shown.substr(0, 12), "XWilhelmina ");
+  EXPECT_LT(shown.size(), 4096u);
+
+  // A name the user types over the whole field is that name.
+  field->selectAll();
+  QTest::keyClicks(field, "Short");
+  QTest::keyClick(field, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Module1::gPhysics.menuName, "Short");
+  EXPECT_EQ(field->text(), "Short");
 }
 
 }  // namespace

@@ -543,10 +543,19 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   }
 }
 
+// `document` with a <note> of `text` bytes at `at`, written to `file` in parts,
+// so that its text is held by the program alone.
+void WriteNoted(const fs::path& file, const std::string& document, size_t at, size_t text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << document.substr(0, at) << "<note>";
+  const std::string part(1'000'000, 'n');
+  for (size_t k = 0; k < text / part.size(); ++k) out << part;
+  out << "</note>" << document.substr(at);
+}
+
 // A large text of a document's own is held while the document is, not once
 // another replaces it: not after a larger one either, whose memory the system's
-// allocator takes for a measure of what is worth keeping at hand. The file is
-// written in parts, so that its text is held by the program alone.
+// allocator takes for a measure of what is worth keeping at hand.
 TEST_F(DocumentCostRoad, ADocumentReplacedGivesItsMemoryBack) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string demo = DemoExportXml();
@@ -555,16 +564,30 @@ TEST_F(DocumentCostRoad, ADocumentReplacedGivesItsMemoryBack) {
   WriteBytes(small, demo);
   const size_t at = demo.find("<properties>") + 12;
   for (const size_t text : {31'000'000, 30'000'000}) {
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << demo.substr(0, at) << "<note>";
-      const std::string part(1'000'000, 'n');
-      for (size_t k = 0; k < text / part.size(); ++k) out << part;
-      out << "</note>" << demo.substr(at);
-    }
+    WriteNoted(file, demo, at, text);
     const double before = ResidentMB();
     ASSERT_TRUE(tesqa::ReadExportFile(file));
     ASSERT_TRUE(tesqa::ReadExportFile(small));
+    EXPECT_LT(ResidentMB() - before, 10.0) << text;
+  }
+}
+
+// A large physics document gives its memory back as well when a binary physics
+// file takes its place, which keeps no document.
+TEST_F(DocumentCostRoad, APhysicsDocumentReplacedByABinaryFileGivesItsMemoryBack) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoPhysicsXml();
+  const fs::path file = folder_ / "noted.xml";
+  const fs::path binary = folder_ / "demo.tesqa";
+  WriteBytes(file, demo);
+  ASSERT_TRUE(tesqa::ReadPhysicsXmlFile(file));
+  ASSERT_TRUE(tesqa::SavePhysicsFile(binary, tesqa::kSaveBinary));
+  const size_t at = demo.find("<TesPhysics>") + 12;
+  for (const size_t text : {31'000'000, 30'000'000}) {
+    WriteNoted(file, demo, at, text);
+    const double before = ResidentMB();
+    ASSERT_TRUE(tesqa::ReadPhysicsXmlFile(file));
+    tesqa::LoadPhysicsFile(binary);
     EXPECT_LT(ResidentMB() - before, 10.0) << text;
   }
 }
