@@ -1,7 +1,9 @@
 #include "mainwindow/FileText.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -19,60 +21,111 @@ const QString kEllipsis = QString(QChar(0x2026));
 
 constexpr auto kIsLineBreakOrTab = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
 
-// A screenful of `text`, cut at a character boundary: its bytes, and whether
-// more follows.
-struct Screenful {
-  std::string_view shown;
-  bool cut;
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Bytes of a stored text, from `from` up to `to`.
+struct Span {
+  size_t from;
+  size_t to;
 };
 
-Screenful ScreenfulOf(std::string_view text) {
-  return {tesqa::TruncateUtf8(text, kMaxShownBytes), text.size() > kMaxShownBytes};
-}
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Where the screenful FileTextAsStored shows of `text` begins, and whether it is
-// shown on one line.
+// What a control shows of a stored text, and for each UTF-16 unit of it the
+// stored bytes it stands for: a character its own bytes, a blank shown for a
+// run of blanks the whole run, the "…" the rest. Blanks shown for nothing (a
+// run before the first character or after the last) belong to no unit.
 struct Shown {
-  size_t first;
-  bool oneLine;
+  QString text;
+  std::vector<Span> bytes;
+
+  void Add(QStringView units, Span span) {
+    text.append(units);
+    bytes.insert(bytes.end(), static_cast<size_t>(units.size()), span);
+  }
 };
 
-Shown ShownPart(const std::string& text) {
+// A screenful of `text` from its start, cut at a character boundary and ended
+// with "…" when it was cut; on one line, the blanks around its words are left
+// out and those between them shown as one blank, as QString::simplified does.
+Shown Show(const std::string& text, bool oneLine) {
+  // A pretty-printed file puts a value on a line of its own: its words are shown
+  // without the line breaks and indentation before them.
+  const size_t first = oneLine ? tesqa::LeadingBlanks(text) : 0;
+  const size_t end =
+      first + tesqa::TruncateUtf8(std::string_view(text).substr(first), kMaxShownBytes).size();
+  Shown shown;
+  shown.text.reserve(qsizetype(end - first) + 1);
+  shown.bytes.reserve(end - first + 1);
+  std::optional<Span> blanks;  // not shown yet
+  for (size_t at = first; at < end;) {
+    size_t next = at + 1;
+    while (next < end && next - at < 4 && IsContinuationByte(text[next])) ++next;
+    const QChar ascii(static_cast<unsigned char>(text[at]));
+    const QString decoded =
+        ascii.unicode() < 0x80 ? QString() : QString::fromUtf8(&text[at], next - at);
+    const QStringView c = decoded.isNull() ? QStringView(&ascii, 1) : QStringView(decoded);
+    const Span span{at, next};
+    at = next;
+    if (oneLine && c.size() == 1 && c[0].isSpace()) {
+      blanks = Span{blanks ? blanks->from : span.from, span.to};
+      continue;
+    }
+    if (blanks && !shown.text.isEmpty()) shown.Add(u" ", *blanks);
+    blanks.reset();
+    shown.Add(c, span);
+  }
+  if (end < text.size()) shown.Add(kEllipsis, {end, text.size()});
+  return shown;
+}
+
+// What FileTextAsStored shows: a text whose start holds line breaks or tabs on
+// one line, any other as it is stored.
+Shown ShowAsStored(const std::string& text) {
   // Only the part that can show is looked at: its leading blanks and a screenful.
-  const size_t first = tesqa::LeadingBlanks(text);
-  const std::string_view start = std::string_view(text).substr(0, first + kMaxShownBytes);
-  const bool oneLine = std::any_of(start.begin(), start.end(), kIsLineBreakOrTab);
-  return {oneLine ? first : 0, oneLine};
+  const std::string_view start =
+      std::string_view(text).substr(0, tesqa::LeadingBlanks(text) + kMaxShownBytes);
+  return Show(text, std::any_of(start.begin(), start.end(), kIsLineBreakOrTab));
 }
 
 }  // namespace
 
 QString FileTextShort(const std::string& text) {
-  // A pretty-printed file puts a value on a line of its own: its words are shown
-  // on one line, without the line breaks and indentation around them.
-  const Screenful part = ScreenfulOf(std::string_view(text).substr(tesqa::LeadingBlanks(text)));
-  const QString shown = FromUtf8(part.shown).simplified();
-  return part.cut ? shown + kEllipsis : shown;
+  return Show(text, true).text;
 }
 
 QString FileTextAsStored(const std::string& text) {
-  const Shown where = ShownPart(text);
-  if (where.oneLine) return FileTextShort(text);
-  const Screenful part = ScreenfulOf(text);
-  return part.cut ? FromUtf8(part.shown) + kEllipsis : FromUtf8(part.shown);
+  return ShowAsStored(text).text;
 }
 
 std::string StoredTextAfterEdit(const std::string& stored, const QString& edited) {
-  const Shown where = ShownPart(stored);
-  const Screenful part = ScreenfulOf(std::string_view(stored).substr(where.first));
-  if (!part.cut || !edited.endsWith(kEllipsis)) return edited.toStdString();
-  // The "…" stands for the rest the field could not show: kept while it stays.
-  const size_t rest = where.first + part.shown.size();
-  return edited.chopped(kEllipsis.size()).toStdString() + stored.substr(rest);
+  const Shown shown = ShowAsStored(stored);
+  const QString& was = shown.text;
+  // The units the user changed: `was` and `edited` agree before `p` and after
+  // `kept` units at their ends, never within a character.
+  const qsizetype most = std::min(was.size(), edited.size());
+  qsizetype p = 0;
+  while (p < most && was[p] == edited[p]) ++p;
+  if (p > 0 && p < was.size() && was[p].isLowSurrogate()) --p;
+  qsizetype kept = 0;
+  while (kept < most - p && was[was.size() - 1 - kept] == edited[edited.size() - 1 - kept]) ++kept;
+  if (kept > 0 && was[was.size() - kept].isLowSurrogate()) --kept;
+  const qsizetype changedTo = was.size() - kept;
+  const QString typed = edited.mid(p, edited.size() - kept - p);
+  if (p == changedTo && typed.isEmpty()) return stored;
+  if (p == 0 && changedTo == was.size()) return edited.toStdString();
+  // The stored bytes of the units changed; what the user typed where nothing
+  // was changed goes right after the unit before it (at the start: before the
+  // first one). Blanks shown for nothing stay unless the change spans them.
+  size_t from = 0;
+  size_t to = 0;
+  if (p < changedTo) {
+    from = shown.bytes[size_t(p)].from;
+    to = shown.bytes[size_t(changedTo - 1)].to;
+  } else {
+    from = to = p > 0 ? shown.bytes[size_t(p - 1)].to : shown.bytes.front().from;
+  }
+  return stored.substr(0, from) + typed.toStdString() + stored.substr(to);
 }
 
 QString FileTextToFit(const QString& prefix, const std::string& text, const QFont& font,

@@ -22,9 +22,11 @@ QString FileTextShort(const std::string& text);
 QString FileTextAsStored(const std::string& text);
 
 // What a field that showed `stored` with FileTextAsStored holds for the user's
-// `edited` text: that text, but where `stored` was cut for showing and the "…"
-// still ends the edit, the "…" stands for the rest the field could not show,
-// which is kept.
+// `edited` text: `stored` with the characters the user changed changed, and
+// nothing else. A character kept keeps its stored bytes, a blank shown for
+// line breaks and indentation all of them; the "…" stands for the rest the
+// field could not show, kept while it stays. An edit of the whole shown text is
+// that text.
 std::string StoredTextAfterEdit(const std::string& stored, const QString& edited);
 
 // `prefix` and `text` as one line cut with "…" at its end to `width` pixels of

@@ -236,8 +236,9 @@ bool ParameterKey(BrachyWndw& w, QLineEdit* field, const QString& key, const Num
 // The identifier or the name as stored, from its beginning. A pretty-printed
 // file's line breaks and indentation would leave the one-line field blank: such
 // a text is shown on one line. A text of megabytes is shown as far as the field
-// can show it; what the user does not change is never committed, and an edit
-// keeps the rest the field does not show while its "…" stays.
+// can show it. What the user does not change is never committed, and an edit
+// changes no stored character but those the user changed: the line breaks and
+// indentation a blank stands for, and the rest the "…" stands for, stay.
 void ShowStoredText(QLineEdit* field, const std::string& text) {
   if (tesqa::physicseditor::ShowText(field, tesqa::gui::FileTextAsStored(text))) {
     field->setCursorPosition(0);

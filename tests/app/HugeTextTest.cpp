@@ -5,6 +5,8 @@
 // keeps the rest it could not show while its "…" stays; and once another
 // document takes their place the program gives their memory back.
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "app/ShellFixture.h"
 #include "support/ResidentMemory.h"
@@ -40,13 +43,59 @@ const std::string& HugeText() {
   return text;
 }
 
-// `document` with the huge text as the value of its element `name`.
-std::string WithHugeText(std::string document, const std::string& name) {
+// `document` with `text` (the huge text unless told) as the value of its element `name`.
+std::string WithHugeText(std::string document, const std::string& name,
+                         const std::string& text = HugeText()) {
   const size_t at = document.find("<" + name + ">") + name.size() + 2;
   const size_t end = document.find("</" + name + ">");
   EXPECT_LT(at, end) << name;
-  return document.replace(at, end - at, HugeText());
+  return document.replace(at, end - at, text);
 }
+
+// Keys as the user presses them, through the window to its focused control.
+void Press(QWindow* window, std::initializer_list<Qt::Key> keys,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  for (const Qt::Key key : keys) QTest::keyClick(window, key, modifiers);
+}
+void Type(QWindow* window, const std::string& letters) {
+  for (const char letter : letters) QTest::keyClick(window, letter);
+}
+
+// Where a long text `got` first differs from `expected`, and what each holds there.
+std::string Difference(const std::string& got, const std::string& expected) {
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const auto there = [at](const std::string& text) {
+    return ::testing::PrintToString(text.substr(std::min(at, text.size()), 24));
+  };
+  return "byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " is " + there(got) +
+         ", not " + there(expected) + " of " + std::to_string(expected.size());
+}
+
+// A name as a pretty-printed file holds it: on a line of its own, indented, each
+// word on a line of its own, longer than its field shows.
+namespace pretty {
+const std::string kIndent = "\n\t\t";
+const std::string kLine = "Wilhelmina\n\t\t";  // shown as "Wilhelmina "
+constexpr int kLines = 78;
+// The start of what the field shows: the indentation is not shown.
+constexpr size_t kFirst = 3;
+std::string Lines(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) lines += kLine;
+  return lines;
+}
+// Where the field cuts the text: the last word shown, with line breaks after
+// it that the field cannot show, then the rest.
+std::string Text(const std::string& cut) {
+  return kIndent + Lines(kLines) + cut + "REST" + Lines(200) + "\n\t";
+}
+QString Shown(const QString& lastWord) {
+  QString shown;
+  for (int i = 0; i < kLines; ++i) shown += "Wilhelmina ";
+  return shown + lastWord + kEllipsis;
+}
+}  // namespace pretty
 
 QString TextOf(const QWidget* control) {
   if (const auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
@@ -212,6 +261,105 @@ TEST_F(HugeTexts, AnEditedHugeTextKeepsTheRestItsFieldCouldNotShow) {
   Settle();
   EXPECT_EQ(Module1::gPhysics.menuName, "Short");
   EXPECT_EQ(field->text(), "Short");
+}
+
+// A name from a pretty-printed file, shown on one line without its line breaks
+// and indentation and cut with "…", and edited by the user: the edit changes
+// the characters the user changed, and every other character, the line breaks
+// and indentation a shown blank stands for and those where the field cut the
+// text included, stays as the file held it.
+TEST_F(HugeTexts, APrettyPrintedHugeTextEditedKeepsAllTheUserDidNotChange) {
+  using namespace pretty;
+  // The field cuts after "Rosamund": a blank and a line break at the cut.
+  const std::string text = Text("Rosamund \n");
+  const size_t afterRosamund = kFirst + kLine.size() * kLines + 8;
+  ASSERT_EQ(text.substr(afterRosamund, 6), " \nREST");
+  ASSERT_EQ(afterRosamund + 2, kFirst + 1024) << "the field cuts after the line break";
+  const struct {
+    const char* what;
+    std::function<void(QWindow*)> keys;
+    std::string stored;
+  } edits[] = {
+      {"none", [](QWindow*) {}, text},
+      {"X typed at the start",
+       [](QWindow* w) {
+         Press(w, {Qt::Key_Home});
+         Type(w, "X");
+       },
+       std::string(text).insert(kFirst, "X")},
+      {"s typed before the \"…\"",
+       [](QWindow* w) {
+         Press(w, {Qt::Key_End, Qt::Key_Left});
+         Type(w, "s");
+       },
+       std::string(text).insert(afterRosamund, "s")},
+      {"the blank after the first word typed over",
+       [](QWindow* w) {
+         Press(w, {Qt::Key_Home});
+         for (int i = 0; i < 10; ++i) Press(w, {Qt::Key_Right});
+         Press(w, {Qt::Key_Delete});
+         Type(w, "-");
+       },
+       std::string(text).replace(kFirst + 10, 3, "-")},
+      {"the \"…\" deleted",
+       [](QWindow* w) {
+         Press(w, {Qt::Key_End, Qt::Key_Backspace});
+       },
+       text.substr(0, kFirst + 1024)},
+      {"all typed over",
+       [](QWindow* w) {
+         Press(w, {Qt::Key_Home});
+         Press(w, {Qt::Key_End}, Qt::ShiftModifier);
+         Type(w, "Short");
+       },
+       "Short"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    DropDocument("pretty.xml", WithHugeText(DemoPhysicsXml(), "menuName", text));
+    ASSERT_EQ(Module1::gPhysics.menuName, text);
+    QLineEdit* field = w_->PhysicsName();
+    ASSERT_TRUE(field->text() == Shown("Rosamund")) << field->text().right(12).toStdString();
+    ASSERT_TRUE(FocusOn(field));
+    edit.keys(w_->windowHandle());
+    Press(w_->windowHandle(), {Qt::Key_Return});
+    Settle();
+    EXPECT_TRUE(Module1::gPhysics.menuName == edit.stored)
+        << Difference(Module1::gPhysics.menuName, edit.stored);
+  }
+}
+
+// A text cut where a character of two bytes spans the field's limit is cut
+// before that character, never within it; an edit keeps it after the cut.
+TEST_F(HugeTexts, ACutNeverSplitsACharacter) {
+  const std::string e = "\xC3\xA9";  // é
+  const struct {
+    const char* what;
+    std::string text;
+    size_t first;  // where the field's limit is counted from
+    QString shown;
+  } texts[] = {
+      {"a text on one line", std::string(1023, 'a') + e + std::string(2000, 'b'), 0,
+       QString(1023, QChar('a')) + kEllipsis},
+      {"a pretty-printed text", pretty::Text("Rosamunda" + e), pretty::kFirst,
+       pretty::Shown("Rosamunda")},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.what);
+    ASSERT_EQ(t.text.substr(t.first + 1023, 2), e) << "the limit falls within the character";
+    DropDocument("cut.xml", WithHugeText(DemoPhysicsXml(), "menuName", t.text));
+    QLineEdit* field = w_->PhysicsName();
+    EXPECT_FALSE(field->text().contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(field->text() == t.shown) << "ends " << field->text().right(12).toStdString();
+    ASSERT_TRUE(FocusOn(field));
+    Press(w_->windowHandle(), {Qt::Key_Home});
+    Type(w_->windowHandle(), "X");
+    Press(w_->windowHandle(), {Qt::Key_Return});
+    Settle();
+    const std::string edited = std::string(t.text).insert(t.first, "X");
+    EXPECT_TRUE(Module1::gPhysics.menuName == edited)
+        << Difference(Module1::gPhysics.menuName, edited);
+  }
 }
 
 }  // namespace
