@@ -26,39 +26,6 @@ constexpr milliseconds kLook{1000};
 constexpr milliseconds kFirstPause{10};
 constexpr milliseconds kLongestPause{200};
 
-// Every outcome: its name as the code spells it, and what the launch does next.
-// A switch, so that an outcome without its row does not compile.
-struct OutcomeRow {
-  const char* name;
-  Then then;
-};
-constexpr OutcomeRow RowOf(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::NoProgram:
-      return {"NoProgram", Then::RunAsTheProgram};
-    case Outcome::Taken:
-      return {"Taken", Then::End};
-    case Outcome::Silent:
-      return {"Silent", Then::TellAndEnd};
-    case Outcome::Closed:
-      return {"Closed", Then::TellAndEnd};
-    case Outcome::NotListening:
-      return {"NotListening", Then::TellAndEnd};
-    case Outcome::TooBusy:
-      return {"TooBusy", Then::TellAndEnd};
-    case Outcome::Unreachable:
-      return {"Unreachable", Then::TellAndEnd};
-    case Outcome::Unanswered:
-      return {"Unanswered", Then::TellAndEnd};
-    case Outcome::Stranger:
-      return {"Stranger", Then::RunAlone};
-    case Outcome::NoLock:
-      return {"NoLock", Then::RunAlone};
-  }
-  // Only a value cast from outside the enum: the user is told.
-  return {"an outcome of no name", Then::TellAndEnd};
-}
-
 // How long the running program has shown no sign of life to a launch: a step
 // through its later launches (counted in its lock file), or a word to this launch.
 class Silence {
@@ -227,12 +194,26 @@ Outcome NotConnected(int error) {
 
 }  // namespace
 
-const char* NameOf(Outcome outcome) {
-  return RowOf(outcome).name;
-}
-
 Then ThenOf(Outcome outcome) {
-  return RowOf(outcome).then;
+  // A switch, so that the compiler names an outcome left out.
+  switch (outcome) {
+    case Outcome::NoProgram:
+      return Then::RunAsTheProgram;
+    case Outcome::Taken:
+      return Then::End;
+    case Outcome::Silent:
+    case Outcome::Closed:
+    case Outcome::NotListening:
+    case Outcome::TooBusy:
+    case Outcome::Unreachable:
+    case Outcome::Unanswered:
+      return Then::TellAndEnd;
+    case Outcome::Stranger:
+    case Outcome::NoLock:
+      return Then::RunAlone;
+  }
+  // Only a value cast from outside the enum: the user is told.
+  return Then::TellAndEnd;
 }
 
 std::string WhyOf(const Delivery& delivery, const HandOverPlace& place) {

@@ -41,8 +41,6 @@ struct Delivery {
   std::optional<ProgramLock> lock;       // NoProgram: the lock, held
 };
 
-// The name of `outcome` as the code spells it.
-const char* NameOf(Delivery::Outcome outcome);
 // What the launch does after `outcome`.
 Delivery::Then ThenOf(Delivery::Outcome outcome);
 // Why the documents were not handed over, in the user's words, for the place

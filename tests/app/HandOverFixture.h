@@ -11,7 +11,11 @@
 // Test failures name a launch's outcome.
 namespace tesqa::gui {
 inline void PrintTo(Delivery::Outcome outcome, std::ostream* os) {
-  *os << NameOf(outcome);
+  constexpr const char* kNames[] = {"NoProgram",    "Taken",   "Silent",      "Closed",
+                                    "NotListening", "TooBusy", "Unreachable", "Unanswered",
+                                    "Stranger",     "NoLock"};  // in their order
+  const auto n = size_t(outcome);
+  *os << (n < std::size(kNames) ? kNames[n] : "an outcome of no name");
 }
 }  // namespace tesqa::gui
 

@@ -1635,6 +1635,53 @@ TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
   }
 }
 
+// A program that takes every connection and closes it unserved shows no sign of
+// life by that: a launch beside it gives up (closed, or silent on the connection
+// it made last) once the program has been silent for the launch's patience,
+// while the program still closes connections, rather than wait for as long as
+// it is closed again and again.
+TEST_F(HandOverTest, ALaunchClosedBeforeItIsServedGivesUpWithinItsPatience) {
+  TheApp().LaterLaunches()->Close();
+  const std::optional<ProgramLock> running = ProgramLock::Take(Place().lock);
+  ASSERT_TRUE(running);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = AddressOf(SocketName());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  constexpr auto kLaunchPatience = 300ms;
+  // The program closes connections until the launch has ended, or for twenty
+  // times the launch's patience: then it stops listening.
+  struct Closing {
+    int closed = 0;
+    bool untilTheLaunchEnded = false;
+  };
+  std::atomic<bool> launchEnded{false};
+  auto program = std::async(std::launch::async, [&] {
+    Closing closing;
+    for (const auto end = std::chrono::steady_clock::now() + 20 * kLaunchPatience;
+         !launchEnded && std::chrono::steady_clock::now() < end;) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) continue;
+      ::close(fd);
+      ++closing.closed;
+    }
+    closing.untilTheLaunchEnded = launchEnded;
+    ::close(listener);
+    ::unlink(address.sun_path);
+    return closing;
+  });
+  const Delivery::Outcome outcome = OnAnotherThread(
+      [&] { return Deliver(Place(), {"/cases/Roe.vqa6"}, kLaunchPatience).outcome; });
+  launchEnded = true;
+  const Closing closing = program.get();
+  EXPECT_GE(closing.closed, 1) << "the launch never connected";
+  EXPECT_TRUE(closing.untilTheLaunchEnded) << "the launch waited while it was closed";
+  EXPECT_TRUE(outcome == Delivery::Outcome::Closed || outcome == Delivery::Outcome::Silent)
+      << ::testing::PrintToString(outcome);
+}
+
 // A served connection has one deadline from accept to its last byte: launches
 // that trickle their bytes hold no served place past it, however often they
 // send, and a real launch after them is taken.
