@@ -17,6 +17,9 @@ class ProgramLock {
  public:
   enum class Taken { Yes, HeldByAnother, Failed };
   // Takes the lock in `file` (made when missing) unless a running program holds it.
+  // A file found there is the lock: a program that ended, by a crash too, left it
+  // behind, and nothing tells it from any other file. Only its first 8 bytes,
+  // the count, are ever written.
   static std::optional<ProgramLock> Take(const std::string& file, Taken* taken = nullptr);
 
   // Counts one more step through the later launches.

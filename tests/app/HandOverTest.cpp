@@ -1230,6 +1230,56 @@ TEST_F(HandOverTest, AnythingButASocketAtTheSocketsNameIsLeftAndPassedOver) {
   }
 }
 
+// The file at the lock's name is the program's lock, whoever left it there: one
+// that a program killed while it ran left behind, holding its count, and a file
+// found there alike. The program listens beside it, later launches reach it
+// there, and it writes into the file nothing but its count of steps through
+// later launches, in the first 8 bytes.
+TEST_F(HandOverTest, AFileAtTheLocksNameIsTheProgramsLock) {
+  const QStringList document{QString::fromStdString(SampleFile("I125-6711.vphys6").string())};
+  struct Case {
+    const char* name;
+    std::function<void(const UnprivilegedSession&, const fs::path& lock)> make;
+  };
+  const Case cases[] = {
+      {"the lock of a program that was killed",
+       [&](const UnprivilegedSession& session, const fs::path& lock) {
+         const auto killed = session.Launch();
+         ASSERT_TRUE(WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, kWaitMs));
+         ASSERT_TRUE(session.Launch(document)->Succeeded(kWaitMs));
+         ASSERT_EQ(ReadBytes(lock).size(), 8u) << "it counted its steps";
+       }},  // and is killed here
+      {"a file found there",
+       [](const UnprivilegedSession& session, const fs::path& lock) {
+         WriteBytes(lock, "a file found at the lock's name");
+         GiveToUnprivileged(session.runtime());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnprivilegedSession session;
+    const fs::path lock = (session.runtime() / session.Name()).string() + ".lock";
+    c.make(session, lock);
+    const std::string before = ReadBytes(lock);
+    const auto program = session.Launch();
+    ASSERT_TRUE(WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, kWaitMs))
+        << "the program does not hold the lock at the lock's name";
+    EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
+        << "a later launch's document did not reach the program";
+    EXPECT_EQ(program->process().state(), QProcess::Running);
+    EXPECT_TRUE(IsSocket(session.runtime() / session.Name()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(session.OwnFolder() / session.Name())))
+        << "the program listens in its own folder";
+    const std::string after = ReadBytes(lock);
+    ASSERT_EQ(after.size(), std::max<size_t>(before.size(), 8));
+    EXPECT_EQ(after.substr(8), before.substr(std::min<size_t>(before.size(), 8)))
+        << "more than the count was written";
+    std::uint64_t count = 0;
+    std::memcpy(&count, after.data(), sizeof count);
+    EXPECT_GE(count, 1u) << "no step counted";
+  }
+}
+
 // A socket at the name whose lock no live program holds was left behind, whatever
 // its mode: one that lets nobody in is replaced, and the launch is the program
 // at once rather than wait for it to answer.
