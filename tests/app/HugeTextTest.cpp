@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -359,6 +361,37 @@ TEST_F(HugeTexts, ACutNeverSplitsACharacter) {
     const std::string edited = std::string(t.text).insert(t.first, "X");
     EXPECT_TRUE(Module1::gPhysics.menuName == edited)
         << Difference(Module1::gPhysics.menuName, edited);
+  }
+}
+
+// A character of two UTF-16 units pasted over another that shares one of its
+// units is that character: the change is never taken from within a character.
+TEST_F(HugeTexts, ACharacterPastedOverAnotherIsThatCharacter) {
+  const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600
+  const std::string name = "\n\t\tRosamund " + grinning + "\n\t\tWilhelmina\n\t";
+  const struct {
+    const char* what;
+    std::string pasted;
+  } pastes[] = {
+      {"the same first unit", "\xF0\x9F\x98\x81"},   // U+1F601
+      {"the same second unit", "\xF0\x9F\xA8\x80"},  // U+1FA00
+  };
+  for (const auto& paste : pastes) {
+    SCOPED_TRACE(paste.what);
+    DropDocument("paste.xml", WithHugeText(DemoPhysicsXml(), "menuName", name));
+    QLineEdit* field = w_->PhysicsName();
+    ASSERT_EQ(field->text().toStdString(), "Rosamund " + grinning + " Wilhelmina");
+    ASSERT_TRUE(FocusOn(field));
+    QApplication::clipboard()->setText(QString::fromStdString(paste.pasted));
+    Press(w_->windowHandle(), {Qt::Key_Home});
+    for (int i = 0; i < 9; ++i) Press(w_->windowHandle(), {Qt::Key_Right});
+    Press(w_->windowHandle(), {Qt::Key_Right}, Qt::ShiftModifier);
+    ASSERT_EQ(field->selectedText().toStdString(), grinning);
+    Press(w_->windowHandle(), {Qt::Key_V}, Qt::ControlModifier);
+    Press(w_->windowHandle(), {Qt::Key_Return});
+    Settle();
+    EXPECT_EQ(Module1::gPhysics.menuName,
+              "\n\t\tRosamund " + paste.pasted + "\n\t\tWilhelmina\n\t");
   }
 }
 
