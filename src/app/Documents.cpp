@@ -154,7 +154,7 @@ class FileBytes : public Module1::DocumentBytes {
   void ReadAt(char* into, size_t size, size_t offset) override {
     if (ReadFileAt(opened_, into, size, offset) < size) throw Changed(opened_);
   }
-  void ExpectEnd() override {
+  void ExpectUnchanged() override {
     char more = 0;
     if (ReadFileAt(opened_, &more, 1, opened_.size) > 0) throw Changed(opened_);
   }
@@ -176,22 +176,16 @@ class Source {
   }
   // " in "name"" or " in "name", line n".
   std::string Where(std::ptrdiff_t offset) const { return " in \"" + name_ + "\"" + Line(offset); }
-  // ", line n", or "" where the place is unknown.
+  // ", line n", or "" where the place is unknown; `offset` is the parser's, in
+  // the document's text as it reads it.
   std::string Line(std::ptrdiff_t offset) const {
     if (offset < 0 || !opened_.fd.valid()) return {};
-    constexpr size_t kChunk = 65536;
-    std::vector<char> chunk(kChunk + 1);
-    size_t ends = 0;
-    for (size_t at = 0; at < static_cast<size_t>(offset);) {
-      const size_t wanted = std::min(kChunk, static_cast<size_t>(offset) - at);
-      // One byte more: a CR that ends the part may be followed by its LF.
-      const size_t n = ReadFileAt(opened_, chunk.data(), wanted + 1, at);
-      const size_t counted = std::min(n, wanted);
-      ends += Module1::LineAt({chunk.data(), n}, counted) - 1;
-      if (counted < wanted) break;
-      at += counted;
+    try {
+      FileBytes bytes(opened_);
+      return ", line " + std::to_string(Module1::LineOf(bytes, static_cast<size_t>(offset)));
+    } catch (const Error&) {
+      return {};  // the file changed since: its lines are not the document's
     }
-    return ", line " + std::to_string(ends + 1);
   }
 
  private:

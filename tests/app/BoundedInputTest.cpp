@@ -1,6 +1,7 @@
 // Numbers beyond any plan, typed, pasted or read, and damaged binary files, as the
 // user meets them in the running window: refused with a beep or a message, the
-// case kept, and nothing on the window reads "nan" or "inf".
+// case kept, and nothing on the window reads "nan" or "inf". Documents in every
+// encoding the parser reads.
 
 #include <filesystem>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
 #include "support/DemoCase.h"
+#include "support/TextForms.h"
 
 namespace tesqa::testing {
 namespace {
@@ -350,6 +352,37 @@ TEST_F(BoundedInput, PreferencesWithAnEmptyAnisotropyCurveAreADamagedFile) {
   EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
   std::error_code ec;
   std::filesystem::remove(tesqa::gui::PreferencesFolder() / tesqa::kDamagedPreferencesFileName, ec);
+}
+
+// The demo bundle and export written in UTF-16 or UTF-32 open as the user opens
+// them and show what the demo in UTF-8 shows.
+TEST_F(BoundedInput, TheDemoCaseInEveryEncodingShowsTheSameDoses) {
+  BrachyWndw& w = OpenDemo();
+  const std::filesystem::path bundle = folder_ / "Demo.vphys6";
+  const std::filesystem::path physics = bundle / "Physics.xml";
+  const std::filesystem::path plan = folder_ / "Demo.vqa6";
+  auto dropBoth = [&] {
+    feedback.messages.clear();
+    EXPECT_TRUE(DropFiles(&w, {bundle}));
+    EXPECT_TRUE(DropFiles(&w, {plan}));
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+  };
+  WriteBytes(physics, DemoPhysicsXml());
+  WriteBytes(plan, DemoExportXml());
+  dropBoth();
+  const std::vector<QString> shown = ShownTexts(w);
+  const std::string physicsRead = PhysicsBytes();
+  const std::string planRead = PlanBytes();
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Module1::InitGlobals();
+    WriteBytes(physics, InForm(DemoPhysicsXml(), form));
+    WriteBytes(plan, InForm(DemoExportXml(), form));
+    dropBoth();
+    EXPECT_EQ(PhysicsBytes(), physicsRead);
+    EXPECT_EQ(PlanBytes(), planRead);
+    EXPECT_EQ(ShownTexts(w), shown);
+  }
 }
 
 }  // namespace
