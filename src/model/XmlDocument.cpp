@@ -470,24 +470,60 @@ char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
       kSurrogates                                                                ? 2
       : kEncoding == TextEncoding::Utf32Le || kEncoding == TextEncoding::Utf32Be ? 4
                                                                                  : 1;
-  for (size_t k = 0; k < units; ++k, in += kUnit) {
+  // Runs of ASCII, most of any document, eight bytes at a time: a word of
+  // characters below 0x80 has none of the bits of kNotAscii.
+  constexpr uint64_t kNotAscii = kEncoding == TextEncoding::Utf16Le   ? 0xFF80FF80FF80FF80
+                                 : kEncoding == TextEncoding::Utf16Be ? 0x80FF80FF80FF80FF
+                                 : kEncoding == TextEncoding::Utf32Le ? 0xFFFFFF80FFFFFF80
+                                 : kEncoding == TextEncoding::Utf32Be ? 0x80FFFFFF80FFFFFF
+                                                                      : 0x8080808080808080;
+  constexpr size_t kPerWord = 8 / kUnit;
+  constexpr size_t kLow = kEncoding == TextEncoding::Utf16Be   ? 1
+                          : kEncoding == TextEncoding::Utf32Be ? 3
+                                                               : 0;  // the byte of the character
+  uint32_t lead = lead_;  // held here: a store through `out` may change any member
+  for (size_t k = 0; k < units;) {
+    if (lead == 0 && units - k >= kPerWord) {
+      uint64_t word = 0;
+      std::memcpy(&word, in, 8);
+      if ((word & kNotAscii) == 0) {
+        // The byte of each character moved next to the one before.
+        uint64_t characters = word >> (8 * kLow);
+        if constexpr (kUnit == 2) {
+          characters &= 0x00FF00FF00FF00FF;
+          characters = (characters | characters >> 8) & 0x0000FFFF0000FFFF;
+          characters = (characters | characters >> 16) & 0xFFFFFFFF;
+        } else if constexpr (kUnit == 4) {
+          characters &= 0x000000FF000000FF;
+          characters = (characters | characters >> 24) & 0xFFFF;
+        }
+        std::memcpy(out, &characters, kPerWord);
+        out += kPerWord;
+        k += kPerWord;
+        in += 8;
+        continue;
+      }
+    }
     const uint32_t u = UnitAt<kEncoding>(in);
+    ++k;
+    in += kUnit;
     if constexpr (kSurrogates) {
-      if (lead_ != 0) {
-        const uint32_t lead = std::exchange(lead_, 0);
+      if (lead != 0) {
+        const uint32_t first = std::exchange(lead, 0);
         if (u - 0xDC00 < 0x400) {
-          out = PutUtf8(0x10000 + ((lead & 0x3FF) << 10) + (u & 0x3FF), out);
+          out = PutUtf8(0x10000 + ((first & 0x3FF) << 10) + (u & 0x3FF), out);
           continue;
         }
       }
       if (u - 0xD800 < 0x400) {
-        lead_ = u;
+        lead = u;
         continue;
       }
       if (u - 0xDC00 < 0x400) continue;  // the second of a pair without the first
     }
     out = PutUtf8(u, out);
   }
+  lead_ = lead;
   return out;
 }
 

@@ -420,7 +420,9 @@ TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
     for (int round = 0; round < 400; ++round) {
       std::u32string text;
       for (size_t n = random() % 40; n > 0; --n) {
-        const char32_t c = kCharacters[random() % std::size(kCharacters)];
+        // Half of them ASCII, in runs as long as a word of units and longer.
+        const char32_t c = random() % 2 == 0 ? U"ab >\n"[random() % 5]
+                                             : kCharacters[random() % std::size(kCharacters)];
         if (encoding == TextEncoding::Latin1 ? c > 0xFF : !utf32 && c > 0x10FFFF) continue;
         text += c;
       }
