@@ -2,18 +2,31 @@
 
 // The demo case's documents as benchmarks read them: the files in samples/, and
 // an export of many seed slots as the planning product writes it (indented,
-// every seed as the demo's first).
+// every seed as the demo's first); a document parsed as the program parses one.
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <pugixml.hpp>
+
+#include "app/Documents.h"
+#include "model/XmlDocument.h"
+
 namespace tesqa::bench {
 
 inline const std::filesystem::path kSamples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
 inline const std::filesystem::path kDemoExportFile = kSamples / "Demo-COMS16.vqa6";
 inline const std::filesystem::path kDemoPhysicsFile = kSamples / "I125-6711.vphys6" / "Physics.xml";
+
+// The document of `file` as the program reads one: the file read as the readers
+// read it, its markup counted, its tree built. Throws when it is refused.
+inline pugi::xml_document ParsedFile(const std::filesystem::path& file) {
+  pugi::xml_document doc;
+  Module1::ParseDocument(tesqa::ReadDocumentBytes(file), doc);
+  return doc;
+}
 
 inline std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

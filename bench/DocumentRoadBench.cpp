@@ -2,18 +2,24 @@
 // document: the file read, its markup counted, the tree built, the values read
 // and the document kept (ReadPhysicsXmlFile, ReadExportFile). The demo physics,
 // the demo export, an export of 1000 seed slots, and the demo export padded with
-// blanks to the largest size a document may have.
+// blanks to the largest size a document may have, in UTF-8 and in UTF-16; an
+// export of far too many elements, refused, in UTF-8 and in UTF-16 (budget: any
+// document answered within a second, under 300 MB added at its peak). The
+// counters give the resident memory a read added at its peak and what stays.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "DemoDocuments.h"
 #include "app/Documents.h"
 #include "app/FileTypes.h"
+#include "model/Feedback.h"
 #include "model/Module1.h"
 
 namespace {
@@ -53,11 +59,62 @@ void Prepare() {
   FileTypes::Initialize();
 }
 
+// The resident memory of this process in MB: now, and at most since it was last
+// set back (to now).
+double ResidentMB(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
+  }
+  return 0.0;
+}
+void SetPeakBack() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A refusal's box, not shown: it would be the same each time.
+tesqa::Feedback& Silence() {
+  static struct : tesqa::Feedback {
+    void Message(const std::string&) override {}
+    void Beep() override {}
+    void SystemLog(const std::string&) override {}
+  } silence;
+  return silence;
+}
+
 void OpenExport(benchmark::State& state, const fs::path& file) {
   Prepare();
   for (auto _ : state) {
     if (!tesqa::ReadExportFile(file)) state.SkipWithError("the export was not read");
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
+}
+
+// Opens the large export `file` in each iteration, read or, with `read` false,
+// refused; the counters give the resident memory a read added at its peak and
+// what stays added once it is answered.
+void OpenLarge(benchmark::State& state, const fs::path& file, bool read) {
+  Prepare();
+  tesqa::Feedback* const shown = tesqa::SetFeedback(&Silence());
+  double peak = 0.0;
+  double kept = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double before = ResidentMB("VmRSS:");
+    SetPeakBack();
+    state.ResumeTiming();
+    if (tesqa::ReadExportFile(file) != read) {
+      state.SkipWithError(read ? "the export was not read" : "the export was not refused");
+      break;
+    }
+    state.PauseTiming();
+    peak = std::max(peak, ResidentMB("VmHWM:") - before);
+    kept = std::max(kept, ResidentMB("VmRSS:") - before);
+    state.ResumeTiming();
+  }
+  tesqa::SetFeedback(shown);
+  state.counters["peak_added_MB"] = peak;
+  state.counters["kept_added_MB"] = kept;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
 }
 
@@ -82,16 +139,70 @@ void BM_OpenExport1000(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenExport1000)->Unit(benchmark::kMillisecond);
 
+// The demo export, its declaration naming UTF-16 when it is to be written so.
+std::string Demo(bool utf16) {
+  std::string text = DemoExport();
+  const std::string declared = "encoding=\"UTF-8\"";
+  if (utf16) text.replace(text.find(declared), declared.size(), "encoding=\"UTF-16\"");
+  return text;
+}
+
+// `text` (ASCII) in UTF-16 LE with its byte order mark.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  bytes.reserve(2 * text.size() + 2);
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// The demo export with `piece` after "<properties>" up to the largest size, in
+// UTF-8 or in UTF-16.
+fs::path Padded(const std::string& name, char piece, bool utf16) {
+  std::string text = Demo(utf16);
+  const size_t largest = utf16 ? ((size_t{64} << 20) - 2) / 2 : size_t{64} << 20;
+  text.insert(text.find("<properties>") + 12, largest - text.size(), piece);
+  return Folder().Write(name, utf16 ? Utf16(text) : text);
+}
+
+// The demo export with `elements` empty elements more, in UTF-8 or in UTF-16.
+fs::path Dense(const std::string& name, size_t elements, bool utf16) {
+  std::string text = Demo(utf16);
+  std::string padding;
+  padding.reserve(4 * elements);
+  for (size_t k = 0; k < elements; ++k) padding += "<a/>";
+  text.insert(text.find("<properties>") + 12, padding);
+  return Folder().Write(name, utf16 ? Utf16(text) : text);
+}
+
 // The demo export with blanks after "<properties>" up to the largest size.
 void BM_OpenBlankPadded64MB(benchmark::State& state) {
-  static const fs::path file = [] {
-    std::string text = DemoExport();
-    const size_t largest = size_t{64} << 20;
-    text.insert(text.find("<properties>") + 12, largest - text.size(), ' ');
-    return Folder().Write("Padded.vqa6", text);
-  }();
-  OpenExport(state, file);
+  static const fs::path file = Padded("Padded.vqa6", ' ', false);
+  OpenLarge(state, file, true);
 }
 BENCHMARK(BM_OpenBlankPadded64MB)->Unit(benchmark::kMillisecond);
+
+// The same in UTF-16: converted by the parser into a second buffer.
+void BM_OpenBlankPadded64MBUtf16(benchmark::State& state) {
+  static const fs::path file = Padded("Padded16.vqa6", ' ', true);
+  OpenLarge(state, file, true);
+}
+BENCHMARK(BM_OpenBlankPadded64MBUtf16)->Unit(benchmark::kMillisecond);
+
+// An export of 8 million empty elements, refused by the bound: 32 MB in UTF-8,
+// 64 MB in UTF-16.
+void BM_RefuseDense8M(benchmark::State& state) {
+  static const fs::path file = Dense("Dense.vqa6", 8'000'000, false);
+  OpenLarge(state, file, false);
+}
+BENCHMARK(BM_RefuseDense8M)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseDense8MUtf16(benchmark::State& state) {
+  static const fs::path file = Dense("Dense16.vqa6", 8'000'000, true);
+  OpenLarge(state, file, false);
+}
+BENCHMARK(BM_RefuseDense8MUtf16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,31 +7,25 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <pugixml.hpp>
-
+#include "DemoDocuments.h"
 #include "dose/QACheck.h"
 #include "model/Module1.h"
-#include "model/XmlHelpers.h"
 
 namespace {
 
-const std::filesystem::path kSamples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
+using tesqa::bench::ParsedFile;
 
 Physics DemoPhysics() {
-  pugi::xml_document doc;
-  const auto file = kSamples / "I125-6711.vphys6" / "Physics.xml";
-  if (!doc.load_file(file.c_str(), Module1::kXmlParseOptions)) throw std::runtime_error("physics");
   Physics physics;
   physics.Init();
-  if (!physics.ReadXML(doc)) throw std::runtime_error("physics root");
+  if (!physics.ReadXML(ParsedFile(tesqa::bench::kDemoPhysicsFile))) {
+    throw std::runtime_error("physics root");
+  }
   return physics;
 }
 
 void ReadDemoExport() {
-  pugi::xml_document doc;
-  const auto file = kSamples / "Demo-COMS16.vqa6";
-  if (!doc.load_file(file.c_str(), Module1::kXmlParseOptions)) throw std::runtime_error("export");
-  Module1::gPlaque.Read(doc);
+  Module1::gPlaque.Read(ParsedFile(tesqa::bench::kDemoExportFile));
 }
 
 // n seeds of 3 mm on a spherical cap of 12 mm radius (golden-angle spiral), each

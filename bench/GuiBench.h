@@ -20,14 +20,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "DemoDocuments.h"
 #include "app/App.h"
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
-#include "model/XmlHelpers.h"
 
 namespace tesqa::bench {
-
-inline const std::filesystem::path kSamples = std::filesystem::path(TESQA_SOURCE_DIR) / "samples";
 
 // The application object, made once for the process under the given name.
 inline void EnsureApplication(const char* programName) {
@@ -75,17 +73,10 @@ inline void AwaitShown() {
 
 // The demo physics bundle and QA export in the program state.
 inline void LoadDemo() {
-  pugi::xml_document physics;
-  if (!physics.load_file((kSamples / "I125-6711.vphys6" / "Physics.xml").c_str(),
-                         Module1::kXmlParseOptions) ||
-      !Module1::gPhysics.ReadXML(physics)) {
+  if (!Module1::gPhysics.ReadXML(ParsedFile(kDemoPhysicsFile))) {
     throw std::runtime_error("demo physics");
   }
-  pugi::xml_document qa;
-  if (!qa.load_file((kSamples / "Demo-COMS16.vqa6").c_str(), Module1::kXmlParseOptions)) {
-    throw std::runtime_error("demo export");
-  }
-  Module1::gPlaque.Read(qa);
+  Module1::gPlaque.Read(ParsedFile(kDemoExportFile));
 }
 
 // The main window opened by the application's Open event and shown with the demo

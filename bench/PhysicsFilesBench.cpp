@@ -11,16 +11,13 @@
 #include "model/Module1.h"
 #include "model/Physics.h"
 #include "model/XmlDocument.h"
-#include "model/XmlHelpers.h"
 
 namespace {
 
 using tesqa::bench::DemoPhysicsText;
 
 Physics DemoPhysics() {
-  const std::string text = DemoPhysicsText();
-  pugi::xml_document doc;
-  doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
+  const pugi::xml_document doc = tesqa::bench::ParsedFile(tesqa::bench::kDemoPhysicsFile);
   Physics physics;
   physics.Init();
   physics.ReadXML(doc);
@@ -45,9 +42,7 @@ BENCHMARK(BM_LoadAndReadDemoPhysicsXml);
 // The reader alone, on a parsed document.
 void BM_ReadDemoPhysicsXml(benchmark::State& state) {
   Module1::InitGlobals();
-  const std::string text = DemoPhysicsText();
-  pugi::xml_document doc;
-  doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
+  const pugi::xml_document doc = tesqa::bench::ParsedFile(tesqa::bench::kDemoPhysicsFile);
   Physics physics;
   for (auto _ : state) benchmark::DoNotOptimize(physics.ReadXML(doc));
 }

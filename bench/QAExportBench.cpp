@@ -14,7 +14,6 @@
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlDocument.h"
-#include "model/XmlHelpers.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ void BM_ReadExport(benchmark::State& state) {
   const std::string text = Export(1000, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     pugi::xml_document doc;
-    doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
+    Module1::ParseDocument(text, doc);
     Module1::gPlaque.Read(doc);
     benchmark::DoNotOptimize(Module1::gPlaque.numSlots);
   }

@@ -2,13 +2,8 @@
 // itself costs per frame, apart from the driver.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <stdexcept>
-
-#include <pugixml.hpp>
-
+#include "DemoDocuments.h"
 #include "model/Module1.h"
-#include "model/XmlHelpers.h"
 #include "view3d/RecordingDrawing.h"
 #include "view3d/SeedScene.h"
 
@@ -16,10 +11,7 @@ namespace {
 
 void BM_DemoSceneRecorded(benchmark::State& state) {
   Module1::InitGlobals();
-  pugi::xml_document doc;
-  const auto file = std::filesystem::path(TESQA_SOURCE_DIR) / "samples" / "Demo-COMS16.vqa6";
-  if (!doc.load_file(file.c_str(), Module1::kXmlParseOptions)) throw std::runtime_error("export");
-  Module1::gPlaque.Read(doc);
+  Module1::gPlaque.Read(tesqa::bench::ParsedFile(tesqa::bench::kDemoExportFile));
   const X3Core::X3Quaternion rotation;
   const tesqa::view3d::SceneView view{146, 146, &rotation};
   const tesqa::view3d::SceneModel model{Module1::gPlaque, Module1::gCalcPoint, 0};

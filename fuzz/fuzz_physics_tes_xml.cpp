@@ -6,21 +6,14 @@
 
 #include <pugixml.hpp>
 
+#include "ParseOnRoad.h"
 #include "PhysicsFuzzChecks.h"
-#include "model/Errors.h"
-#include "model/XmlDocument.h"
 
 using namespace tesqa::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
-  // The program's road: a document refused before or by the parse leaves no tree.
-  try {
-    Module1::ParseDocument({reinterpret_cast<const char*>(data), size}, doc);
-  } catch (const tesqa::Error&) {
-    if (doc.first_child()) std::abort();
-    return 0;
-  }
+  if (!tesqa::fuzz::ParsedOnRoad(data, size, doc)) return 0;
   ModulePhysics();
   const Physics::Settings settings = Physics::Settings::Current();
   ReadAllOrNothing([&](Physics& physics) {

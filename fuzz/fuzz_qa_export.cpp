@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include "ParseOnRoad.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
 #include "model/NumberBounds.h"
@@ -34,13 +35,7 @@ bool SameBits(const Point3D& a, const Point3D& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
-  // The program's road: a document refused before or by the parse leaves no tree.
-  try {
-    Module1::ParseDocument({reinterpret_cast<const char*>(data), size}, doc);
-  } catch (const tesqa::Error&) {
-    if (doc.first_child()) std::abort();
-    return 0;
-  }
+  if (!tesqa::fuzz::ParsedOnRoad(data, size, doc)) return 0;
 
   const Plaque before = Module1::gPlaque;
   const Point3D tesPoint = Module1::gTesCalcPoint;

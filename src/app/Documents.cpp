@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "app/AtomicFile.h"
 #include "app/FileTypes.h"
@@ -108,16 +106,19 @@ struct OpenedFile {
   Descriptor fd;
   size_t size = 0;
   std::string quotedName;
+  DocumentItem path;
+  struct stat opened {};  // the file as it was opened
 };
 
 OpenedFile OpenDocumentFile(const DocumentItem& file) {
   OpenedFile opened;
   opened.quotedName = "\"" + DocumentName(file) + "\"";
+  opened.path = file;
   const std::string& name = opened.quotedName;
   // Non-blocking, so that a named pipe cannot hold the program in open(2).
   opened.fd = Descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!opened.fd.valid()) throw IOError("could not open " + name + ": " + std::strerror(errno));
-  struct stat st {};
+  struct stat& st = opened.opened;
   if (::fstat(opened.fd.get(), &st) != 0) {
     throw IOError("could not open " + name + ": " + std::strerror(errno));
   }
@@ -145,18 +146,42 @@ IOError Changed(const OpenedFile& opened) {
   return IOError(opened.quotedName + " changed while it was read; it is not read");
 }
 
-// The bytes of a document file as it was opened: one that shrank or grew
-// meanwhile is not read.
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the name still gives the file as it was opened. Every write sets its
+// modification time; its change time is set by the system alone on every change
+// to it, so also a rewrite whose writer puts the modification time back.
+bool Unchanged(const OpenedFile& opened) {
+  struct stat now {};
+  const struct stat& was = opened.opened;
+  return ::stat(opened.path.c_str(), &now) == 0 && now.st_dev == was.st_dev &&
+         now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         SameTime(now.st_mtim, was.st_mtim) && SameTime(now.st_ctim, was.st_ctim);
+}
+
+std::function<void(size_t)>& ReadStep() {
+  static std::function<void(size_t)> step;
+  return step;
+}
+
+// The bytes of a document file as it was opened: one that shrank, grew or was
+// rewritten or replaced meanwhile is not read.
 class FileBytes : public Module1::DocumentBytes {
  public:
   explicit FileBytes(const OpenedFile& opened) : opened_(opened) {}
   size_t Size() const override { return opened_.size; }
   void ReadAt(char* into, size_t size, size_t offset) override {
+    if (ReadStep()) ReadStep()(offset);
     if (ReadFileAt(opened_, into, size, offset) < size) throw Changed(opened_);
   }
-  void ExpectEnd() override {
+  void ExpectUnchanged() override {
+    // A system file may hold more than it says; its times say nothing.
     char more = 0;
-    if (ReadFileAt(opened_, &more, 1, opened_.size) > 0) throw Changed(opened_);
+    if (ReadFileAt(opened_, &more, 1, opened_.size) > 0 || !Unchanged(opened_)) {
+      throw Changed(opened_);
+    }
   }
 
  private:
@@ -176,22 +201,16 @@ class Source {
   }
   // " in "name"" or " in "name", line n".
   std::string Where(std::ptrdiff_t offset) const { return " in \"" + name_ + "\"" + Line(offset); }
-  // ", line n", or "" where the place is unknown.
+  // ", line n", or "" where the place is unknown; `offset` is the parser's, in
+  // the document's text as it reads it.
   std::string Line(std::ptrdiff_t offset) const {
     if (offset < 0 || !opened_.fd.valid()) return {};
-    constexpr size_t kChunk = 65536;
-    std::vector<char> chunk(kChunk + 1);
-    size_t ends = 0;
-    for (size_t at = 0; at < static_cast<size_t>(offset);) {
-      const size_t wanted = std::min(kChunk, static_cast<size_t>(offset) - at);
-      // One byte more: a CR that ends the part may be followed by its LF.
-      const size_t n = ReadFileAt(opened_, chunk.data(), wanted + 1, at);
-      const size_t counted = std::min(n, wanted);
-      ends += Module1::LineAt({chunk.data(), n}, counted) - 1;
-      if (counted < wanted) break;
-      at += counted;
+    try {
+      FileBytes bytes(opened_);
+      return ", line " + std::to_string(Module1::LineOf(bytes, static_cast<size_t>(offset)));
+    } catch (const Error&) {
+      return {};  // the file changed since: its lines are not the document's
     }
-    return ", line " + std::to_string(ends + 1);
   }
 
  private:
@@ -308,20 +327,15 @@ std::string DocumentName(const DocumentItem& file) {
 
 std::string ReadDocumentBytes(const DocumentItem& file) {
   const OpenedFile opened = OpenDocumentFile(file);
-  // Read straight into the text, which grows only when the file grew meanwhile.
-  std::string bytes(opened.size, '\0');
-  size_t held = 0;
-  for (;;) {
-    if (held == bytes.size()) {
-      if (held > kMaxDocumentBytes) throw TooLarge(opened.quotedName);  // it grew
-      bytes.resize(std::min<size_t>(held + 65536, kMaxDocumentBytes + 1));
-    }
-    const size_t n = ReadFileAt(opened, bytes.data() + held, bytes.size() - held, held);
-    if (n == 0) break;
-    held += n;
-  }
-  bytes.resize(held);
-  return bytes;
+  FileBytes bytes(opened);
+  std::string text(opened.size, '\0');
+  bytes.ReadAt(text.data(), text.size(), 0);
+  bytes.ExpectUnchanged();
+  return text;
+}
+
+void SetDocumentReadStep(std::function<void(size_t offset)> step) {
+  ReadStep() = std::move(step);
 }
 
 bool ReadExportFile(const DocumentItem& item) {

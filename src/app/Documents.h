@@ -34,8 +34,15 @@ std::string DocumentName(const DocumentItem& file);
 
 // The whole content of a document file. Only a regular file of at most
 // kMaxDocumentBytes is read, and opening never blocks (a named pipe is refused
-// like a folder or a device). Throws tesqa::IOError naming the file otherwise.
+// like a folder or a device). Throws tesqa::IOError naming the file otherwise,
+// and when the file changed while it was read (it grew, shrank, was written or
+// replaced), as every reader of a document file does.
 std::string ReadDocumentBytes(const DocumentItem& file);
+
+// A test's seam: `step` runs before each part of a document file is read, with
+// the offset of the part (0 first), so that a test can change the file while it
+// is read. The program sets none.
+void SetDocumentReadStep(std::function<void(size_t offset)> step);
 
 // The readers. Each reads all or nothing: on false (or an exception) the model,
 // the settings and the global XML documents are as they were. An XML document

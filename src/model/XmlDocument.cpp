@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/NumberText.h"
@@ -310,6 +311,288 @@ bool MarkupCount::Doctype(std::string_view bytes, bool whole) {
   return true;
 }
 
+size_t MarkupCount::Settled(size_t size) const {
+  // Before a ">" it looks back at most for the "--" or "]]" that may end what it
+  // is in; nothing else looks back.
+  constexpr size_t kLookBack = 2;
+  return std::min(at_ > kLookBack ? at_ - kLookBack : 0, size);
+}
+
+namespace {
+
+// Whether the byte is blank in an XML declaration.
+bool IsDeclarationBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the byte may stand in the name of an encoding in an XML declaration.
+bool InEncodingName(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == ':' || c == '-' || c == '.' || c >= 0x80;
+}
+
+// The encoding an XML declaration at the head of `d` names, as the parser finds
+// it: the first "en" in the declaration (before any "?") must begin
+// `encoding = "name"`, or it names none.
+std::string_view DeclaredEncoding(std::string_view d) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(d[k]); };
+  if (d.size() < 6 || d.substr(0, 5) != "<?xml" || !IsDeclarationBlank(at(5))) return {};
+  for (size_t i = 6; i + 1 < d.size(); ++i) {
+    if (d[i] == '?') return {};
+    if (d[i] != 'e' || d[i + 1] != 'n') continue;
+    size_t k = i;
+    if (d.substr(k, 8) != "encoding") return {};
+    k += 8;
+    while (k < d.size() && IsDeclarationBlank(at(k))) ++k;
+    if (k >= d.size() || d[k] != '=') return {};
+    ++k;
+    while (k < d.size() && IsDeclarationBlank(at(k))) ++k;
+    const char quote = k < d.size() && d[k] == '"' ? '"' : '\'';
+    if (k >= d.size() || d[k] != quote) return {};
+    const size_t name = ++k;
+    while (k < d.size() && InEncodingName(at(k))) ++k;
+    if (k >= d.size() || d[k] != quote) return {};
+    return d.substr(name, k - name);
+  }
+  return {};
+}
+
+bool EqualsIgnoringCase(std::string_view name, std::string_view lower) {
+  return name.size() == lower.size() &&
+         std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+}  // namespace
+
+TextEncoding EncodingOf(std::string_view head) {
+  if (head.size() < 4) return TextEncoding::Utf8;
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(head[k]); };
+  const unsigned char b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
+  // A byte order mark.
+  if (b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) return TextEncoding::Utf32Be;
+  if (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
+  if (b0 == 0xFE && b1 == 0xFF) return TextEncoding::Utf16Be;
+  if (b0 == 0xFF && b1 == 0xFE) return TextEncoding::Utf16Le;
+  if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return TextEncoding::Utf8;
+  // "<", "<?" in each encoding.
+  if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') return TextEncoding::Utf32Be;
+  if (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
+  if (b0 == 0 && b1 == '<') return TextEncoding::Utf16Be;
+  if (b0 == '<' && b1 == 0) return TextEncoding::Utf16Le;
+  // The parser converts from no other encoding a declaration may name.
+  const std::string_view named = DeclaredEncoding(head);
+  if (EqualsIgnoringCase(named, "iso-8859-1") || EqualsIgnoringCase(named, "latin1")) {
+    return TextEncoding::Latin1;
+  }
+  return TextEncoding::Utf8;
+}
+
+namespace {
+
+// A character in UTF-8 as the parser writes it: a value from 0x10000 (UTF-32
+// may give any) in four bytes, whatever its top bits.
+inline char* PutUtf8(uint32_t c, char* out) {
+  const auto put = [&out](uint32_t byte) {
+    *out++ = static_cast<char>(static_cast<uint8_t>(byte));
+  };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | c >> 6);
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | c >> 12);
+    put(0x80 | (c >> 6 & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | c >> 18);
+    put(0x80 | (c >> 12 & 0x3F));
+    put(0x80 | (c >> 6 & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+size_t UnitSize(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+      return 2;
+    case TextEncoding::Utf32Le:
+    case TextEncoding::Utf32Be:
+      return 4;
+    case TextEncoding::Latin1:
+    case TextEncoding::Utf8:
+      break;
+  }
+  return 1;
+}
+
+// The most UTF-8 bytes a unit gives (a surrogate pair gives four for two).
+size_t MostUtf8OfAUnit(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+      return 3;
+    case TextEncoding::Utf32Le:
+    case TextEncoding::Utf32Be:
+      return 4;
+    case TextEncoding::Latin1:
+      return 2;
+    case TextEncoding::Utf8:
+      break;
+  }
+  return 1;
+}
+
+template <TextEncoding kEncoding>
+inline uint32_t UnitAt(const unsigned char* p) {
+  if constexpr (kEncoding == TextEncoding::Utf16Le) return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+  if constexpr (kEncoding == TextEncoding::Utf16Be) return uint32_t{p[0]} << 8 | uint32_t{p[1]};
+  if constexpr (kEncoding == TextEncoding::Utf32Le) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  if constexpr (kEncoding == TextEncoding::Utf32Be) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  }
+  return p[0];
+}
+
+}  // namespace
+
+template <TextEncoding kEncoding>
+char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
+  constexpr bool kSurrogates =
+      kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
+  constexpr size_t kUnit =
+      kSurrogates                                                                ? 2
+      : kEncoding == TextEncoding::Utf32Le || kEncoding == TextEncoding::Utf32Be ? 4
+                                                                                 : 1;
+  // Runs of ASCII, most of any document, eight bytes at a time: a word of
+  // characters below 0x80 has none of the bits of kNotAscii.
+  constexpr uint64_t kNotAscii = kEncoding == TextEncoding::Utf16Le   ? 0xFF80FF80FF80FF80
+                                 : kEncoding == TextEncoding::Utf16Be ? 0x80FF80FF80FF80FF
+                                 : kEncoding == TextEncoding::Utf32Le ? 0xFFFFFF80FFFFFF80
+                                 : kEncoding == TextEncoding::Utf32Be ? 0x80FFFFFF80FFFFFF
+                                                                      : 0x8080808080808080;
+  constexpr size_t kPerWord = 8 / kUnit;
+  constexpr size_t kLow = kEncoding == TextEncoding::Utf16Be   ? 1
+                          : kEncoding == TextEncoding::Utf32Be ? 3
+                                                               : 0;  // the byte of the character
+  uint32_t lead = lead_;  // held here: a store through `out` may change any member
+  for (size_t k = 0; k < units;) {
+    if (lead == 0 && units - k >= kPerWord) {
+      uint64_t word = 0;
+      std::memcpy(&word, in, 8);
+      if ((word & kNotAscii) == 0) {
+        // The byte of each character moved next to the one before.
+        uint64_t characters = word >> (8 * kLow);
+        if constexpr (kUnit == 2) {
+          characters &= 0x00FF00FF00FF00FF;
+          characters = (characters | characters >> 8) & 0x0000FFFF0000FFFF;
+          characters = (characters | characters >> 16) & 0xFFFFFFFF;
+        } else if constexpr (kUnit == 4) {
+          characters &= 0x000000FF000000FF;
+          characters = (characters | characters >> 24) & 0xFFFF;
+        }
+        std::memcpy(out, &characters, kPerWord);
+        out += kPerWord;
+        k += kPerWord;
+        in += 8;
+        continue;
+      }
+    }
+    const uint32_t u = UnitAt<kEncoding>(in);
+    ++k;
+    in += kUnit;
+    if constexpr (kSurrogates) {
+      if (lead != 0) {
+        const uint32_t first = std::exchange(lead, 0);
+        if (u - 0xDC00 < 0x400) {
+          out = PutUtf8(0x10000 + ((first & 0x3FF) << 10) + (u & 0x3FF), out);
+          continue;
+        }
+      }
+      if (u - 0xD800 < 0x400) {
+        lead = u;
+        continue;
+      }
+      if (u - 0xDC00 < 0x400) continue;  // the second of a pair without the first
+    }
+    out = PutUtf8(u, out);
+  }
+  lead_ = lead;
+  return out;
+}
+
+char* Utf8Conversion::Convert(const unsigned char* in, size_t units, char* out) {
+  switch (encoding_) {
+    case TextEncoding::Utf16Le:
+      return Units<TextEncoding::Utf16Le>(in, units, out);
+    case TextEncoding::Utf16Be:
+      return Units<TextEncoding::Utf16Be>(in, units, out);
+    case TextEncoding::Utf32Le:
+      return Units<TextEncoding::Utf32Le>(in, units, out);
+    case TextEncoding::Utf32Be:
+      return Units<TextEncoding::Utf32Be>(in, units, out);
+    case TextEncoding::Latin1:
+      return Units<TextEncoding::Latin1>(in, units, out);
+    case TextEncoding::Utf8:
+      break;
+  }
+  std::memcpy(out, in, units);
+  return out + units;
+}
+
+void Utf8Conversion::Convert(std::string_view bytes, bool whole, std::string& utf8) {
+  const size_t unit = UnitSize(encoding_);
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t size = bytes.size();
+  const size_t before = utf8.size();
+  // And room for a surrogate pair whose first unit came before.
+  utf8.resize(before + (held_ + size) / unit * MostUtf8OfAUnit(encoding_) + 1);
+  char* out = utf8.data() + before;
+  if (held_ > 0) {
+    const size_t more = std::min(unit - held_, size);
+    std::memcpy(begun_ + held_, in, more);
+    held_ += more;
+    in += more;
+    size -= more;
+    if (held_ == unit) {
+      out = Convert(begun_, 1, out);
+      held_ = 0;
+    }
+  }
+  out = Convert(in, size / unit, out);
+  const size_t rest = size % unit;
+  std::memcpy(begun_ + held_, in + size - rest, rest);
+  held_ += rest;
+  if (whole) {  // an incomplete last unit and a surrogate without its pair are left out
+    held_ = 0;
+    lead_ = 0;
+  }
+  utf8.resize(static_cast<size_t>(out - utf8.data()));
+}
+
+size_t DocumentMarkupCount::Count(std::string_view bytes, bool whole) {
+  if (!told_) {
+    if (bytes.size() < 4 && !whole) return 0;  // the encoding is told from four bytes
+    encoding_ = EncodingOf(bytes);
+    conversion_ = Utf8Conversion(encoding_);
+    told_ = true;
+  }
+  if (encoding_ == TextEncoding::Utf8) return markup_.Count(bytes, whole);
+  conversion_.Convert(bytes.substr(converted_), whole, utf8_);
+  converted_ = bytes.size();
+  const size_t count = markup_.Count(utf8_, whole);
+  const size_t settled = markup_.Settled(utf8_.size());
+  utf8_.erase(0, settled);
+  markup_.Forget(settled);
+  return count;
+}
+
 namespace {
 
 // The bytes read at a time, each chunk counted as it arrives.
@@ -342,19 +625,19 @@ LibraryBuffer Allocate(size_t size) {
 // bound, so that a document of far too much markup holds only what was read of
 // it until then.
 void ReadCounted(DocumentBytes& bytes, char* buffer, size_t size) {
-  MarkupCount markup;
+  DocumentMarkupCount markup;
   size_t held = 0;
   do {
     const size_t n = std::min(kChunk, size - held);
     bytes.ReadAt(buffer + held, n, held);
     held += n;
     if (markup.Count({buffer, held}, held == size) > kMaxDocumentMarkup) {
-      throw tesqa::FormatError("it holds more elements and attributes than the " +
+      throw tesqa::FormatError("it holds more elements, attributes and other nodes than the " +
                                std::to_string(kMaxDocumentMarkup) +
                                " that any QA export or physics file may hold");
     }
   } while (held < size);
-  bytes.ExpectEnd();
+  bytes.ExpectUnchanged();
 }
 
 // Bytes held in memory.
@@ -365,7 +648,7 @@ class HeldBytes : public DocumentBytes {
   void ReadAt(char* into, size_t size, size_t offset) override {
     if (size > 0) std::memcpy(into, bytes_.data() + offset, size);
   }
-  void ExpectEnd() override {}
+  void ExpectUnchanged() override {}
 
  private:
   std::string_view bytes_;
@@ -485,6 +768,31 @@ size_t LineAt(std::string_view bytes, size_t offset) {
   for (size_t cr = before.find('\r'); cr != std::string_view::npos;
        cr = before.find('\r', cr + 1)) {
     ends -= cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+  }
+  return ends + 1;
+}
+
+size_t LineOf(DocumentBytes& bytes, size_t offset) {
+  const size_t size = bytes.Size();
+  std::string read(std::min(kChunk, size), '\0');
+  bytes.ReadAt(read.data(), read.size(), 0);
+  size_t done = read.size();
+  Utf8Conversion conversion(EncodingOf(read));
+  std::string text;  // in UTF-8, from `at` on
+  size_t at = 0;
+  size_t ends = 0;
+  for (;;) {
+    const bool whole = done == size;
+    conversion.Convert(read, whole, text);
+    // The last byte waits for what follows: a CR there may end its line with an LF.
+    const size_t counted = std::min(offset - at, whole ? text.size() : text.size() - !text.empty());
+    ends += LineAt(text, counted) - 1;
+    at += counted;
+    text.erase(0, counted);
+    if (at == offset || whole) break;
+    read.resize(std::min(kChunk, size - done));
+    bytes.ReadAt(read.data(), read.size(), done);
+    done += read.size();
   }
   return ends + 1;
 }

@@ -1,8 +1,13 @@
-// Numbers beyond any plan, typed, pasted or read, and damaged binary files, as the
-// user meets them in the running window: refused with a beep or a message, the
-// case kept, and nothing on the window reads "nan" or "inf".
+// Numbers beyond any plan, typed, pasted or read, damaged binary files and files
+// changed while they are read, as the user meets them in the running window:
+// refused with a beep or a message, the case kept, and nothing on the window
+// reads "nan" or "inf". Documents in every encoding the parser reads.
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +20,13 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/Documents.h"
 #include "app/ShellFixture.h"
 #include "dose/QACheck.h"
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
 #include "support/DemoCase.h"
+#include "support/TextForms.h"
 
 namespace tesqa::testing {
 namespace {
@@ -350,6 +357,175 @@ TEST_F(BoundedInput, PreferencesWithAnEmptyAnisotropyCurveAreADamagedFile) {
   EXPECT_EQ(Module1::gPhysics.uniqueID, "????");
   std::error_code ec;
   std::filesystem::remove(tesqa::gui::PreferencesFolder() / tesqa::kDamagedPreferencesFileName, ec);
+}
+
+// The demo bundle and export written in UTF-16 or UTF-32 open as the user opens
+// them and show what the demo in UTF-8 shows.
+TEST_F(BoundedInput, TheDemoCaseInEveryEncodingShowsTheSameDoses) {
+  BrachyWndw& w = OpenDemo();
+  const std::filesystem::path bundle = folder_ / "Demo.vphys6";
+  const std::filesystem::path physics = bundle / "Physics.xml";
+  const std::filesystem::path plan = folder_ / "Demo.vqa6";
+  auto dropBoth = [&] {
+    feedback.messages.clear();
+    EXPECT_TRUE(DropFiles(&w, {bundle}));
+    EXPECT_TRUE(DropFiles(&w, {plan}));
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+  };
+  WriteBytes(physics, DemoPhysicsXml());
+  WriteBytes(plan, DemoExportXml());
+  dropBoth();
+  const std::vector<QString> shown = ShownTexts(w);
+  const std::string physicsRead = PhysicsBytes();
+  const std::string planRead = PlanBytes();
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Module1::InitGlobals();
+    WriteBytes(physics, InForm(DemoPhysicsXml(), form));
+    WriteBytes(plan, InForm(DemoExportXml(), form));
+    dropBoth();
+    EXPECT_EQ(PhysicsBytes(), physicsRead);
+    EXPECT_EQ(PlanBytes(), planRead);
+    EXPECT_EQ(ShownTexts(w), shown);
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// Writes `file` as a document is found: written long ago (its modification time
+// an hour back). Then waits until the file system's clock, which moves in steps
+// of milliseconds, has passed the change time this left, so that any later
+// change shows in the file's times.
+void WrittenLongAgo(const fs::path& file, const std::string& bytes) {
+  WriteBytes(file, bytes);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat was {};
+  ASSERT_EQ(::stat(file.c_str(), &was), 0);
+  const fs::path probe = file.parent_path() / ".clock";
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 1'000'000) << "the file system's clock stands still";
+    WriteBytes(probe, "x");
+    struct stat now {};
+    ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+    if (Later(now.st_ctim, was.st_ctim)) break;
+  }
+  fs::remove(probe);
+}
+
+// Rewrites `file` in place with `bytes` while the program reads it: before the
+// first part it reads after the first, or before the first when `first`; with
+// `sameTime`, the writer then puts its modification time back as it was.
+class RewrittenWhileRead {
+ public:
+  RewrittenWhileRead(fs::path file, std::string bytes, bool first, bool sameTime) {
+    tesqa::SetDocumentReadStep([=, this](size_t offset) {
+      if (rewritten_ || (offset == 0 && !first)) return;
+      rewritten_ = true;
+      struct stat was {};
+      ::stat(file.c_str(), &was);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+      if (sameTime) {
+        const struct timespec times[2] = {was.st_atim, was.st_mtim};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+      }
+    });
+  }
+  ~RewrittenWhileRead() { tesqa::SetDocumentReadStep({}); }
+  RewrittenWhileRead(const RewrittenWhileRead&) = delete;
+  RewrittenWhileRead& operator=(const RewrittenWhileRead&) = delete;
+  bool rewritten() const { return rewritten_; }
+
+ private:
+  bool rewritten_ = false;
+};
+
+// `text` inserted after the first `after` of `document`.
+std::string Inserted(std::string document, const std::string& after, const std::string& text) {
+  document.insert(document.find(after) + after.size(), text);
+  return document;
+}
+
+// `document` with every `from` replaced by `to`.
+std::string AllReplaced(std::string document, const std::string& from, const std::string& to) {
+  for (size_t at = document.find(from); at != std::string::npos; at = document.find(from, at)) {
+    document.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return document;
+}
+
+std::string BinaryPhysics(double halfLife) {
+  Physics physics = Module1::gPhysics;
+  physics.halfLife = halfLife;
+  std::ostringstream out;
+  physics.WriteBinaryFile(out);
+  return out.str();
+}
+
+}  // namespace
+
+// A file rewritten while it is read, at its size or not, is refused as one that
+// grows or shrinks is: read on, it would give a case that neither version holds
+// (here the first seeds of one and the last of the other). The case stays.
+TEST_F(BoundedInput, AFileRewrittenWhileItIsReadIsRefusedAndTheCaseStays) {
+  BrachyWndw& w = OpenDemo();
+  // Large enough to be read in parts: the seeds before a long comment in one part,
+  // those after it in a later one.
+  const std::string comment = "<!--" + std::string(600'000, 'c') + "-->\n";
+  const std::string demo = DemoExportXml();
+  const std::string padded = Inserted(demo, "</seed.6>", comment);
+  const std::string before = AllReplaced(padded, "<calibStrength>3.10<", "<calibStrength>4.10<");
+  const std::string after = AllReplaced(padded, "<calibStrength>3.10<", "<calibStrength>9.10<");
+  std::string shorter = after;
+  shorter.erase(shorter.find("-->") - 1, 1);
+  const std::string physics = Inserted(DemoPhysicsXml(), "<TesPhysics>", comment);
+  const struct {
+    const char* what;
+    fs::path file;
+    std::string before;
+    std::string after;
+    bool first;
+    bool sameTime;
+  } cases[] = {
+      {"an export at its size", folder_ / "Same.vqa6", before, after, false, false},
+      {"an export grown", folder_ / "Grown.vqa6", before, after + "\n", false, false},
+      {"an export shrunk", folder_ / "Shrunk.vqa6", before, shorter, false, false},
+      {"an export at its size and time", folder_ / "Timed.vqa6", before, after, false, true},
+      {"a bundle's physics at its size", folder_ / "Same.vphys6" / "Physics.xml",
+       AllReplaced(physics, "<halfLife>59.4<", "<halfLife>58.4<"),
+       AllReplaced(physics, "<halfLife>59.4<", "<halfLife>50.4<"), false, false},
+      {"a binary physics file at its size", folder_ / "Same.tesqa", BinaryPhysics(58.4),
+       BinaryPhysics(50.4), true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(k.before.size() == k.after.size(),
+              std::string_view(k.what).find("at its size") != std::string_view::npos);
+    WrittenLongAgo(k.file, k.before);
+    const fs::path dropped = k.file.filename() == "Physics.xml" ? k.file.parent_path() : k.file;
+    const std::string physicsBefore = PhysicsBytes();
+    const std::string planBefore = PlanBytes();
+    const std::vector<QString> shown = ShownTexts(w);
+    feedback.messages.clear();
+    {
+      const RewrittenWhileRead rewrite(k.file, k.after, k.first, k.sameTime);
+      EXPECT_TRUE(DropFiles(&w, {dropped}));
+      EXPECT_TRUE(rewrite.rewritten());
+    }
+    ASSERT_FALSE(feedback.messages.empty());
+    EXPECT_EQ(feedback.messages.front(), "error: \"" + tesqa::DocumentName(k.file) +
+                                             "\" changed while it was read; it is not read");
+    EXPECT_EQ(PhysicsBytes(), physicsBefore);
+    EXPECT_EQ(PlanBytes(), planBefore);
+    EXPECT_EQ(ShownTexts(w), shown);
+  }
 }
 
 }  // namespace

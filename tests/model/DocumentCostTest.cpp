@@ -34,16 +34,23 @@
 #include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 #include "support/ResidentMemory.h"
+#include "support/TextForms.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Module1::kMaxDocumentMarkup;
+using Module1::TextEncoding;
+using tesqa::testing::Characters;
 using tesqa::testing::DemoExportXml;
 using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::Form;
+using tesqa::testing::InForm;
+using tesqa::testing::kForms;
 using tesqa::testing::kMemoryKeptByTheSanitizer;
 using tesqa::testing::ResidentMB;
 using tesqa::testing::WriteBytes;
+using tesqa::testing::Written;
 
 // The allocations of the XML library, counted: a tree built allocates.
 class CountedAllocations {
@@ -192,9 +199,10 @@ size_t Reference(std::string_view text) {
 }
 
 // The count of `text` fed as its bytes would arrive, cut at `cuts`.
+template <typename Count = Module1::MarkupCount>
 size_t CountInParts(std::string_view text, std::vector<size_t> cuts) {
   std::sort(cuts.begin(), cuts.end());
-  Module1::MarkupCount count;
+  Count count;
   size_t last = 0;
   for (const size_t cut : cuts) {
     const size_t counted = count.Count(text.substr(0, cut), false);
@@ -202,6 +210,23 @@ size_t CountInParts(std::string_view text, std::vector<size_t> cuts) {
     last = counted;
   }
   return count.Count(text, true);
+}
+
+// The elements, CDATA sections and attributes of the tree the parser built.
+size_t Built(const pugi::xml_document& doc) {
+  pugi::xml_node root = doc;
+  size_t built = 0;
+  struct Counter : pugi::xml_tree_walker {
+    size_t* built;
+    bool for_each(pugi::xml_node& node) override {
+      if (node.type() == pugi::node_element || node.type() == pugi::node_cdata) ++*built;
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++*built;
+      return true;
+    }
+  } counter;
+  counter.built = &built;
+  root.traverse(counter);
+  return built;
 }
 
 // `padding` inserted after the first `after` of `text`.
@@ -226,6 +251,17 @@ std::string LargeAndBroken() {
   return text + "</propertie></TesQAExport>";
 }
 
+// Writes to `file` in `form`: `before`, `copies` copies of `padding`, then
+// `after`, without holding the whole.
+void WriteInForm(const fs::path& file, const Form& form, const std::string& before,
+                 const std::string& padding, size_t copies, const std::string& after) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << InForm(before, form);
+  const std::string part = Written(Characters(padding), form.encoding);
+  for (size_t k = 0; k < copies; ++k) out << part;
+  out << Written(Characters(after), form.encoding);
+}
+
 std::string RefusalOf(const std::string& bytes, pugi::xml_document& doc) {
   try {
     Module1::ParseDocument(bytes, doc);
@@ -235,7 +271,7 @@ std::string RefusalOf(const std::string& bytes, pugi::xml_document& doc) {
   return {};
 }
 
-const std::string kTooMuchMarkup = "it holds more elements and attributes than the " +
+const std::string kTooMuchMarkup = "it holds more elements, attributes and other nodes than the " +
                                    std::to_string(kMaxDocumentMarkup) +
                                    " that any QA export or physics file may hold";
 
@@ -298,19 +334,199 @@ TEST(DocumentCost, MarkupIsCountedAlikeWhereverTheBytesEnd) {
     // What the parser builds, whole or up to its error, the count bounds: at most
     // one attribute more, left without its value where the parser stopped.
     pugi::xml_document doc;
-    doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions);
-    size_t built = 0;
-    struct Counter : pugi::xml_tree_walker {
-      size_t* built;
-      bool for_each(pugi::xml_node& node) override {
-        if (node.type() == pugi::node_element || node.type() == pugi::node_cdata) ++*built;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++*built;
-        return true;
+    doc.load_buffer(text.data(), text.size(), Module1::kXmlParseOptions, pugi::encoding_utf8);
+    ASSERT_LE(Built(doc), expected + 1);
+  }
+}
+
+pugi::xml_encoding AsTheParserNamesIt(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf16Le:
+      return pugi::encoding_utf16_le;
+    case TextEncoding::Utf16Be:
+      return pugi::encoding_utf16_be;
+    case TextEncoding::Utf32Le:
+      return pugi::encoding_utf32_le;
+    case TextEncoding::Utf32Be:
+      return pugi::encoding_utf32_be;
+    case TextEncoding::Latin1:
+      return pugi::encoding_latin1;
+    case TextEncoding::Utf8:
+      break;
+  }
+  return pugi::encoding_utf8;
+}
+
+// The encoding of a document is told from its head as the parser tells it.
+TEST(DocumentCost, TheEncodingIsToldAsTheParserTellsIt) {
+  using namespace std::string_literals;
+  const std::string heads[] = {
+      ""s,
+      "<a>"s,
+      "\0\0\xFE\xFF\0\0\0<"s,
+      "\xFF\xFE\0\0<\0\0\0"s,
+      "\xFE\xFF\0<"s,
+      "\xFF\xFE<\0"s,
+      "\xEF\xBB\xBF<a/>"s,
+      "\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"s,
+      "\0\0\0<\0\0\0a"s,
+      "<\0\0\0a\0\0\0"s,
+      "\0<\0?\0x"s,
+      "<\0?\0x\0"s,
+      "\0<\0a"s,
+      "<\0a\0"s,
+      " \0<\0"s,
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"s,
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"s,
+      "<?xml version='1.0' encoding='latin1'?>"s,
+      "<?xml version='1.0' encoding = 'LATIN1' ?>"s,
+      "<?xml\tversion='1.0'\nencoding\r=\n\"Latin1\"?>"s,
+      "<?xml encoding=\"latin1\"?>"s,
+      "<?xml version='1.0' standalone='no' encoding='latin1'?>"s,
+      "<?xml version='1.0' encoding='ISO-8859-15'?>"s,
+      "<?xml version='1.0' encoding='latin-1'?>"s,
+      "<?xml version='1.0' encoding='latin1\"?>"s,
+      "<?xml version='1.0' encoding='latin1"s,
+      "<?xml version='1.0' encoding='UTF-16'?>"s,
+      "<?xml version='1.0'?><a encoding='latin1'/>"s,
+      "<?xml version='1.0' enc='latin1' encoding='latin1'?>"s,
+      "<?xmlversion='1.0' encoding='latin1'?>"s,
+      "<?xml-stylesheet encoding='latin1'?>"s,
+      "<a encoding='latin1'/>"s,
+  };
+  for (const std::string& head : heads) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(head.data(), head.size(), Module1::kXmlParseOptions);
+    EXPECT_EQ(AsTheParserNamesIt(Module1::EncodingOf(head)), parsed.encoding)
+        << ::testing::PrintToString(head);
+  }
+}
+
+// A text in UTF-16, UTF-32 or Latin-1 becomes, wherever its bytes are cut, the
+// UTF-8 the parser makes of it: characters of every length, a surrogate alone,
+// and in UTF-32 values beyond the last character.
+TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
+  const char32_t kCharacters[] = {U'a',   U' ',   U'\n',   U'>',     0x7F,       0x80,
+                                  0xE9,   0xFF,   0x100,   0x7FF,    0x800,      0xFEFF,
+                                  0xFFFD, 0xFFFF, 0x10000, 0x1D11E,  0x10FFFF,   0xD800,
+                                  0xDBFF, 0xDC00, 0xDFFF,  0x110000, 0x7FFFFFFF, 0xFFFFFFFF};
+  const TextEncoding kEncodings[] = {TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+                                     TextEncoding::Utf32Le, TextEncoding::Utf32Be,
+                                     TextEncoding::Latin1};
+  std::mt19937 random(5417);
+  for (const TextEncoding encoding : kEncodings) {
+    const bool utf32 = encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
+    for (int round = 0; round < 400; ++round) {
+      std::u32string text;
+      for (size_t n = random() % 40; n > 0; --n) {
+        // Half of them ASCII, in runs as long as a word of units and longer.
+        const char32_t c = random() % 2 == 0 ? U"ab >\n"[random() % 5]
+                                             : kCharacters[random() % std::size(kCharacters)];
+        if (encoding == TextEncoding::Latin1 ? c > 0xFF : !utf32 && c > 0x10FFFF) continue;
+        text += c;
       }
-    } counter;
-    counter.built = &built;
-    doc.traverse(counter);
-    ASSERT_LE(built, expected + 1);
+      const std::string bytes = Written(text, encoding);
+      const std::string document =
+          encoding == TextEncoding::Latin1
+              ? "<?xml version='1.0' encoding='latin1'?><r>" + bytes + "</r>"
+              : Written(U"<r>", encoding, true) + bytes + Written(U"</r>", encoding);
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_buffer(document.data(), document.size(), Module1::kXmlParseOptions));
+      const std::string parsed = doc.child("r").child_value();
+      std::vector<size_t> cuts{0, bytes.size()};
+      for (size_t n = random() % 5; n > 0; --n) cuts.push_back(random() % (bytes.size() + 1));
+      std::sort(cuts.begin(), cuts.end());
+      Module1::Utf8Conversion conversion(encoding);
+      std::string converted;
+      for (size_t k = 1; k < cuts.size(); ++k) {
+        conversion.Convert(std::string_view(bytes).substr(cuts[k - 1], cuts[k] - cuts[k - 1]),
+                           k + 1 == cuts.size(), converted);
+      }
+      ASSERT_EQ(converted, parsed) << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
+// The markup of a document in UTF-16 or UTF-32 is counted alike wherever its
+// bytes end, a unit or a pair of surrogates split included, as the count of the
+// UTF-8 the parser makes of it; and it never counts less than the parser builds.
+TEST(DocumentCost, MarkupIsCountedAlikeInEveryEncoding) {
+  const char32_t kLead = 0xD800;
+  const char32_t kTrail = 0xDC00;
+  std::vector<std::u32string> pieces = {
+      U"<",     U">",         U"=",         U"\"",        U"'",      U" ",      U"\n",
+      U"a",     U"/",         U"!",         U"?",         U"-",      U"[",      U"]",
+      U"<!--",  U"-->",       U"<![CDATA[", U"]]>",       U"<?",     U"?>",     U"<!DOCTYPE",
+      U"<!",    U"</",        U"<a",        U"<a b='1'>", U"x=y",    U"</a>",   U" c=\"",
+      U"<a b=", U"<!ELEMENT", U"]>",        U"<a/>",      U"\u00E9", U"\u20AC", U"\U0001D11E"};
+  pieces.push_back(std::u32string(1, U'\0'));
+  pieces.push_back(std::u32string(1, kLead));
+  pieces.push_back(std::u32string(1, kTrail));
+  std::mt19937 random(20240612);
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const bool utf16 =
+        form.encoding == TextEncoding::Utf16Le || form.encoding == TextEncoding::Utf16Be;
+    for (int round = 0; round < 600; ++round) {
+      // Begun as a document, so that its encoding is told without a mark.
+      std::u32string text = U"<x>";
+      for (size_t n = random() % 50; n > 0; --n) {
+        const std::u32string& piece = pieces[random() % pieces.size()];
+        // A surrogate alone followed by the second of a pair would make a pair.
+        if (text.back() == kLead && piece[0] == kTrail) continue;
+        text += piece;
+      }
+      // The UTF-8 the parser reads: in UTF-16 a surrogate alone is left out.
+      std::wstring kept;
+      for (const char32_t c : text) {
+        if (!utf16 || c < 0xD800 || c > 0xDFFF) kept += static_cast<wchar_t>(c);
+      }
+      const size_t expected = Reference(pugi::as_utf8(kept));
+      const std::string bytes = Written(text, form.encoding, form.mark);
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      std::vector<size_t> cuts;
+      for (size_t n = random() % 6; n > 0; --n) cuts.push_back(random() % (bytes.size() + 1));
+      ASSERT_EQ(CountInParts<Module1::DocumentMarkupCount>(bytes, cuts), expected);
+      std::vector<size_t> everyByte(bytes.size());
+      for (size_t k = 0; k < bytes.size(); ++k) everyByte[k] = k;
+      ASSERT_EQ(CountInParts<Module1::DocumentMarkupCount>(bytes, everyByte), expected);
+      pugi::xml_document doc;
+      doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions);
+      ASSERT_LE(Built(doc), expected + 1);
+    }
+  }
+}
+
+// A surrogate alone, which the parser leaves out, hides no markup: where it
+// stands in what ends a comment, a CDATA section, an instruction or a value,
+// the parser ends them there and builds what follows, which is counted.
+TEST(DocumentCost, ASurrogateAloneHidesNoMarkup) {
+  const std::u32string lone(1, char32_t{0xD800});
+  const std::u32string elements = U" <a/><a/><a/><a/> ";
+  const struct {
+    const char* what;
+    std::u32string text;
+  } cases[] = {
+      {"a comment", U"<r><!-- --" + lone + U">" + elements + U"--></r>"},
+      {"a CDATA section", U"<r><![CDATA[ ]]" + lone + U">" + elements + U"]]></r>"},
+      {"an instruction", U"<r><?p ?" + lone + U">" + elements + U"?></r>"},
+      {"a value", U"<r a='" + lone + U"'>" + elements + U"</r>"},
+      {"a start", U"<r><" + lone + U"!-- -->" + elements + U"</r>"},
+  };
+  for (const TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.what);
+      const std::string bytes = Written(k.text, encoding, true);
+      Module1::DocumentMarkupCount count;
+      const size_t counted = count.Count(bytes, true);
+      std::u32string kept = k.text;
+      std::erase(kept, char32_t{0xD800});
+      EXPECT_EQ(counted, Reference(Written(kept, TextEncoding::Utf8)));
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions));
+      EXPECT_LE(Built(doc), counted);
+    }
   }
 }
 
@@ -406,20 +622,121 @@ TEST_F(DocumentCostRoad, MarkupMovedIntoCommentsCdataOrTextIsRead) {
   }
 }
 
+// The bound holds in every encoding the parser reads: counted on the characters
+// the parser will read, a document at the bound is read and one over is refused
+// before any tree is built, elements, attributes and other nodes alike.
+TEST_F(DocumentCostRoad, TheBoundHoldsInEveryEncoding) {
+  const std::string demo = DemoExportXml();
+  const size_t demoMarkup = Reference(demo);
+  std::vector<Form> every(std::begin(kForms), std::end(kForms));
+  every.push_back({"Latin-1", TextEncoding::Latin1, false});
+  const struct {
+    const char* what;
+    std::string piece;
+    std::vector<Form> forms;
+  } kinds[] = {{"elements", "<a/>", every}, {"other nodes", "<!---->", {kForms[1], kForms[6]}}};
+  for (const auto& kind : kinds) {
+    for (const Form& form : kind.forms) {
+      SCOPED_TRACE(std::string(kind.what) + " in " + form.name);
+      const fs::path file = folder_ / "dense.vqa6";
+      // The demo in `form` with `copies` of the piece after "<properties>".
+      const size_t at = demo.find("<properties>") + 12;
+      const std::string piece = Written(Characters(kind.piece), form.encoding);
+      auto padded = [&](size_t copies) {
+        return InForm(demo.substr(0, at), form) + Repeated(piece, copies) +
+               Written(Characters(demo.substr(at)), form.encoding);
+      };
+      WriteBytes(file, padded(kMaxDocumentMarkup - demoMarkup));
+      {
+        tesqa::testing::RecordingFeedback feedback;
+        EXPECT_TRUE(tesqa::ReadExportFile(file));
+        EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+        EXPECT_EQ(Module1::gPlaque.numSlots, 13);
+      }
+      WriteBytes(file, padded(kMaxDocumentMarkup - demoMarkup + 1));
+      Module1::InitGlobals();
+      const Plaque plan = Module1::gPlaque;
+      tesqa::testing::RecordingFeedback feedback;
+      {
+        const CountedAllocations allocations;
+        EXPECT_FALSE(tesqa::ReadExportFile(file));
+        EXPECT_EQ(CountedAllocations::count, 1u) << "more than its bytes were held";
+      }
+      EXPECT_EQ(feedback.messages,
+                std::vector<std::string>{"\"dense.vqa6\" is not opened: " + kTooMuchMarkup});
+      EXPECT_EQ(Module1::gPlaque, plan);
+    }
+  }
+  // Attributes, in a physics file.
+  const Padded attributed{"attributes", "Physics.xml", DemoPhysicsXml(), "<TesPhysics>", true};
+  const fs::path file = folder_ / "Physics.xml";
+  WriteBytes(file, InForm(PaddedTo(attributed, kMaxDocumentMarkup + 1), kForms[2]));
+  tesqa::testing::RecordingFeedback feedback;
+  EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(file));
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"\"Physics.xml\" is not opened: " + kTooMuchMarkup});
+}
+
+// A message names the line of the fault in every encoding, as in UTF-8: the
+// parser's places lie in the UTF-8 it reads, not in the file's bytes.
+TEST_F(DocumentCostRoad, AMessageNamesTheSameLineInEveryEncoding) {
+  std::vector<Form> forms(std::begin(kForms), std::end(kForms));
+  forms.push_back({"Latin-1", TextEncoding::Latin1, false});
+  std::string far = DemoExportXml();
+  far.replace(far.find("<qaCoord_X>7<"), 13, "<qaCoord_X>1e308<");
+  std::string broken = DemoExportXml();
+  broken.replace(broken.find("</seed.3>"), 9, "</seed.4>");
+  const struct {
+    const char* what;
+    std::string document;
+  } cases[] = {{"a value the reader refuses", far}, {"a document that does not parse", broken}};
+  for (const auto& k : cases) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(k.what) + " in " + form.name);
+      // Characters of every length ahead, in lines ended every way.
+      const std::string ahead = form.encoding == TextEncoding::Latin1
+                                    ? "\r\n<!-- \u00E9\u00FF -->\r<!-- \u00B5 -->\n"
+                                    : "\r\n<!-- \u00E9\u20AC\U0001D11E -->\r<!-- \u00B5 -->\n";
+      const std::string document = Inserted(k.document, "<properties>", ahead);
+      const fs::path file = folder_ / "damaged.vqa6";
+      WriteBytes(file, document);
+      std::vector<std::string> inUtf8;
+      {
+        tesqa::testing::RecordingFeedback feedback;
+        EXPECT_FALSE(tesqa::ReadExportFile(file));
+        inUtf8 = feedback.messages;
+      }
+      ASSERT_EQ(inUtf8.size(), 1u);
+      ASSERT_NE(inUtf8[0].find(", line "), std::string::npos) << inUtf8[0];
+      WriteBytes(file, InForm(document, form));
+      tesqa::testing::RecordingFeedback feedback;
+      EXPECT_FALSE(tesqa::ReadExportFile(file));
+      EXPECT_EQ(feedback.messages, inUtf8);
+    }
+  }
+}
+
 // Far too much markup at the head of a large file is refused before the rest of
 // the file is read.
 TEST_F(DocumentCostRoad, FarTooMuchMarkupIsRefusedBeforeTheRestIsRead) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoExportXml();
+  const size_t at = demo.find("<properties>") + 12;
   const fs::path file = folder_ / "dense.vqa6";
-  WriteBytes(file, Inserted(DemoExportXml(), "<properties>",
-                            Repeated("<a/>", kMaxDocumentMarkup) + std::string(60'000'000, ' ')));
-  tesqa::testing::RecordingFeedback feedback;
-  const double before = PeakResidentMBFromNow();
-  EXPECT_FALSE(tesqa::ReadExportFile(file));
-  EXPECT_EQ(feedback.messages,
-            std::vector<std::string>{"\"dense.vqa6\" is not opened: " + kTooMuchMarkup});
-  // The file is 62 MB; its markup passes the bound within its first 2.
-  EXPECT_LT(PeakResidentMB() - before, 20.0);
+  for (const Form& form : {Form{"UTF-8", TextEncoding::Utf8, false}, kForms[1], kForms[6]}) {
+    SCOPED_TRACE(form.name);
+    // Some 62 MB, whose markup passes the bound within its first 2 MB in UTF-8,
+    // 4 in UTF-16 and 8 in UTF-32.
+    const size_t unit = Written(U" ", form.encoding).size();
+    WriteInForm(file, form, demo.substr(0, at) + Repeated("<a/>", kMaxDocumentMarkup),
+                std::string(1000, ' '), (62'000'000 / unit - 2'000'000) / 1000, demo.substr(at));
+    tesqa::testing::RecordingFeedback feedback;
+    const double before = PeakResidentMBFromNow();
+    EXPECT_FALSE(tesqa::ReadExportFile(file));
+    EXPECT_EQ(feedback.messages,
+              std::vector<std::string>{"\"dense.vqa6\" is not opened: " + kTooMuchMarkup});
+    EXPECT_LT(PeakResidentMB() - before, 20.0);
+  }
 }
 
 // The bound stands far above what the planning product writes: a plan of the
@@ -539,6 +856,43 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
     EXPECT_TRUE(tesqa::ReadExportFile(file));
     EXPECT_EQ(feedback.messages, std::vector<std::string>{});
     // The file alone is 60 MB.
+    EXPECT_LT(ResidentMB() - before, 20.0);
+  }
+}
+
+// A document of the largest size in UTF-16 is converted by the parser into a
+// second buffer, a text of three-byte characters into half as much again:
+// still within the budget of any document, and given back once another takes
+// its place.
+TEST_F(DocumentCostRoad, ALargeDocumentInUtf16StaysWithinItsBudget) {
+  if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
+  const std::string demo = DemoExportXml();
+  const size_t at = demo.find("<properties>") + 12;
+  const fs::path file = folder_ / "large.vqa6";
+  const fs::path small = folder_ / "small.vqa6";
+  WriteBytes(small, demo);
+  const struct {
+    const char* what;
+    const char* open;
+    const char* character;
+    const char* close;
+  } cases[] = {
+      {"a comment", "<!--", "c", "-->"},
+      {"a text of three-byte characters", "<note>", "\u20AC", "</note>"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    // Two bytes each, up to the largest size.
+    const size_t characters = (tesqa::kMaxDocumentBytes - 2 * demo.size() - 64) / 2;
+    WriteInForm(file, kForms[1], demo.substr(0, at) + k.open, Repeated(k.character, 1000),
+                characters / 1000, k.close + demo.substr(at));
+    ASSERT_LE(fs::file_size(file), tesqa::kMaxDocumentBytes);
+    tesqa::testing::RecordingFeedback feedback;
+    const double before = PeakResidentMBFromNow();
+    EXPECT_TRUE(tesqa::ReadExportFile(file));
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+    EXPECT_LT(PeakResidentMB() - before, 300.0);
+    EXPECT_TRUE(tesqa::ReadExportFile(small));
     EXPECT_LT(ResidentMB() - before, 20.0);
   }
 }

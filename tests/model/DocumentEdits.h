@@ -10,7 +10,7 @@
 
 #include "app/DocumentFixture.h"
 #include "model/Physics.h"
-#include "model/XmlHelpers.h"
+#include "support/ParsedDocument.h"
 
 namespace tesqa::testing {
 
@@ -37,9 +37,7 @@ inline size_t LineOf(const std::string& doc, const std::string& tag) {
 inline Physics DemoPhysics() {
   Physics demo;
   demo.Init();
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(DemoPhysicsXml().c_str(), Module1::kXmlParseOptions));
-  EXPECT_TRUE(demo.ReadXML(doc));
+  EXPECT_TRUE(demo.ReadXML(ParsedText(DemoPhysicsXml())));
   return demo;
 }
 

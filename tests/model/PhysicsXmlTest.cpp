@@ -11,6 +11,7 @@
 #include "model/Physics.h"
 #include "model/PhysicsSamples.h"
 #include "model/XmlHelpers.h"
+#include "support/ParsedDocument.h"
 #include "support/RecordingFeedback.h"
 #include "support/SourceTree.h"
 
@@ -44,10 +45,7 @@ const std::string kFullHdr =
     "<tissueFactor>1.02</tissueFactor><activity2Sk>1.270</activity2Sk>";
 
 pugi::xml_document Parse(const std::string& text) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_string(text.c_str(), Module1::kXmlParseOptions);
-  EXPECT_TRUE(result) << result.description();
-  return doc;
+  return tesqa::testing::ParsedText(text);
 }
 
 using tesqa::testing::SampleCurve;

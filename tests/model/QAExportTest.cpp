@@ -14,6 +14,7 @@
 #include "model/Module1.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlHelpers.h"
+#include "support/ParsedDocument.h"
 #include "support/RecordPrinters.h"
 #include "support/SourceTree.h"
 
@@ -22,9 +23,7 @@ using tesqa::DateTime;
 namespace {
 
 pugi::xml_document Parse(const std::string& text) {
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(text.c_str(), Module1::kXmlParseOptions)) << text;
-  return doc;
+  return tesqa::testing::ParsedText(text);
 }
 
 std::string Element(const std::string& name, const std::string& text) {
@@ -61,10 +60,7 @@ std::string Calibrated(int number, const std::string& id, const std::string& str
 
 // The demo case shipped in samples/; an empty document when it is not found.
 pugi::xml_document DemoExportDocument() {
-  pugi::xml_document doc;
-  const std::filesystem::path file = tesqa::testing::Samples() / "Demo-COMS16.vqa6";
-  EXPECT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
-  return doc;
+  return tesqa::testing::ParsedFile(tesqa::testing::Samples() / "Demo-COMS16.vqa6");
 }
 
 std::string Export(const std::string& properties) {

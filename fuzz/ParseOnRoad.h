@@ -1,0 +1,50 @@
+#pragma once
+
+// The program's road from bytes to a tree, for the XML fuzz targets. Beyond
+// crashes it checks what the markup count promises in whichever encoding the
+// bytes are written: a document refused, before or by the parse, leaves no tree,
+// and one parsed holds no more elements, CDATA sections and attributes than the
+// count of its markup.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "model/Errors.h"
+#include "model/XmlDocument.h"
+
+namespace tesqa::fuzz {
+
+// The elements, CDATA sections and attributes of `doc`.
+inline size_t Built(const pugi::xml_document& doc) {
+  struct Counter : pugi::xml_tree_walker {
+    size_t built = 0;
+    bool for_each(pugi::xml_node& node) override {
+      if (node.type() == pugi::node_element || node.type() == pugi::node_cdata) ++built;
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++built;
+      return true;
+    }
+  } counter;
+  pugi::xml_node root = doc;
+  root.traverse(counter);
+  return counter.built;
+}
+
+// Parses `data` as the program does into `doc`; false when it is refused.
+inline bool ParsedOnRoad(const uint8_t* data, size_t size, pugi::xml_document& doc) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    Module1::ParseDocument(bytes, doc);
+  } catch (const tesqa::Error&) {
+    if (doc.first_child()) std::abort();
+    return false;
+  }
+  Module1::DocumentMarkupCount markup;
+  if (Built(doc) > markup.Count(bytes, true)) std::abort();
+  return true;
+}
+
+}  // namespace tesqa::fuzz
