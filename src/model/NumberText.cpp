@@ -12,11 +12,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Blank, tab and the line breaks of a pretty-printed file.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Number of fractional binary digits of a finite non-zero value: its exact
 // decimal expansion has exactly as many fractional decimal digits.
 int FractionalBits(double v) {
@@ -87,8 +82,7 @@ int64_t DecimalOrder(std::string_view number) {
 // "inf" or "nan" in any case after blanks and a sign: the words for values that
 // are not finite.
 bool NamesNonFinite(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
+  size_t i = LeadingBlanks(text);
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   if (text.size() - i < 3) return false;
   std::string word(text.substr(i, 3));
@@ -112,8 +106,7 @@ struct NumberScan {
 
 NumberScan ScanNumber(std::string_view text) {
   NumberScan scan;
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
+  size_t i = LeadingBlanks(text);
   scan.start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
@@ -182,14 +175,6 @@ bool CanBeginWholeNumber(std::string_view text) {
   if (scan.reach == text.size()) return true;
   // Blanks may follow a complete number only.
   return scan.end != 0 && scan.reach == scan.end && IsBlank(text.substr(scan.end));
-}
-
-bool IsBlank(std::string_view text) {
-  return LeadingBlanks(text) == text.size();
-}
-
-size_t LeadingBlanks(std::string_view text) {
-  return static_cast<size_t>(std::ranges::find_if_not(text, IsSpace) - text.begin());
 }
 
 std::optional<int64_t> ReadCount(std::string_view text) {

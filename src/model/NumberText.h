@@ -5,15 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace tesqa {
+// The blanks around a number are Blanks.h's.
+#include "model/Blanks.h"
 
-// True when `text` holds nothing but blanks, tabs and line breaks (or nothing):
-// what the files' layout puts between values, never a value itself.
-bool IsBlank(std::string_view text);
-// How many of `text`'s first bytes are blanks as IsBlank takes them.
-size_t LeadingBlanks(std::string_view text);
-// The bytes IsBlank takes for blanks, for a scan that finds their end itself.
-inline constexpr char kBlankBytes[] = " \t\n\r\v\f";
+namespace tesqa {
 
 // The grammar of a number, one for the files and the fields: optional sign,
 // digits with an optional fraction (at least one digit), optional exponent,
@@ -24,7 +19,7 @@ inline constexpr char kBlankBytes[] = " \t\n\r\v\f";
 // would read "1e999" as infinity). Fields and cells: ReadTypedNumber for what
 // the user committed, CanBeginWholeNumber for what a key would leave.
 
-// The number at the start of a text, after any whitespace (line breaks too, so a
+// The number at the start of a text, after any blanks (line breaks too, so a
 // pretty-printed file reads as a compact one), whatever it is: no number gives 0,
 // and one too large gives infinity.
 double ReadLeadingNumber(std::string_view text);

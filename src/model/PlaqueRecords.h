@@ -38,8 +38,8 @@ class Seed {
 
   void Init();
   void Dispose();
-  // The identifier without the blanks and line breaks around it, as a
-  // pretty-printed export writes it.
+  // The identifier without the blanks around it (Blanks.h), as a pretty-printed
+  // export writes it.
   std::string_view SourceName() const;
   // The one rule for a slot that holds no source: its identifier is "" or "empty"
   // (any case), blanks around it ignored. Every other test of a slot asks this one.

@@ -52,6 +52,7 @@ TEST(NumberText, ReadLeadingNumber) {
       {"\n    59.4\n  ", 59.4},
       {"\r\n\t-0.5", -0.5},
       {"\v\f3", 3.0},
+      {"\xC2\xA0\xE3\x80\x80-3.10", -3.10},
       {"\n\n", 0.0},
   };
   for (const Case& k : cases) {
@@ -224,6 +225,9 @@ TEST(NumberText, ReadTypedNumber) {
       {"10000", 10000.0},
       {" -1e4 ", -10000.0},
       {"\t0.965\n", 0.965},
+      {"\xC2\xA0"
+       "0.965\xE2\x80\xAF",
+       0.965},
       {"1e-300", 1e-300},
       {"-.5", -0.5},
       {"5.", 5.0},
@@ -328,6 +332,9 @@ TEST(NumberText, ReadCount) {
       {"-0", 0},
       {"", 0},
       {" \t", 0},
+      {"\xC2\xA0"
+       "6\xE3\x80\x80",
+       6},
       {"1e300", std::numeric_limits<int64_t>::max()},
       {"-1", std::nullopt},
       {"5.5", std::nullopt},

@@ -441,7 +441,7 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"qaCoord_X\" of \"QACheckPoint\": \"1e999\" is not a finite number"},
       {Header("1") + kCheckPoint +
            "<seed.1><srceCenter_Y>\n  -1e999\n</srceCenter_Y><srceID>6711</srceID></seed.1>",
-       "\"srceCenter_Y\" of \"seed.1\": \"\n  -1e999\n\" is not a finite number"},
+       "\"srceCenter_Y\" of \"seed.1\": \"-1e999\" is not a finite number"},
       {Header("1") + kCheckPoint + "<seed.1><dkdStrength>" + std::string(100000, '7') +
            "</dkdStrength></seed.1>",
        "\"dkdStrength\" of \"seed.1\": \"" + std::string(60, '7') + "...\" is not a finite number"},
