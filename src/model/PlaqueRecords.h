@@ -74,7 +74,8 @@ class Plaque {
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
   // tesqa::FormatError (a document without "properties", which is no export; a
-  // date that does not parse; a seed that holds a source (HoldsSource) without a
+  // date that does not parse; a text that is not one number
+  // (tesqa::ReadFileNumber); a seed that holds a source (HoldsSource) without a
   // calibration date; more than kMaxSlots seed slots; an element the reader reads
   // given twice under one parent, names compared without regard to case; an
   // element inside a value) neither the plaque nor the check point has changed.

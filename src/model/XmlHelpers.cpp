@@ -1,6 +1,7 @@
 #include "model/XmlHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -25,9 +26,12 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
 }
 
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
-  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) +
-                                  "\" is not a finite number"),
+  const std::optional<double> number = tesqa::ReadFileNumber(text);
+  if (number && std::isfinite(*number)) return *number;
+  const char* fault = number || tesqa::NamesNonFinite(text)
+                          ? "is not a finite number"
+                          : "is not a number (write one number, with \".\" for a decimal point)";
+  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " + fault),
                node);
 }
 

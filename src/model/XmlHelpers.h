@@ -36,8 +36,9 @@ std::string ValueTextOf(pugi::xml_node element, What&& what);
 // reader refuses an empty value or reads it as 0 or "". Refused as ValueTextOf.
 template <typename What>
 std::optional<std::string> ValueOf(pugi::xml_node element, What&& what);
-// `text` by the number rule; one that is not finite is a tesqa::FormatError
-// "<what>: "<text>" is not a finite number" at the place of `node`.
+// The number `text` holds (tesqa::ReadFileNumber): a text that is no number is a
+// tesqa::FormatError "<what>: "<text>" is not a number (...)", and one that is
+// not finite "<what>: "<text>" is not a finite number", at the place of `node`.
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
 // As FiniteNumberAt, and a number more than `bound` either side of 0 is a
 // tesqa::FormatError "<what>: "<text>" is out of range ...".

@@ -91,7 +91,9 @@ TEST(Blanks, EveryWhiteSpaceCharacterIsABlankAndNothingElse) {
   for (const std::string& other : kNoBlanks) {
     SCOPED_TRACE(testing::PrintToString(other));
     EXPECT_FALSE(tesqa::IsBlank(other));
-    if (other.front() != '\0') EXPECT_FALSE(IsBlankInBuffer(" " + other));
+    if (other.front() != '\0') {
+      EXPECT_FALSE(IsBlankInBuffer(" " + other));
+    }
     const std::string text = " " + other + "\xC2\xA0";
     EXPECT_EQ(tesqa::LeadingBlanks(text), 1u);
     EXPECT_EQ(tesqa::TrailingBlanks(text), 2u);

@@ -100,13 +100,6 @@ std::string Placeholder(int index) {
 
 class OneValueOneElement : public tesqa::testing::CaseOnRoad {};
 
-struct Refused {
-  Kind kind;
-  const char* what;
-  Damaged damaged;
-  std::string message;
-};
-
 }  // namespace
 
 TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
@@ -221,11 +214,7 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
        Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
        "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
   };
-  for (const Refused& k : cases) {
-    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
-    SCOPED_TRACE(what);
-    ExpectRefused(k.kind, k.damaged.text, k.message, k.damaged.line, what);
-  }
+  for (const Refused& k : cases) ExpectRefused(k);
 }
 
 // Elements the readers do not read may stand twice; comments, CDATA sections and
@@ -235,15 +224,9 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
   const std::string planning = Intact(Kind::Planning);
   const std::string own = Intact(Kind::Own);
   const std::string qa = Intact(Kind::Export);
-  struct Case {
-    Kind kind;
-    const char* what;
-    std::string text;
-    std::string intact;  // the same file without what the case adds
-  };
   const std::string noCurves = WithAnisotropy(planning, false, "0", "");
   const std::string ownNoCurves = WithAnisotropy(own, true, "0", "");
-  const Case cases[] = {
+  const ReadsAsIntact cases[] = {
       {Kind::Planning, "the version twice", Twice(planning, {{}, "versionInfo"}, "7").text,
        planning},
       {Kind::Planning, "a curve 1 twice under the line section",
@@ -297,13 +280,7 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
       {Kind::Export, "a date broken by a processing instruction",
        Inside(qa, {{"seed.9"}, "srceCalibDate"}, "<?time local?>", 10).text, qa},
   };
-  for (const Case& k : cases) {
-    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
-    SCOPED_TRACE(what);
-    ASSERT_NE(k.text, k.intact);
-    tesqa::testing::ExpectSame(ReadOf(k.kind, k.text, what),
-                               ReadOf(k.kind, k.intact, what + ", intact"), what);
-  }
+  for (const ReadsAsIntact& k : cases) ExpectReadsAsIntact(k);
 
   // The placeholder is read as no curve at all: an isotropic source.
   const Loaded isotropic =

@@ -190,7 +190,6 @@ TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
       {"1", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0), 1, 1},  // beyond the count: not read
       {"-1", SeedAt(1, 0, 1, 0), 0, 0},
       {"", SeedAt(1, 0, 1, 0), 0, 0},
-      {"many", SeedAt(1, 0, 1, 0), 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.count);
@@ -432,6 +431,9 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
       {Header("1001") + kCheckPoint,
        "\"numSeedSlots\" of the header: \"1001\" is more than the 1000 seed slots a plaque may "
        "hold"},
+      {Header("many") + kCheckPoint,
+       "\"numSeedSlots\" of \"header\": \"many\" is not a number (write one number, with \".\" "
+       "for a decimal point)"},
       {Header(longText) + kCheckPoint,
        "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
            "...\" is more than the 1000 seed slots a plaque may hold"},
