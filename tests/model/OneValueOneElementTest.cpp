@@ -4,7 +4,8 @@
 // refused on the road a user opens a file by, naming the element, the file and
 // the line of the second, and nothing loaded changes. A value is all of its
 // element's text; elements the readers do not read, and an empty curve beyond
-// the count, change nothing.
+// the count, change nothing. A value that is only an element is no empty value:
+// read as one, a strength written inside an element of its own gave no dose.
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,19 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
       {Kind::Export, "an element inside a source identifier",
        Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
        "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
+      // A value that is only an element is no empty value.
+      {Kind::Export, "a strength that is only an element",
+       tesqa::testing::WithValue(qa, {{"seed.13"}, "calibStrength"}, "<v>3.10</v>"),
+       "\"calibStrength\" of \"seed.13\" holds the element <v> inside its value"},
+      {Kind::Export, "a source identifier that is only an element",
+       tesqa::testing::WithValue(qa, {{"seed.2"}, "srceID"}, "<id/>"),
+       "\"srceID\" of \"seed.2\" holds the element <id> inside its value"},
+      {Kind::Own, "the line source flag that is only an element",
+       tesqa::testing::WithValue(own, {{"hdr"}, "useLineSrce"}, "<v>1</v>"),
+       "\"useLineSrce\" of \"hdr\" holds the element <v> inside its value"},
+      {Kind::Planning, "a radius that is only an element among blanks",
+       tesqa::testing::WithValue(planning, {{"anisoData", "curveRecord.3"}, "a0"}, " <v>2</v> "),
+       "\"a0\" in \"anisoData/curveRecord.3\" holds the element <v> inside its value"},
   };
   for (const Refused& k : cases) ExpectRefused(k);
 }
