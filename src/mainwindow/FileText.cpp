@@ -9,7 +9,7 @@
 #include <QFontMetrics>
 
 #include "model/BinaryStream.h"
-#include "model/NumberText.h"
+#include "model/Blanks.h"
 
 namespace tesqa::gui {
 

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "model/Blanks.h"
 #include "model/Errors.h"
 
 namespace tesqa {
@@ -96,6 +97,7 @@ std::string BinaryReader::ReadText() {
   ReadBytes(&length, 1, "text length");
   std::string text(length, '\0');
   ReadBytes(reinterpret_cast<unsigned char*>(text.data()), length, "text");
+  if (IsBlank(text)) text.clear();  // as a value of only blanks in the XML readers
   return text;
 }
 

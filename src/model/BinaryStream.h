@@ -43,6 +43,7 @@ class BinaryReader {
   int64_t ReadInt64();
   double ReadDouble();
   bool ReadBoolean();  // any non-zero byte is True
+  // A text of only blanks (Blanks.h) is an empty one, as in the XML readers.
   std::string ReadText();
 
  private:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "model/Blanks.h"
+
 namespace tesqa {
 namespace {
 
@@ -124,10 +126,8 @@ std::string DateTime::ToText() const {
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  const size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  text = WithoutBlanks(text);
+  if (text.empty()) return std::nullopt;
 
   Scanner s(text);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;

@@ -35,7 +35,7 @@ class DateTime {
 
   // Accepts YYYY-MM-DD, optionally followed by ' ' or 'T' and HH:MM, HH:MM:SS or
   // HH:MM:SS with a fraction of 1 to 9 digits, optionally followed by 'Z' or an
-  // offset +HH:MM, +HHMM or +HH (or '-'); whitespace around the text is ignored.
+  // offset +HH:MM, +HHMM or +HH (or '-'); blanks (Blanks.h) around the text are ignored.
   // Without a zone the text is local time. Anything else gives nothing.
   static std::optional<DateTime> Parse(std::string_view text);
 

@@ -12,9 +12,8 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Blank, tab and the line breaks of a pretty-printed file.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Number of fractional binary digits of a finite non-zero value: its exact
@@ -84,22 +83,6 @@ int64_t DecimalOrder(std::string_view number) {
   return exponent + (first < point ? place - 1 : place);
 }
 
-// "inf" or "nan" in any case after blanks and a sign: the words for values that
-// are not finite.
-bool NamesNonFinite(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (text.size() - i < 3) return false;
-  std::string word(text.substr(i, 3));
-  for (char& c : word) c = static_cast<char>(c | 0x20);
-  return word == "inf" || word == "nan";
-}
-
-}  // namespace
-
-namespace {
-
 // How `text` follows the one grammar of a number: blanks, an optional sign,
 // digits with an optional fraction (at least one digit), an optional exponent.
 struct NumberScan {
@@ -112,8 +95,7 @@ struct NumberScan {
 
 NumberScan ScanNumber(std::string_view text) {
   NumberScan scan;
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
+  size_t i = LeadingBlanks(text);
   scan.start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
@@ -137,15 +119,8 @@ NumberScan ScanNumber(std::string_view text) {
   return scan;
 }
 
-// The leading number of `text` and where it ends (0 when there is none).
-struct Leading {
-  double value = 0.0;
-  size_t end = 0;
-};
-
-Leading ReadLeading(std::string_view text) {
-  const NumberScan scan = ScanNumber(text);
-  if (scan.end == 0) return {};
+// The value of the number `scan` found in `text` (one with an end).
+double ValueOf(std::string_view text, const NumberScan& scan) {
   std::string_view number = text.substr(scan.start, scan.end - scan.start);
   const bool negative = number.front() == '-';
   if (number.front() == '+' || negative) number.remove_prefix(1);
@@ -156,40 +131,53 @@ Leading ReadLeading(std::string_view text) {
     // from_chars leaves the value alone on range errors: decide by the size.
     value = DecimalOrder(number) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  return {negative ? -value : value, scan.end};
+  return negative ? -value : value;
 }
-
-}  // namespace
-
-double ReadLeadingNumber(std::string_view text) {
-  return ReadLeading(text).value;
-}
-
-namespace {
 
 // The number that is the whole of `text`, blanks around it aside; nothing when
 // the text holds no number or more than one number.
 std::optional<double> WholeNumber(std::string_view text) {
-  const Leading number = ReadLeading(text);
-  if (number.end == 0 || !IsBlank(text.substr(number.end))) return std::nullopt;
-  return number.value;
+  const NumberScan scan = ScanNumber(text);
+  if (scan.end == 0 || !IsBlank(text.substr(scan.end))) return std::nullopt;
+  return ValueOf(text, scan);
+}
+
+// Whether `rest`, what follows a number, is a unit and blanks, or only blanks.
+bool IsUnit(std::string_view rest) {
+  rest.remove_prefix(LeadingBlanks(rest));
+  if (rest.empty()) return true;
+  if (!IsLetter(rest.front())) return false;
+  const size_t word = FirstBlank(rest);
+  return rest.substr(0, word).find_first_of("0123456789.,") == std::string_view::npos &&
+         IsBlank(rest.substr(word));
 }
 
 }  // namespace
+
+std::optional<double> ReadFileNumber(std::string_view text) {
+  const NumberScan scan = ScanNumber(text);
+  // An exponent begun but not finished ("2e", "1.5e-") is a number cut short,
+  // never a unit.
+  if (scan.end == 0 || scan.reach != scan.end || !IsUnit(text.substr(scan.end))) {
+    return std::nullopt;
+  }
+  return ValueOf(text, scan);
+}
+
+bool NamesNonFinite(std::string_view text) {
+  size_t i = LeadingBlanks(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (text.size() - i < 3) return false;
+  std::string word(text.substr(i, 3));
+  for (char& c : word) c = static_cast<char>(c | 0x20);
+  return word == "inf" || word == "nan";
+}
 
 bool CanBeginWholeNumber(std::string_view text) {
   const NumberScan scan = ScanNumber(text);
   if (scan.reach == text.size()) return true;
   // Blanks may follow a complete number only.
   return scan.end != 0 && scan.reach == scan.end && IsBlank(text.substr(scan.end));
-}
-
-bool IsBlank(std::string_view text) {
-  return LeadingBlanks(text) == text.size();
-}
-
-size_t LeadingBlanks(std::string_view text) {
-  return static_cast<size_t>(std::ranges::find_if_not(text, IsSpace) - text.begin());
 }
 
 std::optional<int64_t> ReadCount(std::string_view text) {
@@ -202,8 +190,8 @@ std::optional<int64_t> ReadCount(std::string_view text) {
 }
 
 std::optional<double> ReadFiniteNumber(std::string_view text) {
-  const double value = ReadLeadingNumber(text);
-  if (!std::isfinite(value) || NamesNonFinite(text)) return std::nullopt;
+  const std::optional<double> value = ReadFileNumber(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 

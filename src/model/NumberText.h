@@ -5,44 +5,46 @@
 #include <string>
 #include <string_view>
 
-namespace tesqa {
+// The blanks around a number are Blanks.h's.
+#include "model/Blanks.h"
 
-// True when `text` holds nothing but blanks, tabs and line breaks (or nothing):
-// what the files' layout puts between values, never a value itself.
-bool IsBlank(std::string_view text);
-// How many of `text`'s first bytes are blanks as IsBlank takes them.
-size_t LeadingBlanks(std::string_view text);
-// The bytes IsBlank takes for blanks, for a scan that finds their end itself.
-inline constexpr char kBlankBytes[] = " \t\n\r\v\f";
+namespace tesqa {
 
 // The grammar of a number, one for the files and the fields: optional sign,
 // digits with an optional fraction (at least one digit), optional exponent,
-// independent of the locale.
+// independent of the locale, with blanks (Blanks.h) around it.
 //
 // Files: ReadFiniteNumber, or ReadBoundedNumber for a value with a bound (a
-// value that is not finite is refused, never used; ReadLeadingNumber alone
-// would read "1e999" as infinity). Fields and cells: ReadTypedNumber for what
-// the user committed, CanBeginWholeNumber for what a key would leave.
+// value that is not finite is refused, never used). Fields and cells:
+// ReadTypedNumber for what the user committed, CanBeginWholeNumber for what a key
+// would leave.
 
-// The number at the start of a text, after any whitespace (line breaks too, so a
-// pretty-printed file reads as a compact one), whatever it is: no number gives 0,
-// and one too large gives infinity.
-double ReadLeadingNumber(std::string_view text);
+// A number as a file holds it: the whole text is one number, optionally followed
+// by a unit (blanks or none, then a word that begins with a letter and holds no
+// digit, "." or ","), blanks around it ("12.5 mm", "3.10U", "\n  59.4\n").
+// Nothing for any other text ("3,10", "86,028", "7.0.0", "100-2", "0x10", "1e",
+// "abc", "1.#INF", ""): read by its leading part it would silently be another
+// number. A number too large gives infinity, which a file's value never is
+// (ReadFiniteNumber).
+std::optional<double> ReadFileNumber(std::string_view text);
+
+// Whether `text` names a value that is not finite ("inf", "-Infinity", "NaN")
+// after its blanks and a sign.
+bool NamesNonFinite(std::string_view text);
 
 // A count as a file holds it: the whole text, blanks around it aside, is one
-// number as ReadLeadingNumber reads it, without a fraction and not negative ("6",
+// number without a fraction and not negative, and without a unit ("6",
 // "+6", "6.0"; huge ones saturate). A blank text is 0, as an empty element is.
 // Nothing for anything else ("-1", "5.5", "six", "6 curves").
 std::optional<int64_t> ReadCount(std::string_view text);
 
-// The leading number of a text a file holds, or nothing when that number is
-// infinite (1e999, a hundred thousand digits) or the text names one that is not
-// finite ("inf", "NaN"): such a value is refused, never used.
+// The number of a text a file holds (ReadFileNumber), or nothing when there is
+// none or it is not finite (1e999, a hundred thousand digits): such a value is
+// refused, never used.
 std::optional<double> ReadFiniteNumber(std::string_view text);
 
 // As ReadFiniteNumber, and nothing too when the number lies more than `bound`
-// either side of 0 (the bounds of NumberBounds.h): the files' rule, the leading
-// number of the text.
+// either side of 0 (the bounds of NumberBounds.h).
 std::optional<double> ReadBoundedNumber(std::string_view text, double bound);
 
 // A number the user typed or pasted into a field or cell, as it is committed:

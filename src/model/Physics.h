@@ -68,15 +68,17 @@ class Physics {
   // OutOfBoundsError for a point list shorter than its count, FormatError for a
   // count that is no count (negative, a fraction, a word), that lies beyond its
   // bound or that disagrees with the curves or points held, an empty item inside
-  // a point list, a number beyond its bound (BoundedFields.h), an anisotropy
+  // a point list, a text that is not one number (tesqa::ReadFileNumber), a
+  // number beyond its bound (BoundedFields.h), an anisotropy
   // curve that is promised but missing or holds no points, a curve beyond the
   // count that holds points, curves holding more than kMaxTotalPoints together,
   // an element the reader reads given twice under one parent (names compared
   // without regard to case) or an element inside a value; IOError for a binary
   // record that ends too early. A count missing or empty reads as 0; a curve
   // beyond the count that holds no points is read as no curve, whatever its
-  // other children say. In the XML readers a value of only blanks is an empty
-  // one: refused where an empty one is, 0 or "" elsewhere.
+  // other children say. In the XML readers a value of only blanks (Blanks.h) is
+  // an empty one: refused where an empty one is, 0 or "" elsewhere; so is a text
+  // of only blanks in the binary record.
 
   // Either physics XML, by its root element: the planning product's
   // ("Tesphysics") or the program's own ("TesQA"), names compared without regard

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Blanks.h"
 #include "model/BoundedFields.h"
 #include "model/CurveRecord.h"
 #include "model/Errors.h"

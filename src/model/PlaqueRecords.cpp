@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "model/NumberText.h"
+#include "model/Blanks.h"
 #include "model/TextCompare.h"
 
 void Seed::Init() {
@@ -25,10 +25,7 @@ void Seed::Dispose() {
 }
 
 std::string_view Seed::SourceName() const {
-  std::string_view id = srceID;
-  id.remove_prefix(tesqa::LeadingBlanks(id));
-  while (!id.empty() && tesqa::IsBlank(id.substr(id.size() - 1))) id.remove_suffix(1);
-  return id;
+  return tesqa::WithoutBlanks(srceID);
 }
 
 bool Seed::NamesSource() const {

@@ -38,8 +38,8 @@ class Seed {
 
   void Init();
   void Dispose();
-  // The identifier without the blanks and line breaks around it, as a
-  // pretty-printed export writes it.
+  // The identifier without the blanks around it (Blanks.h), as a pretty-printed
+  // export writes it.
   std::string_view SourceName() const;
   // The one rule for a slot that holds no source: its identifier is "" or "empty"
   // (any case), blanks around it ignored. Every other test of a slot asks this one.
@@ -74,7 +74,8 @@ class Plaque {
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
   // tesqa::FormatError (a document without "properties", which is no export; a
-  // date that does not parse; a seed that holds a source (HoldsSource) without a
+  // date that does not parse; a text that is not one number
+  // (tesqa::ReadFileNumber); a seed that holds a source (HoldsSource) without a
   // calibration date; more than kMaxSlots seed slots; an element the reader reads
   // given twice under one parent, names compared without regard to case; an
   // element inside a value) neither the plaque nor the check point has changed.

@@ -173,8 +173,9 @@ class Children {
 // or holds only blanks (ValueOf); an empty number reads as 0 and an empty text as
 // "".
 //
-// The child's text by the number rule; a number that is not finite is a
-// tesqa::FormatError that names the element.
+// The number the child's text holds (tesqa::ReadFileNumber); a text that is not
+// one number, or a number that is not finite, is a tesqa::FormatError that names
+// the element.
 template <const auto& kNames>
 double FindValueAtNodeName(const Children<kNames>& children,
                            std::type_identity_t<ChildName<kNames>> name) {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/NumberText.h"
+#include "model/Blanks.h"
 #include "model/XmlHelpers.h"
 
 namespace Module1 {
@@ -694,7 +694,7 @@ bool HoldsAnElement(pugi::xml_node node) {
 // A text of blanks only, tested without a pass to find its end first: padding
 // may be most of a large document.
 bool IsBlankText(const char* text) {
-  return text[std::strspn(text, tesqa::kBlankBytes)] == '\0';
+  return tesqa::IsBlankCString(text);
 }
 
 }  // namespace

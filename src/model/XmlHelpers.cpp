@@ -1,10 +1,16 @@
 #include "model/XmlHelpers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/BinaryStream.h"
+#include "model/Blanks.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
@@ -20,18 +26,101 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
 }
 
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
-  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) +
-                                  "\" is not a finite number"),
+  const std::optional<double> number = tesqa::ReadFileNumber(text);
+  if (number && std::isfinite(*number)) return *number;
+  const char* fault = number || tesqa::NamesNonFinite(text)
+                          ? "is not a finite number"
+                          : "is not a number (write one number, with \".\" for a decimal point)";
+  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " + fault),
                node);
 }
 
+namespace {
+
+// The code point of the UTF-8 character that `text` (not empty) begins with, and
+// its size; 0 when its first byte begins none.
+size_t DecodeUtf8(std::string_view text, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  size_t size = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < size) return 0;
+  for (size_t i = 1; i < size; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return size;
+}
+
+// The characters a text shows nothing of, or nothing that tells them from a
+// blank, besides the blanks and the control characters: Unicode's default
+// ignorable ones (the zero-width space and joiners, the byte order mark, the
+// soft hyphen, the marks that turn the direction of a text).
+constexpr std::pair<char32_t, char32_t> kIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool ShowsNothing(char32_t code, std::string_view bytes, bool spaces) {
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+  if (tesqa::IsBlank(bytes)) return code != U' ' || spaces;
+  return std::any_of(std::begin(kIgnorable), std::end(kIgnorable), [code](const auto& range) {
+    return code >= range.first && code <= range.second;
+  });
+}
+
+// `text` with every character that shows nothing written as <U+XXXX>, and the
+// blanks too when `spaces`.
+std::string Visible(std::string_view text, bool spaces) {
+  std::string shown;
+  shown.reserve(text.size());
+  while (!text.empty()) {
+    char32_t code = 0;
+    const size_t size = DecodeUtf8(text, code);
+    if (size == 0) {  // a byte that is no character is left as it is
+      shown += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::string_view bytes = text.substr(0, size);
+    if (ShowsNothing(code, bytes, spaces)) {
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "<U+%04X>", static_cast<unsigned>(code));
+      shown += buffer;
+    } else {
+      shown += bytes;
+    }
+    text.remove_prefix(size);
+  }
+  return shown;
+}
+
+}  // namespace
+
 std::string ShownFileText(std::string_view text) {
   constexpr size_t kShown = 60;
-  if (text.size() <= kShown) return std::string(text);
-  size_t cut = kShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  // The blanks around a value are none of it; a text of only blanks shows them all.
+  std::string_view value = tesqa::WithoutBlanks(text);
+  const bool blank = value.empty();
+  if (blank) value = text;
+  const std::string_view kept = tesqa::TruncateUtf8(value, kShown);
+  return Visible(kept, blank) + (kept.size() < value.size() ? "..." : "");
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

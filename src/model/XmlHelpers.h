@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "model/Blanks.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
@@ -35,8 +36,9 @@ std::string ValueTextOf(pugi::xml_node element, What&& what);
 // reader refuses an empty value or reads it as 0 or "". Refused as ValueTextOf.
 template <typename What>
 std::optional<std::string> ValueOf(pugi::xml_node element, What&& what);
-// `text` by the number rule; one that is not finite is a tesqa::FormatError
-// "<what>: "<text>" is not a finite number" at the place of `node`.
+// The number `text` holds (tesqa::ReadFileNumber): a text that is no number is a
+// tesqa::FormatError "<what>: "<text>" is not a number (...)", and one that is
+// not finite "<what>: "<text>" is not a finite number", at the place of `node`.
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
 // As FiniteNumberAt, and a number more than `bound` either side of 0 is a
 // tesqa::FormatError "<what>: "<text>" is out of range ...".
@@ -54,8 +56,11 @@ double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, 
   if (const std::optional<double> value = tesqa::ReadBoundedNumber(text, bound)) return *value;
   return BoundedNumberAt(text, what(), node, bound);
 }
-// A text from a file as a message shows it: long texts are cut at a UTF-8
-// boundary, so that a damaged file cannot flood the message box.
+// A text from a file as a message shows it: without the blanks around it, every
+// character that shows nothing (a control character, a blank other than " ", a
+// zero-width one) written as <U+XXXX>, so that no message quotes what looks
+// empty or like another text; a text of only blanks shows them all. Long texts
+// are cut at a UTF-8 boundary, so that a damaged file cannot flood the message box.
 std::string ShownFileText(std::string_view text);
 // Appends <name>value</name> as the last child of `parent`; nothing when either
 // the document or the parent is null.

@@ -202,7 +202,7 @@ TEST_F(BoundedInput, AFieldShowsItsValueWhole) {
     EXPECT_LT(QFontMetrics(c.field->font()).horizontalAdvance(text), c.field->width() - 4)
         << name << " \"" << text.toStdString() << "\"";
     // And reads as the value, rounded to what the field has room for.
-    const double read = tesqa::ReadLeadingNumber(text.toStdString());
+    const double read = tesqa::ReadTypedNumber(text.toStdString(), 1e300).value_or(NAN);
     EXPECT_NEAR(read, c.value, std::fabs(c.value) * 0.01) << name << " \"" << text.toStdString();
   }
 }
@@ -240,7 +240,7 @@ TEST_F(BoundedInput, FarDosesAndTheRatioAreShownWhole) {
       EXPECT_LT(QFontMetrics(c.field->font()).horizontalAdvance(text), c.field->width() - 4)
           << name << " \"" << text.toStdString() << "\"";
       // Reads as the value to the field's last digit.
-      const double read = tesqa::ReadLeadingNumber(text.toStdString());
+      const double read = tesqa::ReadTypedNumber(text.toStdString(), 1e300).value_or(NAN);
       EXPECT_NEAR(read, c.value, std::max(std::fabs(c.value) * 0.01, 1e-4))
           << name << " \"" << text.toStdString();
     }

@@ -190,6 +190,34 @@ class CaseOnRoad : public DocumentTest {
     ExpectSame(Loaded::Now(), loaded_, what);
   }
 
+  // A damaged document of `kind` that must be refused with `message`.
+  struct Refused {
+    Kind kind;
+    const char* what;
+    Damaged damaged;
+    std::string message;
+  };
+  void ExpectRefused(const Refused& k) {
+    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
+    SCOPED_TRACE(what);
+    ExpectRefused(k.kind, k.damaged.text, k.message, k.damaged.line, what);
+  }
+
+  // A document of `kind` that must read as `intact`, the same file without what
+  // the case adds.
+  struct ReadsAsIntact {
+    Kind kind;
+    const char* what;
+    std::string text;
+    std::string intact;
+  };
+  void ExpectReadsAsIntact(const ReadsAsIntact& k) {
+    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
+    SCOPED_TRACE(what);
+    ASSERT_NE(k.text, k.intact);
+    ExpectSame(ReadOf(k.kind, k.text, what), ReadOf(k.kind, k.intact, what + ", intact"), what);
+  }
+
   Loaded loaded_;
 };
 

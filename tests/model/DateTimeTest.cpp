@@ -70,6 +70,9 @@ TEST_F(ZoneTest, Parse) {
       // Other writers' forms: surrounding whitespace, compact and hour-only offsets.
       {"  2026-01-10 08:30\n", DateTime::FromLocal(2026, 1, 10, 8, 30)},
       {"\n\t2026-01-10T08:30:15Z  ", DateTime::FromUtc(2026, 1, 10, 8, 30, 15)},
+      {"\xC2\xA0"
+       "2026-01-10 08:30\xE3\x80\x80",
+       DateTime::FromLocal(2026, 1, 10, 8, 30)},
       {"2026-01-10T08:30:15+0100", DateTime::FromUtc(2026, 1, 10, 7, 30, 15)},
       {"2026-01-10T08:30:15+01", DateTime::FromUtc(2026, 1, 10, 7, 30, 15)},
       {"2026-01-10 08:30-0330", DateTime::FromUtc(2026, 1, 10, 12, 0)},

@@ -29,9 +29,22 @@ using tesqa::testing::Place;
 using tesqa::testing::Replaced;
 using tesqa::testing::WithValue;
 
-// The forms of a value with nothing in it: empty first, then blank ones.
+// The forms of a value with nothing in it: empty first, then blank ones. A line
+// break the parser does not make a line feed of ("&#13;") is a blank as every
+// other, and so are the spaces of Unicode.
 const std::vector<std::string> kNothing = {
-    "", " ", "\n\t  \n  ", "<!-- nothing -->", " <![CDATA[ ]]>\n",
+    "",
+    " ",
+    "\n\t  \n  ",
+    "<!-- nothing -->",
+    " <![CDATA[ ]]>\n",
+    "\r\n",
+    "&#13;",
+    "&#13;&#10;  ",
+    "\v",
+    "\f",
+    "\xC2\xA0",
+    "\xE2\x80\x89\xE2\x80\xA8\xE3\x80\x80",
 };
 
 // `doc` with every element of `places` holding `value`; the line is that of the
@@ -99,6 +112,14 @@ TEST_F(EmptyValue, ABlankValueIsRefusedAsAnEmptyOne) {
       ExpectRefused(k.kind, damaged.text, k.message, damaged.line, what);
     }
   }
+
+  // A file of another system's line ends, its line source flag left blank.
+  std::string crlf = Holding(Intact(Kind::Own), {{{"hdr"}, "useLineSrce"}}, "\n    ").text;
+  for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+    crlf.insert(at, "\r");
+  }
+  ExpectRefused(Kind::Own, crlf, "element \"useLineSrce\" is missing or empty in \"hdr\"",
+                tesqa::testing::LineOf(crlf, "useLineSrce"), "a file of CR LF line ends");
 }
 
 TEST_F(EmptyValue, ABlankValueReadsAsAnEmptyOne) {

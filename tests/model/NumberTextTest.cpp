@@ -15,34 +15,30 @@
 #include "model/NumberText.h"
 
 using tesqa::FormatPattern;
-using tesqa::ReadLeadingNumber;
 using tesqa::ToInteger;
 
-TEST(NumberText, ReadLeadingNumber) {
+// A number in a file is one number, with blanks around it and at most a unit
+// after it; read by its leading part, a typo would silently be another number.
+TEST(NumberText, ReadFileNumber) {
+  const std::string nbsp = "\xC2\xA0";
+  const std::string ideographic = "\xE3\x80\x80";
+  const std::string zeroWidth = "\xE2\x80\x8B";
   struct Case {
-    const char* text;
-    double value;
+    std::string text;
+    std::optional<double> value;
   };
   const Case cases[] = {
       {"12.5", 12.5},
       {"12.5 mm", 12.5},
+      {"3.10U", 3.10},
+      {"86.028 Gy ", 86.028},
       {"  7", 7.0},
       {"-3", -3.0},
       {"+4.25", 4.25},
       {".5", 0.5},
       {"5.", 5.0},
       {"1e3", 1000.0},
-      {"1E-2x", 0.01},
-      {"2e", 2.0},
-      {"2e+", 2.0},
-      {"abc", 0.0},
-      {"", 0.0},
-      {"-", 0.0},
-      {".", 0.0},
-      {"1,5", 1.0},
-      {"0x10", 0.0},
-      {"nan", 0.0},
-      {"inf", 0.0},
+      {"1E-2 x", 0.01},
       {"-0", -0.0},
       {"59.4", 59.4},
       {"0.965", 0.965},
@@ -51,58 +47,96 @@ TEST(NumberText, ReadLeadingNumber) {
       // Values of a pretty-printed file stand on lines of their own.
       {"\n    59.4\n  ", 59.4},
       {"\r\n\t-0.5", -0.5},
-      {"\v\f3", 3.0},
-      {"\n\n", 0.0},
+      {"\v\f3\r", 3.0},
+      // Every blank is one: a no-break space around a number or before its unit.
+      {nbsp + "3.10" + nbsp, 3.10},
+      {ideographic + "7\xE2\x80\xA8", 7.0},
+      {"12.5" + nbsp + "mm", 12.5},
+      // A decimal comma, a second point, a second number, another notation.
+      {"3,10", std::nullopt},
+      {"86,028", std::nullopt},
+      {"7.0.0", std::nullopt},
+      {"100-2", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1.#INF", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1 e5", std::nullopt},
+      // An exponent begun is no unit.
+      {"2e", std::nullopt},
+      {"2e+", std::nullopt},
+      {"1.5e-", std::nullopt},
+      // A unit is one word of letters, the last thing in the text.
+      {"12.5 mm 3", std::nullopt},
+      {"12.5 m m", std::nullopt},
+      {"3.10 U-125", std::nullopt},
+      {"3.10 %", std::nullopt},
+      // No number at all.
+      {"abc", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+      {"\n\n", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      // A zero-width space is no blank.
+      {zeroWidth + "3.10", std::nullopt},
+      {"3.10" + zeroWidth, std::nullopt},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(ReadLeadingNumber(k.text), k.value) << '"' << k.text << '"';
+    const std::optional<double> read = tesqa::ReadFileNumber(k.text);
+    EXPECT_EQ(read, k.value) << '"' << k.text << '"';
+    if (read && k.value) {
+      EXPECT_EQ(std::signbit(*read), std::signbit(*k.value)) << k.text;
+    }
   }
   // Beyond the Doubles by its digits alone: the size of the number decides.
   const std::string zeros(100000, '0');
-  EXPECT_EQ(ReadLeadingNumber("0." + zeros + "1"), 0.0);
-  EXPECT_EQ(ReadLeadingNumber("-0." + zeros + "7e5"), -0.0);
-  EXPECT_EQ(ReadLeadingNumber("1" + zeros), INFINITY);
-  EXPECT_EQ(ReadLeadingNumber("0.0" + zeros + "1e100500"), INFINITY);
-  EXPECT_EQ(ReadLeadingNumber("1" + zeros + "e-100400"), 0.0);
-  EXPECT_EQ(ReadLeadingNumber("1e99999999999999999999999"), INFINITY);
+  EXPECT_EQ(tesqa::ReadFileNumber("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(tesqa::ReadFileNumber("-0." + zeros + "7e5"), -0.0);
+  EXPECT_EQ(tesqa::ReadFileNumber("1" + zeros), INFINITY);
+  EXPECT_EQ(tesqa::ReadFileNumber("0.0" + zeros + "1e100500"), INFINITY);
+  EXPECT_EQ(tesqa::ReadFileNumber("1" + zeros + "e-100400"), 0.0);
+  EXPECT_EQ(tesqa::ReadFileNumber("1e99999999999999999999999"), INFINITY);
 }
 
-// What a committed field or a file may hold: a number that no Double holds, or the
-// words for one, is refused; any other text reads as ReadLeadingNumber reads it.
+// What a file may hold: a number that no Double holds is refused as the words for
+// one are.
 TEST(NumberText, ReadFiniteNumber) {
   const std::string digits(100000, '9');
   struct Case {
     std::string text;
     std::optional<double> value;
+    bool namesNonFinite;
   };
   const Case cases[] = {
-      {"1e999", std::nullopt},
-      {"-1e999", std::nullopt},
-      {digits, std::nullopt},
-      {"-" + digits, std::nullopt},
-      {"inf", std::nullopt},
-      {" -Infinity", std::nullopt},
-      {"+INF5", std::nullopt},
-      {"nan", std::nullopt},
-      {"\n  NaN(0x1)", std::nullopt},
-      {"1e-320", 1e-320},
-      {"1e-999", 0.0},
-      {"abc", 0.0},
-      {"", 0.0},
-      {"2.5x", 2.5},
-      {"-0.5", -0.5},
-      {"in", 0.0},
-      {"na", 0.0},
-      {"i nf", 0.0},
+      {"1e999", std::nullopt, false},
+      {"-1e999", std::nullopt, false},
+      {digits, std::nullopt, false},
+      {"-" + digits, std::nullopt, false},
+      {"inf", std::nullopt, true},
+      {" -Infinity", std::nullopt, true},
+      {"+INF5", std::nullopt, true},
+      {"nan", std::nullopt, true},
+      {"\n  NaN(0x1)", std::nullopt, true},
+      {"\xC2\xA0nan", std::nullopt, true},
+      {"1e-320", 1e-320, false},
+      {"1e-999", 0.0, false},
+      {"2.5x", 2.5, false},
+      {"-0.5", -0.5, false},
+      {"abc", std::nullopt, false},
+      {"in", std::nullopt, false},
+      {"i nf", std::nullopt, false},
+      {"1.#INF", std::nullopt, false},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(tesqa::ReadFiniteNumber(k.text), k.value) << '"' << k.text.substr(0, 20) << '"';
+    EXPECT_EQ(tesqa::NamesNonFinite(k.text), k.namesNonFinite) << '"' << k.text.substr(0, 20);
   }
 }
 
 TEST(NumberText, ShortestFormReadsBackExactly) {
   for (double v : {59.4, 0.965, 1.0 / 3.0, -2.5e-17, 1e300, 0.0, 12345678.9, 5e-324}) {
-    EXPECT_EQ(ReadLeadingNumber(tesqa::FormatShortest(v)), v) << v;
+    EXPECT_EQ(tesqa::ReadFileNumber(tesqa::FormatShortest(v)), v) << v;
   }
   EXPECT_EQ(tesqa::FormatShortest(59.4), "59.4");
   EXPECT_EQ(tesqa::FormatInteger(-42), "-42");
@@ -205,8 +239,8 @@ TEST(NumberText, LocaleIndependent) {
       << "no comma-decimal locale: install the \"locales\" package (scripts/debian-packages.txt)";
   EXPECT_EQ(FormatPattern(1.5, "#.00"), "1.50");
   EXPECT_EQ(FormatPattern(-1234.5, "#.0"), "-1234.5");
-  EXPECT_EQ(ReadLeadingNumber("1.5"), 1.5);
-  EXPECT_EQ(ReadLeadingNumber("1,5"), 1.0);
+  EXPECT_EQ(tesqa::ReadFileNumber("1.5"), 1.5);
+  EXPECT_EQ(tesqa::ReadFileNumber("1,5"), std::nullopt);
   EXPECT_EQ(tesqa::ReadCount("6.0"), 6);
   EXPECT_EQ(tesqa::FormatShortest(0.25), "0.25");
   EXPECT_EQ(tesqa::FormatShortest(1e-7), "1e-07");
@@ -224,11 +258,14 @@ TEST(NumberText, ReadTypedNumber) {
       {"10000", 10000.0},
       {" -1e4 ", -10000.0},
       {"\t0.965\n", 0.965},
+      {"\xC2\xA0"
+       "0.965\xE2\x80\xAF",
+       0.965},
       {"1e-300", 1e-300},
       {"-.5", -0.5},
       {"5.", 5.0},
       {"+2", 2.0},
-      // The typos that read as another number by the leading-number rule.
+      // The typos that read as another number by their leading part.
       {"0.9.65", std::nullopt},
       {"0..9", std::nullopt},
       {"1..2", std::nullopt},
@@ -238,7 +275,7 @@ TEST(NumberText, ReadTypedNumber) {
       {"1 2", std::nullopt},
       {"1e", std::nullopt},
       {"0.9.", std::nullopt},
-      // No number at all, which the leading-number rule reads as 0.
+      // No number at all.
       {"", std::nullopt},
       {"  ", std::nullopt},
       {"-", std::nullopt},
@@ -313,7 +350,7 @@ TEST(NumberText, TheKeysAndTheCommitAgree) {
   }
 }
 
-// A count is the whole text: what the number rule would cut to a count is no count.
+// A count is the whole text: what its leading part would cut to a count is no count.
 TEST(NumberText, ReadCount) {
   struct Case {
     const char* text;
@@ -328,6 +365,9 @@ TEST(NumberText, ReadCount) {
       {"-0", 0},
       {"", 0},
       {" \t", 0},
+      {"\xC2\xA0"
+       "6\xE3\x80\x80",
+       6},
       {"1e300", std::numeric_limits<int64_t>::max()},
       {"-1", std::nullopt},
       {"5.5", std::nullopt},

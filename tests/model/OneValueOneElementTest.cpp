@@ -4,7 +4,8 @@
 // refused on the road a user opens a file by, naming the element, the file and
 // the line of the second, and nothing loaded changes. A value is all of its
 // element's text; elements the readers do not read, and an empty curve beyond
-// the count, change nothing.
+// the count, change nothing. A value that is only an element is no empty value:
+// read as one, a strength written inside an element of its own gave no dose.
 
 #include <gtest/gtest.h>
 
@@ -99,13 +100,6 @@ std::string Placeholder(int index) {
 }
 
 class OneValueOneElement : public tesqa::testing::CaseOnRoad {};
-
-struct Refused {
-  Kind kind;
-  const char* what;
-  Damaged damaged;
-  std::string message;
-};
 
 }  // namespace
 
@@ -220,12 +214,21 @@ TEST_F(OneValueOneElement, AnElementReadTwiceIsRefusedNamingTheSecond) {
       {Kind::Export, "an element inside a source identifier",
        Inside(qa, {{"seed.1"}, "srceID"}, "<x>2</x>", 2),
        "\"srceID\" of \"seed.1\" holds the element <x> inside its value"},
+      // A value that is only an element is no empty value.
+      {Kind::Export, "a strength that is only an element",
+       tesqa::testing::WithValue(qa, {{"seed.13"}, "calibStrength"}, "<v>3.10</v>"),
+       "\"calibStrength\" of \"seed.13\" holds the element <v> inside its value"},
+      {Kind::Export, "a source identifier that is only an element",
+       tesqa::testing::WithValue(qa, {{"seed.2"}, "srceID"}, "<id/>"),
+       "\"srceID\" of \"seed.2\" holds the element <id> inside its value"},
+      {Kind::Own, "the line source flag that is only an element",
+       tesqa::testing::WithValue(own, {{"hdr"}, "useLineSrce"}, "<v>1</v>"),
+       "\"useLineSrce\" of \"hdr\" holds the element <v> inside its value"},
+      {Kind::Planning, "a radius that is only an element among blanks",
+       tesqa::testing::WithValue(planning, {{"anisoData", "curveRecord.3"}, "a0"}, " <v>2</v> "),
+       "\"a0\" in \"anisoData/curveRecord.3\" holds the element <v> inside its value"},
   };
-  for (const Refused& k : cases) {
-    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
-    SCOPED_TRACE(what);
-    ExpectRefused(k.kind, k.damaged.text, k.message, k.damaged.line, what);
-  }
+  for (const Refused& k : cases) ExpectRefused(k);
 }
 
 // Elements the readers do not read may stand twice; comments, CDATA sections and
@@ -235,15 +238,9 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
   const std::string planning = Intact(Kind::Planning);
   const std::string own = Intact(Kind::Own);
   const std::string qa = Intact(Kind::Export);
-  struct Case {
-    Kind kind;
-    const char* what;
-    std::string text;
-    std::string intact;  // the same file without what the case adds
-  };
   const std::string noCurves = WithAnisotropy(planning, false, "0", "");
   const std::string ownNoCurves = WithAnisotropy(own, true, "0", "");
-  const Case cases[] = {
+  const ReadsAsIntact cases[] = {
       {Kind::Planning, "the version twice", Twice(planning, {{}, "versionInfo"}, "7").text,
        planning},
       {Kind::Planning, "a curve 1 twice under the line section",
@@ -297,13 +294,7 @@ TEST_F(OneValueOneElement, WhatSaysNothingTwiceReadsAsTheIntactFile) {
       {Kind::Export, "a date broken by a processing instruction",
        Inside(qa, {{"seed.9"}, "srceCalibDate"}, "<?time local?>", 10).text, qa},
   };
-  for (const Case& k : cases) {
-    const std::string what = std::string(KindName(k.kind)) + ": " + k.what;
-    SCOPED_TRACE(what);
-    ASSERT_NE(k.text, k.intact);
-    tesqa::testing::ExpectSame(ReadOf(k.kind, k.text, what),
-                               ReadOf(k.kind, k.intact, what + ", intact"), what);
-  }
+  for (const ReadsAsIntact& k : cases) ExpectReadsAsIntact(k);
 
   // The placeholder is read as no curve at all: an isotropic source.
   const Loaded isotropic =

@@ -164,13 +164,13 @@ TEST_F(PhysicsXml, CurveDetails) {
   // A curve without points needs no "dataPts"; names match without regard to case.
   const std::string noPoints =
       "<CurveRecord.0><NUMCPTS>1</NUMCPTS><a0>1</a0><a1>0</a1><a2>0</a2><a3>0</a3><a4>0</a4>"
-      "<a5>0</a5><mode>true</mode><range>0</range><numPoints>0</numPoints><smooth>0</smooth>"
+      "<a5>0</a5><mode>0</mode><range>0</range><numPoints>0</numPoints><smooth>0</smooth>"
       "<valid>0</valid><enable>0</enable></CurveRecord.0>";
   for (const char* count : {"0", " 0 ", "+0", ""}) {
     ASSERT_TRUE(physics_.ReadXML(Parse(TesPhysicsXml(
         "", noPoints, std::string("<numAnisoCurves>") + count + "</numAnisoCurves>"))));
     EXPECT_EQ(physics_.gr_line.numCPts, 1);
-    EXPECT_FALSE(physics_.gr_line.useCoeff);  // "true" is no number
+    EXPECT_FALSE(physics_.gr_line.useCoeff);
     EXPECT_TRUE(physics_.gr_line.dataPts.empty());
     EXPECT_TRUE(physics_.anisotropy.empty());
     EXPECT_EQ(physics_.numAnisoCurves, 0);
@@ -304,10 +304,18 @@ TEST_F(PhysicsXml, EntitiesAreNeverExpanded) {
   pugi::xml_document parsed;
   // The document loads (its type declaration is skipped), and its entities stay as written.
   ASSERT_TRUE(parsed.load_string(doc.c_str(), Module1::kXmlParseOptions));
+  try {
+    physics_.ReadXML(parsed);
+    ADD_FAILURE() << "a half-life of \"&hl;\" was read";
+  } catch (const tesqa::FormatError& e) {
+    EXPECT_STREQ(e.what(),
+                 "\"halfLife\" of \"hdr\": \"&hl;\" is not a number (write one number, with "
+                 "\".\" for a decimal point)");
+  }
+  parsed.document_element().child("hdr").remove_child("halfLife");
   ASSERT_TRUE(physics_.ReadXML(parsed));
   EXPECT_EQ(physics_.uniqueID, "&b;");
   EXPECT_EQ(physics_.menuName, "&ext;");
-  EXPECT_EQ(physics_.halfLife, 0.0);
 }
 
 TEST_F(PhysicsXml, OwnDocumentTextIsExact) {

@@ -186,7 +186,6 @@ TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
       {"1", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0), 1, 1},  // beyond the count: not read
       {"-1", SeedAt(1, 0, 1, 0), 0, 0},
       {"", SeedAt(1, 0, 1, 0), 0, 0},
-      {"many", SeedAt(1, 0, 1, 0), 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.count);
@@ -428,6 +427,9 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
       {Header("1001") + kCheckPoint,
        "\"numSeedSlots\" of the header: \"1001\" is more than the 1000 seed slots a plaque may "
        "hold"},
+      {Header("many") + kCheckPoint,
+       "\"numSeedSlots\" of \"header\": \"many\" is not a number (write one number, with \".\" "
+       "for a decimal point)"},
       {Header(longText) + kCheckPoint,
        "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
            "...\" is more than the 1000 seed slots a plaque may hold"},
@@ -437,7 +439,7 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"qaCoord_X\" of \"QACheckPoint\": \"1e999\" is not a finite number"},
       {Header("1") + kCheckPoint +
            "<seed.1><srceCenter_Y>\n  -1e999\n</srceCenter_Y><srceID>6711</srceID></seed.1>",
-       "\"srceCenter_Y\" of \"seed.1\": \"\n  -1e999\n\" is not a finite number"},
+       "\"srceCenter_Y\" of \"seed.1\": \"-1e999\" is not a finite number"},
       {Header("1") + kCheckPoint + "<seed.1><dkdStrength>" + std::string(100000, '7') +
            "</dkdStrength></seed.1>",
        "\"dkdStrength\" of \"seed.1\": \"" + std::string(60, '7') + "...\" is not a finite number"},
