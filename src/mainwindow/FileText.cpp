@@ -47,7 +47,7 @@ struct Shown {
 
 // A screenful of `text` from its start, cut at a character boundary and ended
 // with "…" when it was cut; on one line, the blanks around its words are left
-// out and those between them shown as one blank, as QString::simplified does.
+// out and those between them shown as one blank.
 Shown Show(const std::string& text, bool oneLine) {
   // A pretty-printed file puts a value on a line of its own: its words are shown
   // without the line breaks and indentation before them.
@@ -67,7 +67,7 @@ Shown Show(const std::string& text, bool oneLine) {
     const QStringView c = decoded.isNull() ? QStringView(&ascii, 1) : QStringView(decoded);
     const Span span{at, next};
     at = next;
-    if (oneLine && c.size() == 1 && c[0].isSpace()) {
+    if (oneLine && tesqa::IsBlank(std::string_view(text).substr(span.from, span.to - span.from))) {
       blanks = Span{blanks ? blanks->from : span.from, span.to};
       continue;
     }
