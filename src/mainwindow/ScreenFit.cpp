@@ -139,6 +139,33 @@ void ScreenFittedContent::FollowScreen() {
   }
 }
 
+void ScreenFittedContent::CountFrame() {
+  // The window system frames the window after it is shown, and says so by no
+  // event of its own: its frame is looked at whenever the window is moved,
+  // resized or activated.
+  if (!window_->isVisible()) return;
+  const QMargins frame = FrameMargins(*window_);
+  if (frame == counted_) return;
+  counted_ = frame;
+  Fit(false);
+  KeepOnScreen();
+}
+
+void ScreenFittedContent::KeepOnScreen() {
+  if (!window_->isVisible() || !window_->screen()) return;
+  // Where the program put the window, the program keeps it within the screen.
+  if (window_->testAttribute(Qt::WA_Moved)) {
+    PlaceOnScreen(*window_, window_, false);
+    return;
+  }
+  // Where the window system put it, it put it within the screen as far as its
+  // size allowed, and its place is the window system's: Qt may not know it yet.
+  const QSize room =
+      window_->screen()->availableGeometry().size().shrunkBy(FrameMargins(*window_));
+  const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
+  if (size != window_->size()) window_->resize(size);
+}
+
 void ScreenFittedContent::ScrollIntoView(QWidget* control) {
   // Room round it for its neighbours: a caption beside a field, the edge under a
   // button of the bottom row.
@@ -151,16 +178,14 @@ bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Show:
         FollowScreen();
-        Fit(opening_);
-        if (opening_) PlaceOnScreen(*window_, window_, false);
+        Fit(false);
+        KeepOnScreen();
+        counted_ = FrameMargins(*window_);
         break;
       case QEvent::Move:
-        // The window system frames a window after it is shown: the room changes.
-        Fit(false);
-        if (opening_ && window_->isVisible()) PlaceOnScreen(*window_, window_, false);
-        break;
+      case QEvent::Resize:
       case QEvent::WindowActivate:
-        opening_ = false;
+        CountFrame();
         break;
       default:
         break;

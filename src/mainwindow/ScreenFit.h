@@ -48,8 +48,10 @@ QSize ContentMinimum(QSize design, QSize room, int scrollBarExtent);
 // the window's screen is too small for it. The window's smallest size follows its
 // screen: at most the screen's available area less the window system's frame,
 // never more than the design size with `chrome` (a menu bar) on top. Where the
-// screen is large enough nothing scrolls and nothing moves. A control that takes
-// the focus from the keyboard is scrolled into view.
+// screen is large enough nothing scrolls and nothing moves. The window system's
+// frame is counted once it is known, which may be only after the window is shown
+// and even after it is active: the window, frame and all, then lies within its
+// screen. A control that takes the focus from the keyboard is scrolled into view.
 class ScreenFittedContent : public QObject {
  public:
   ScreenFittedContent(QMainWindow* window, QScrollArea* area, QSize design, QSize maximum);
@@ -66,13 +68,15 @@ class ScreenFittedContent : public QObject {
   QSize Chrome() const;
   QSize Minimum() const;
   void FollowScreen();
+  void CountFrame();
+  void KeepOnScreen();
   void ScrollIntoView(QWidget* control);
 
   QMainWindow* window_;
   QScrollArea* area_;
   QSize design_;
   QSize maximum_;
-  bool opening_ = true;
+  QMargins counted_;          // the window system's frame, as far as it was known
   QPointer<QWindow> handle_;  // whose screen changes are followed
   QPointer<QScreen> screen_;  // whose available area the limits follow
 };
