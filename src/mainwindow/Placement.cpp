@@ -40,9 +40,15 @@ void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred) {
   if (placed.topLeft() != window.frameGeometry().topLeft()) window.move(placed.topLeft());
 }
 
-QWidget* WindowToOpenOver(QWidget* main) {
-  if (main && main->isVisible()) return main;
-  return QApplication::activeWindow();
+void KeepOnScreen(QWidget& window) {
+  if (!window.isVisible() || !window.screen()) return;
+  if (window.testAttribute(Qt::WA_Moved)) {
+    PlaceOnScreen(window, &window, false);
+    return;
+  }
+  const QSize room = window.screen()->availableGeometry().size().shrunkBy(FrameMargins(window));
+  const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize());
+  if (size != window.size()) window.resize(size);
 }
 
 QWidget* WindowForABox(QWidget* main) {
@@ -51,6 +57,11 @@ QWidget* WindowForABox(QWidget* main) {
 }
 
 namespace {
+
+QWidget* WindowToOpenOver(QWidget* main) {
+  if (main && main->isVisible()) return main;
+  return QApplication::activeWindow();
+}
 
 // Keeps a window wholly on its screen while the window system puts it there (it
 // may frame and move it after it is shown); once the window is active, where it

@@ -23,17 +23,21 @@ QRect Inside(QRect frame, const QRect& area);
 // not shown yet is taken to get the frame that `over` has.
 void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred);
 
-// The window a new window of the program opens over: the main window `main` when
-// it is shown, else the active one; null when there is neither.
-QWidget* WindowToOpenOver(QWidget* main);
-
 // The window a box comes over: the active one; while the window system has not
 // yet activated one (the main window just shown), the main window `main`.
 QWidget* WindowForABox(QWidget* main);
 
+// Keeps the shown top-level `window`, frame and all, within its screen's
+// available area: where the program put it, it moves it within the area (and
+// shrinks it where it is larger); where the window system put it, the place is
+// the window system's, which Qt may not know yet, and it only shrinks it where
+// it is larger than the area.
+void KeepOnScreen(QWidget& window);
+
 // Places a window that is about to open for the first time over the window it
-// opens from (WindowToOpenOver), wholly on that window's screen, and keeps it
-// there while the window system puts it there.
+// opens from (the main window `main` when it is shown, else the active one),
+// wholly on that window's screen, and keeps it there while the window system
+// puts it there.
 void OpenOnScreen(QWidget& window, QWidget* main);
 
 // Shows `window` in front and active.

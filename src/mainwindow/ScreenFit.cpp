@@ -97,21 +97,7 @@ void ScreenFittedContent::CountFrame() {
   if (frame == counted_) return;
   counted_ = frame;
   Fit(false);
-  KeepOnScreen();
-}
-
-void ScreenFittedContent::KeepOnScreen() {
-  if (!window_->isVisible() || !window_->screen()) return;
-  // Where the program put the window, the program keeps it within the screen.
-  if (window_->testAttribute(Qt::WA_Moved)) {
-    PlaceOnScreen(*window_, window_, false);
-    return;
-  }
-  // Where the window system put it, it put it within the screen as far as its
-  // size allowed, and its place is the window system's: Qt may not know it yet.
-  const QSize room = window_->screen()->availableGeometry().size().shrunkBy(FrameMargins(*window_));
-  const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
-  if (size != window_->size()) window_->resize(size);
+  KeepOnScreen(*window_);
 }
 
 void ScreenFittedContent::WatchFocusOf(QWidget* control) {
@@ -126,7 +112,7 @@ bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Show:
         FollowScreen();
         Fit(false);
-        KeepOnScreen();
+        KeepOnScreen(*window_);
         counted_ = FrameMargins(*window_);
         break;
       case QEvent::Move:

@@ -45,7 +45,6 @@ class ScreenFittedContent : public QObject {
   QSize Minimum() const;
   void FollowScreen();
   void CountFrame();
-  void KeepOnScreen();
   void WatchFocusOf(QWidget* control);
 
   QMainWindow* window_;
