@@ -9,9 +9,17 @@
 // - The repaint of one field in the main window against the same field in a
 //   plain window (budget: within 2x): a window that the system composes with
 //   OpenGL pays for the whole window on every repaint.
+// - A pass that asks every widget in the main window to repaint, painted and
+//   shown; its counters say how many widgets were painted and how many paints
+//   that took (each once: as many paints as widgets). Its instructions alone,
+//   for a comparison of two builds:
+//     xvfb-run -a -s "-screen 0 1600x1200x24" valgrind --tool=callgrind
+//       --collect-atstart=no --toggle-collect='*AskEveryWidgetToRepaint*'
+//       build/release/bench/bench_view3d --benchmark_filter=BM_RepaintEveryWidget
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -197,5 +205,39 @@ void BM_FieldRepaintInPlainWindow(benchmark::State& state) {
   CloseWindows();
 }
 BENCHMARK(BM_FieldRepaintInPlainWindow)->Unit(benchmark::kMicrosecond);
+
+// Counts the paints each widget gets while this lives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+  std::map<QObject*, int> paints;
+};
+
+// Asks every widget in `window` to repaint, and waits until the window system
+// shows what was painted.
+[[gnu::noinline]] void AskEveryWidgetToRepaint(QWidget& window) {
+  for (QWidget* w : window.findChildren<QWidget*>()) w->update();
+  tesqa::bench::AwaitShown();
+}
+
+void BM_RepaintEveryWidget(benchmark::State& state) {
+  BrachyWndw& w = DemoWindow();
+  AskEveryWidgetToRepaint(w);
+  {
+    PaintCounter counter;
+    AskEveryWidgetToRepaint(w);
+    int paints = 0;
+    for (const auto& [widget, times] : counter.paints) paints += times;
+    state.counters["widgets"] = double(counter.paints.size());
+    state.counters["paints"] = paints;
+  }
+  for (auto _ : state) AskEveryWidgetToRepaint(w);
+  CloseWindows();
+}
+BENCHMARK(BM_RepaintEveryWidget)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace

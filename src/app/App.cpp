@@ -28,6 +28,7 @@
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/QtFeedback.h"
 #include "model/Feedback.h"
 #include "model/Module1.h"
@@ -417,12 +418,7 @@ void App::WorkOffHandedOver() {
 }
 
 void App::BringMainWindowToFront() {
-  BrachyWndw& w = BrachyWndw::Instance();
-  w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
-  w.show();
-  if (w.isActiveWindow()) return;
-  w.raise();
-  w.activateWindow();
+  tesqa::gui::BringToFront(BrachyWndw::Instance());
 }
 
 App* App::Instance() {
@@ -470,10 +466,7 @@ void App::Event_Open() {
     BrachyWndw::Instance();
     messages = std::move(hold.held);
   }
-  BrachyWndw& w = BrachyWndw::Instance();
-  w.show();
-  w.raise();
-  w.activateWindow();
+  tesqa::gui::BringToFront(BrachyWndw::Instance());
   for (const std::string& text : messages) tesqa::ShowMessage(text);
   // Should a box still close while no window is shown, for the platform that is
   // the last window closing: the program goes on all the same.

@@ -10,12 +10,13 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
-#include "app/OnScreen.h"
 #include "app/SecondaryWindow.h"
+#include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/FittedCaption.h"
 #include "mainwindow/Guard.h"
+#include "mainwindow/Placement.h"
 #include "model/Errors.h"
 
 namespace {
@@ -100,8 +101,9 @@ void ShowAboutWindow() {
 }
 
 BrachyAboutWndw::BrachyAboutWndw()
-    : QMainWindow(nullptr), closes_(new tesqa::gui::ClosesLikeABox(this)) {
+    : QMainWindow(nullptr), front_(new tesqa::gui::ShownInFront(this)) {
   setObjectName("BrachyAboutWndw");
+  tesqa::gui::ClosesLikeABox(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
   content->setObjectName("BrachyAboutWndwContent");
@@ -117,7 +119,7 @@ void BrachyAboutWndw::Layout() {
   // Not resizable: the size is the content area's, with any menu bar on top.
   const QSize bar(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
   setFixedSize(kContentSize + bar);
-  tesqa::gui::OpenOnScreen(*this);
+  tesqa::gui::OpenOnScreen(*this, BrachyWndw::Existing());
 }
 
 void BrachyAboutWndw::CreateControls() {
@@ -187,7 +189,7 @@ Canvas* BrachyAboutWndw::Canvas1() const {
 }
 
 void BrachyAboutWndw::Show() {
-  closes_->ShowInFront();
+  front_->ShowInFront();
 }
 
 void BrachyAboutWndw::URLBtn_Action() {

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace tesqa::gui {
-class ClosesLikeABox;
+class ShownInFront;
 }
 
 // The About window: the program's picture, its title line, the credits and a
@@ -61,7 +61,7 @@ class BrachyAboutWndw : public QMainWindow {
   template <class T>
   T* Control(const char* name) const;
 
-  tesqa::gui::ClosesLikeABox* closes_;
+  tesqa::gui::ShownInFront* front_;
 };
 
 // The About command: the About window (the same one while it exists) shown and

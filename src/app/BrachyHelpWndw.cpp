@@ -7,10 +7,11 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
-#include "app/OnScreen.h"
 #include "app/SecondaryWindow.h"
 #include "mainwindow/AnchorLayout.h"
+#include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlTable.h"
+#include "mainwindow/Placement.h"
 #include "model/Errors.h"
 
 namespace {
@@ -36,8 +37,9 @@ BrachyHelpWndw* BrachyHelpWndw::Existing() {
 }
 
 BrachyHelpWndw::BrachyHelpWndw()
-    : QMainWindow(nullptr), closes_(new tesqa::gui::ClosesLikeABox(this)) {
+    : QMainWindow(nullptr), front_(new tesqa::gui::ShownInFront(this)) {
   setObjectName("BrachyHelpWndw");
+  tesqa::gui::ClosesLikeABox(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
   content->setObjectName("BrachyHelpWndwContent");
@@ -95,6 +97,6 @@ QPlainTextEdit* BrachyHelpWndw::HelpField() const {
 void BrachyHelpWndw::Event_Open() {}
 
 void BrachyHelpWndw::Show() {
-  if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
-  closes_->ShowInFront();
+  if (!isVisible()) tesqa::gui::OpenOnScreen(*this, BrachyWndw::Existing());
+  front_->ShowInFront();
 }

@@ -129,6 +129,12 @@ BrachyWndw::BrachyWndw() : QMainWindow(nullptr) {
   content_ = new QWidget;
   content_->setObjectName("BrachyWndwContent");
   area->setWidget(content_);
+  // The window's background shows through the area's view and the content, as
+  // where there is no scroll area: a view or content that filled its own would be
+  // painted alone with every control on it, and each control asked to repaint
+  // with it painted again on its own.
+  area->viewport()->setAutoFillBackground(false);
+  content_->setAutoFillBackground(false);
   setCentralWidget(area);
   anchors_ = std::make_unique<tesqa::gui::AnchorLayout>(content_, kDesignSize);
 }

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "mainwindow/BrachyWndw.h"
+#include "mainwindow/Placement.h"
 
 namespace tesqa::gui {
 
@@ -60,14 +61,7 @@ class QtSound final : public Sound {
 }  // namespace
 
 void QtFeedback::Message(const std::string& text) {
-  // Over the active window; while the window system has not yet activated one
-  // (the main window just shown), over the main window.
-  QWidget* over = QApplication::activeWindow();
-  if (over == nullptr) {
-    BrachyWndw* main = BrachyWndw::Existing();
-    if (main != nullptr && main->isVisible()) over = main;
-  }
-  QMessageBox box(over);
+  QMessageBox box(WindowForABox(BrachyWndw::Existing()));
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QApplication::applicationName());
   box.setText(QString::fromStdString(text));

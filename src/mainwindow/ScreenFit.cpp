@@ -1,11 +1,8 @@
 #include "mainwindow/ScreenFit.h"
 
-#include <algorithm>
-
-#include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,57 +10,9 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "mainwindow/Placement.h"
+
 namespace tesqa::gui {
-
-QMargins FrameMargins(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  const QRect inner = window.geometry();
-  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-          frame.bottom() - inner.bottom()};
-}
-
-QRect Inside(QRect frame, const QRect& area) {
-  frame.setSize(frame.size().boundedTo(area.size()));
-  frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-  frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
-  return frame;
-}
-
-void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred) {
-  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  const QMargins margins = window.isVisible() ? FrameMargins(window)
-                           : over             ? FrameMargins(*over)
-                                              : QMargins();
-  QRect frame(window.frameGeometry().topLeft(), window.size().grownBy(margins));
-  if (centred) frame.moveCenter(over ? over->frameGeometry().center() : area.center());
-  const QRect placed = Inside(frame, area);
-  const QSize size = placed.size().shrunkBy(margins).expandedTo(window.minimumSize());
-  if (size != window.size()) window.resize(size);
-  if (placed.topLeft() != window.frameGeometry().topLeft()) window.move(placed.topLeft());
-}
-
-KeptOnScreenWhileOpening::KeptOnScreenWhileOpening(QWidget* window)
-    : QObject(window), window_(window) {
-  window->installEventFilter(this);
-}
-
-bool KeptOnScreenWhileOpening::eventFilter(QObject*, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-      if (window_ && window_->isVisible()) PlaceOnScreen(*window_, window_, false);
-      break;
-    case QEvent::WindowActivate:
-      deleteLater();
-      break;
-    default:
-      break;
-  }
-  return false;
-}
 
 QSize ContentMinimum(QSize design, QSize room, int scrollBarExtent) {
   // However small a screen claims to be, the window keeps a size to scroll in.
@@ -84,7 +33,7 @@ ScreenFittedContent::ScreenFittedContent(QMainWindow* window, QScrollArea* area,
                                          QSize maximum)
     : QObject(window), window_(window), area_(area), design_(design), maximum_(maximum) {
   window->installEventFilter(this);
-  qApp->installEventFilter(this);
+  WatchFocusOf(area->widget());
 }
 
 QSize ScreenFittedContent::Chrome() const {
@@ -139,11 +88,22 @@ void ScreenFittedContent::FollowScreen() {
   }
 }
 
-void ScreenFittedContent::ScrollIntoView(QWidget* control) {
-  // Room round it for its neighbours: a caption beside a field, the edge under a
-  // button of the bottom row.
-  constexpr int kMargin = 20;
-  area_->ensureWidgetVisible(control, kMargin, kMargin);
+void ScreenFittedContent::CountFrame() {
+  // The window system frames the window after it is shown, and says so by no
+  // event of its own: its frame is looked at whenever the window is moved,
+  // resized or activated.
+  if (!window_->isVisible()) return;
+  const QMargins frame = FrameMargins(*window_);
+  if (frame == counted_) return;
+  counted_ = frame;
+  Fit(false);
+  KeepOnScreen(*window_);
+}
+
+void ScreenFittedContent::WatchFocusOf(QWidget* control) {
+  // Every control of the content, those it gets later as well (a cell's editor).
+  control->installEventFilter(this);
+  for (QWidget* inner : control->findChildren<QWidget*>()) inner->installEventFilter(this);
 }
 
 bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
@@ -151,36 +111,37 @@ bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Show:
         FollowScreen();
-        Fit(opening_);
-        if (opening_) PlaceOnScreen(*window_, window_, false);
+        Fit(false);
+        KeepOnScreen(*window_);
+        counted_ = FrameMargins(*window_);
         break;
       case QEvent::Move:
-        // The window system frames a window after it is shown: the room changes.
-        Fit(false);
-        if (opening_ && window_->isVisible()) PlaceOnScreen(*window_, window_, false);
-        break;
+      case QEvent::Resize:
       case QEvent::WindowActivate:
-        opening_ = false;
+        CountFrame();
         break;
       default:
         break;
     }
     return false;
   }
-  if (event->type() != QEvent::FocusIn) return false;
-  auto* control = qobject_cast<QWidget*>(watched);
-  QWidget* content = area_->widget();
-  if (!control || !content || !content->isAncestorOf(control)) return false;
-  switch (static_cast<QFocusEvent*>(event)->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-      ScrollIntoView(control);
-      break;
-    default:  // a click shows what it hits; a menu or a window coming back leaves the view
-      break;
+  if (event->type() == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) WatchFocusOf(static_cast<QWidget*>(child));
+    return false;
   }
+  // The scroll area scrolls to a control that the Tab key reaches; a click shows
+  // what it hits, and a window or a menu coming back leaves the view as it was.
+  if (event->type() != QEvent::FocusIn ||
+      static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason) {
+    return false;
+  }
+  auto* control = static_cast<QWidget*>(watched);
+  if (!area_->widget()->isAncestorOf(control)) return false;
+  // Room round it for its neighbours: a caption beside a field, the edge under a
+  // button of the bottom row.
+  constexpr int kMargin = 20;
+  area_->ensureWidgetVisible(control, kMargin, kMargin);
   return false;
 }
 

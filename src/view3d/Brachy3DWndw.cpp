@@ -5,10 +5,11 @@
 
 #include "app/LiveWindow.h"
 #include "app/MenuBars.h"
-#include "app/OnScreen.h"
 #include "mainwindow/AnchorLayout.h"
+#include "mainwindow/BrachyWndw.h"
 #include "mainwindow/ControlEvents.h"
 #include "mainwindow/ControlTable.h"
+#include "mainwindow/Placement.h"
 #include "model/Errors.h"
 #include "view3d/GLDrawing.h"
 #include "view3d/OpenGLSurface.h"
@@ -124,6 +125,6 @@ void Brachy3DWndw::UpdateWindow() {
 
 void Brachy3DWndw::Show() {
   // Opened over the main window, wholly on its screen.
-  if (!isVisible()) tesqa::gui::OpenOnScreen(*this);
+  if (!isVisible()) tesqa::gui::OpenOnScreen(*this, BrachyWndw::Existing());
   tesqa::gui::BringToFront(*this);
 }

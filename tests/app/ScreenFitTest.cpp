@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,36 @@ TEST_F(ScreenFit, APrintCarriesTheWholeWindowScrolledOrNot) {
   }
   EXPECT_GT(best, drawn.width() * drawn.height() * 9 / 10);
   EXPECT_TRUE(feedback.messages.empty());
+}
+
+// Counts the paints each widget gets while this lives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+  std::map<const QObject*, int> paints;
+};
+
+// A widget in the scroll area that is asked to repaint is painted once, as where
+// there is no scroll area, even when its containers are asked to repaint too.
+TEST_F(ScreenFit, EveryWidgetAskedToRepaintIsPaintedOnce) {
+  BrachyWndw& w = OpenOnScreen();
+  const QList<QWidget*> widgets = w.findChildren<QWidget*>();
+  PaintCounter counter;
+  for (QWidget* widget : widgets) widget->update();
+  Settle();
+  int controls = 0;
+  for (const QWidget* widget : widgets) {
+    if (!counter.paints.contains(widget)) continue;
+    ++controls;
+    EXPECT_EQ(counter.paints[widget], 1)
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+  }
+  // The controls in view were painted: the bottom row, say, or the window's top.
+  EXPECT_GT(controls, 20);
 }
 
 // The Help, About and 3D windows, a message box and the Open dialog open over the
