@@ -16,6 +16,7 @@
 #include "model/Physics.h"
 #include "model/PhysicsSamples.h"
 #include "model/XmlHelpers.h"
+#include "support/ParsedDocument.h"
 #include "support/RecordingFeedback.h"
 #include "support/SourceTree.h"
 
@@ -141,8 +142,7 @@ class PhysicsRefusal : public ::testing::Test {
         std::istringstream in(bytes);
         physics.ReadBinaryFile(in);
       } else {
-        pugi::xml_document doc;
-        EXPECT_TRUE(doc.load_string(bytes.c_str(), Module1::kXmlParseOptions));
+        const pugi::xml_document doc = tesqa::testing::ParsedText(bytes);
         EXPECT_TRUE(physics.ReadXML(doc));
       }
     } catch (const tesqa::Error& e) {
@@ -347,10 +347,8 @@ TEST_F(PhysicsRefusal, WhatTheProgramWritesReadsBack) {
   defaults.Init();
   Physics demo;
   {
-    pugi::xml_document doc;
-    ASSERT_TRUE(
-        doc.load_file((tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml").c_str(),
-                      Module1::kXmlParseOptions));
+    const pugi::xml_document doc =
+        tesqa::testing::ParsedFile(tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml");
     demo.Init();
     ASSERT_TRUE(demo.ReadXML(doc));
   }

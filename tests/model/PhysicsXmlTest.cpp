@@ -456,8 +456,7 @@ TEST_F(PhysicsXml, WritersWriteOnlyWhatIsHeld) {
 
 TEST_F(PhysicsXml, DemoBundleReads) {
   const std::filesystem::path file = tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  const pugi::xml_document doc = tesqa::testing::ParsedFile(file);
   ASSERT_TRUE(physics_.ReadXML(doc));
   EXPECT_EQ(physics_.uniqueID, "6711");
   EXPECT_TRUE(physics_.useLineSrce);
@@ -493,8 +492,7 @@ TEST_F(PhysicsXml, DemoBundleReads) {
 // point lists after each comma: the same physics.
 TEST_F(PhysicsXml, APrettyPrintedDocumentReadsAsTheCompactOne) {
   const std::filesystem::path file = tesqa::testing::Samples() / "I125-6711.vphys6" / "Physics.xml";
-  pugi::xml_document compact;
-  ASSERT_TRUE(compact.load_file(file.c_str(), Module1::kXmlParseOptions)) << file;
+  const pugi::xml_document compact = tesqa::testing::ParsedFile(file);
   ASSERT_TRUE(physics_.ReadXML(compact));
   const Physics expected = physics_;
 
