@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/TextCompare.h"
+
 namespace tesqa {
 namespace {
 
@@ -167,10 +169,8 @@ std::optional<double> ReadFileNumber(std::string_view text) {
 bool NamesNonFinite(std::string_view text) {
   size_t i = LeadingBlanks(text);
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (text.size() - i < 3) return false;
-  std::string word(text.substr(i, 3));
-  for (char& c : word) c = static_cast<char>(c | 0x20);
-  return word == "inf" || word == "nan";
+  const std::string_view word = text.substr(i, 3);
+  return EqualsIgnoreCase(word, "inf") || EqualsIgnoreCase(word, "nan");
 }
 
 bool CanBeginWholeNumber(std::string_view text) {

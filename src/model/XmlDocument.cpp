@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/Blanks.h"
+#include "model/TextCompare.h"
 #include "model/XmlHelpers.h"
 
 namespace Module1 {
@@ -357,13 +358,6 @@ std::string_view DeclaredEncoding(std::string_view d) {
   return {};
 }
 
-bool EqualsIgnoringCase(std::string_view name, std::string_view lower) {
-  return name.size() == lower.size() &&
-         std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
-}
-
 }  // namespace
 
 TextEncoding EncodingOf(std::string_view head) {
@@ -383,7 +377,7 @@ TextEncoding EncodingOf(std::string_view head) {
   if (b0 == '<' && b1 == 0) return TextEncoding::Utf16Le;
   // The parser converts from no other encoding a declaration may name.
   const std::string_view named = DeclaredEncoding(head);
-  if (EqualsIgnoringCase(named, "iso-8859-1") || EqualsIgnoringCase(named, "latin1")) {
+  if (tesqa::EqualsIgnoreCase(named, "iso-8859-1") || tesqa::EqualsIgnoreCase(named, "latin1")) {
     return TextEncoding::Latin1;
   }
   return TextEncoding::Utf8;
@@ -415,7 +409,7 @@ inline char* PutUtf8(uint32_t c, char* out) {
   return out;
 }
 
-size_t UnitSize(TextEncoding encoding) {
+constexpr size_t UnitSize(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
@@ -466,10 +460,7 @@ template <TextEncoding kEncoding>
 char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
   constexpr bool kSurrogates =
       kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
-  constexpr size_t kUnit =
-      kSurrogates                                                                ? 2
-      : kEncoding == TextEncoding::Utf32Le || kEncoding == TextEncoding::Utf32Be ? 4
-                                                                                 : 1;
+  constexpr size_t kUnit = UnitSize(kEncoding);
   // Runs of ASCII, most of any document, eight bytes at a time: a word of
   // characters below 0x80 has none of the bits of kNotAscii.
   constexpr uint64_t kNotAscii = kEncoding == TextEncoding::Utf16Le   ? 0xFF80FF80FF80FF80
@@ -691,12 +682,6 @@ bool HoldsAnElement(pugi::xml_node node) {
   return false;
 }
 
-// A text of blanks only, tested without a pass to find its end first: padding
-// may be most of a large document.
-bool IsBlankText(const char* text) {
-  return tesqa::IsBlankCString(text);
-}
-
 }  // namespace
 
 void KeepCompact(pugi::xml_document& doc) {
@@ -711,7 +696,8 @@ void KeepCompact(pugi::xml_document& doc) {
     if (from.type() == pugi::node_element) {
       copy = into.append_child(from.name());
       for (const pugi::xml_attribute attribute : from.attributes()) copy.append_copy(attribute);
-    } else if (from.type() != pugi::node_pcdata || !layout.back() || !IsBlankText(from.value())) {
+    } else if (from.type() != pugi::node_pcdata || !layout.back() ||
+               !tesqa::IsBlankCString(from.value())) {
       into.append_copy(from);
     }
     if (copy && from.first_child()) {
