@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/AtomicFile.h"
+#include "app/ByteDigest.h"
 #include "app/FileTypes.h"
 #include "model/BinaryStream.h"
 #include "model/Descriptor.h"
@@ -166,17 +170,66 @@ std::function<void(size_t)>& ReadStep() {
   return step;
 }
 
+std::function<struct timespec()>& ReadClock() {
+  static std::function<struct timespec()> clock;
+  return clock;
+}
+
+struct timespec Now() {
+  if (ReadClock()) return ReadClock()();
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// Whether a file changed so lately that a writer may still be at it: inside one
+// write, whose times were set when it began, or storing through a shared
+// mapping, whose stores set no time while its pages wait to be written back. A
+// change time ahead of the clock (a clock set back, a file from another machine)
+// says nothing of the writer: it counts as recent.
+bool ChangedRecently(const struct timespec& changed) {
+  constexpr time_t kRecentSeconds = 60;
+  const struct timespec now = Now();
+  const time_t age = now.tv_sec - changed.tv_sec - (now.tv_nsec < changed.tv_nsec);
+  return age < kRecentSeconds;
+}
+
+std::chrono::milliseconds& RereadPause() {
+  static std::chrono::milliseconds pause = kDocumentRereadPause;
+  return pause;
+}
+
 // The bytes of a document file as it was opened: one that shrank, grew or was
-// rewritten or replaced meanwhile is not read.
+// rewritten or replaced meanwhile is not read. One changed lately is read once
+// more, after a pause, and must give the same bytes (by their digest).
 class FileBytes : public Module1::DocumentBytes {
  public:
   explicit FileBytes(const OpenedFile& opened) : opened_(opened) {}
   size_t Size() const override { return opened_.size; }
   void ReadAt(char* into, size_t size, size_t offset) override {
+    ReadPart(into, size, offset);
+    if (offset == digested_) {
+      digest_.Add(into, size);
+      digested_ += size;
+    }
+  }
+  void ExpectUnchanged() override {
+    ExpectSameFile();
+    if (!ChangedRecently(opened_.opened.st_ctim)) return;
+    // Read in another order, the bytes were not digested as they came.
+    const uint64_t first = digested_ == opened_.size ? digest_.Value() : DigestOfFile();
+    std::this_thread::sleep_for(RereadPause());
+    if (DigestOfFile() != first) throw Changed(opened_);
+    ExpectSameFile();
+  }
+
+ private:
+  void ReadPart(char* into, size_t size, size_t offset) {
     if (ReadStep()) ReadStep()(offset);
     if (ReadFileAt(opened_, into, size, offset) < size) throw Changed(opened_);
   }
-  void ExpectUnchanged() override {
+
+  void ExpectSameFile() {
     // A system file may hold more than it says; its times say nothing.
     char more = 0;
     if (ReadFileAt(opened_, &more, 1, opened_.size) > 0 || !Unchanged(opened_)) {
@@ -184,8 +237,23 @@ class FileBytes : public Module1::DocumentBytes {
     }
   }
 
- private:
+  // The file's bytes read once more, in parts, into a buffer of at most a part.
+  uint64_t DigestOfFile() {
+    constexpr size_t kPart = size_t{1} << 18;
+    const size_t part = std::min(kPart, opened_.size);
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(part);
+    ByteDigest digest;
+    for (size_t at = 0; at < opened_.size; at += part) {
+      const size_t n = std::min(part, opened_.size - at);
+      ReadPart(buffer.get(), n, at);
+      digest.Add(buffer.get(), n);
+    }
+    return digest.Value();
+  }
+
   const OpenedFile& opened_;
+  ByteDigest digest_;  // of the bytes read from the start on, in order
+  size_t digested_ = 0;
 };
 
 // Where in a document a read error lies, for its message: the file's name and,
@@ -336,6 +404,14 @@ std::string ReadDocumentBytes(const DocumentItem& file) {
 
 void SetDocumentReadStep(std::function<void(size_t offset)> step) {
   ReadStep() = std::move(step);
+}
+
+void SetDocumentClock(std::function<struct timespec()> now) {
+  ReadClock() = std::move(now);
+}
+
+void SetDocumentRereadPause(std::chrono::milliseconds pause) {
+  RereadPause() = pause;
 }
 
 bool ReadExportFile(const DocumentItem& item) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,14 +37,30 @@ std::string DocumentName(const DocumentItem& file);
 // The whole content of a document file. Only a regular file of at most
 // kMaxDocumentBytes is read, and opening never blocks (a named pipe is refused
 // like a folder or a device). Throws tesqa::IOError naming the file otherwise,
-// and when the file changed while it was read (it grew, shrank, was written or
-// replaced), as every reader of a document file does.
+// and when the file changed while it was read, as every reader of a document
+// file does: it grew, shrank, was written or replaced, or, changed within the
+// last minute when its read ended, it gave other bytes when it was read once
+// more after a short pause.
 std::string ReadDocumentBytes(const DocumentItem& file);
 
 // A test's seam: `step` runs before each part of a document file is read, with
-// the offset of the part (0 first), so that a test can change the file while it
-// is read. The program sets none.
+// the offset of the part (0 first), in its read and in a second read, so that a
+// test can change the file while it is read. The program sets none.
 void SetDocumentReadStep(std::function<void(size_t offset)> step);
+// A test's seam: the clock against which a file's change time is judged recent
+// (the system's real-time clock while none is set).
+void SetDocumentClock(std::function<struct timespec()> now);
+
+// The pause before a file changed within the last minute is read once more. A
+// writer inside one write copies even the largest document into the system's
+// cache within a few milliseconds, unless the system has taken the processor
+// from it: then it waits for its turn, a scheduling period of up to some 25 ms on
+// a busy machine. 50 ms lets such a writer finish before the second read, and is
+// less than a user notices in the opening of a file.
+inline constexpr std::chrono::milliseconds kDocumentRereadPause{50};
+// A test's seam: the pause before a second read; a test with no writer at work
+// has none to wait for.
+void SetDocumentRereadPause(std::chrono::milliseconds pause);
 
 // The readers. Each reads all or nothing: on false (or an exception) the model,
 // the settings and the global XML documents are as they were. An XML document

@@ -4,10 +4,15 @@
 // reads "nan" or "inf". Documents in every encoding the parser reads.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "app/Documents.h"
 #include "app/ShellFixture.h"
 #include "dose/QACheck.h"
+#include "model/Descriptor.h"
 #include "model/NumberBounds.h"
 #include "model/NumberText.h"
 #include "support/DemoCase.h"
@@ -398,52 +404,170 @@ bool Later(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-// Writes `file` as a document is found: written long ago (its modification time
-// an hour back). Then waits until the file system's clock, which moves in steps
-// of milliseconds, has passed the change time this left, so that any later
-// change shows in the file's times.
-void WrittenLongAgo(const fs::path& file, const std::string& bytes) {
-  WriteBytes(file, bytes);
-  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  struct stat was {};
-  ASSERT_EQ(::stat(file.c_str(), &was), 0);
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct stat StatOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st;
+}
+
+// Waits until the file system's clock, which moves in steps of milliseconds, has
+// passed the change time `file` has, so that any later change shows in its times.
+void ClockPassed(const fs::path& file) {
+  const struct stat was = StatOf(file);
   const fs::path probe = file.parent_path() / ".clock";
   for (int tries = 0;; ++tries) {
     ASSERT_LT(tries, 1'000'000) << "the file system's clock stands still";
     WriteBytes(probe, "x");
-    struct stat now {};
-    ASSERT_EQ(::stat(probe.c_str(), &now), 0);
-    if (Later(now.st_ctim, was.st_ctim)) break;
+    if (Later(StatOf(probe).st_ctim, was.st_ctim)) break;
   }
   fs::remove(probe);
 }
 
-// Rewrites `file` in place with `bytes` while the program reads it: before the
-// first part it reads after the first, or before the first when `first`; with
-// `sameTime`, the writer then puts its modification time back as it was.
-class RewrittenWhileRead {
+// Writes `file` as a document is found: written long ago (its modification time
+// an hour back), any later change showing in its times.
+void WrittenLongAgo(const fs::path& file, const std::string& bytes) {
+  WriteBytes(file, bytes);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ClockPassed(file);
+}
+
+// The readers' clock an hour ahead while it lives: the file read counts as
+// changed long ago and is read once, so that only its times tell a writer.
+class FileLongUnchanged {
  public:
-  RewrittenWhileRead(fs::path file, std::string bytes, bool first, bool sameTime) {
-    tesqa::SetDocumentReadStep([=, this](size_t offset) {
-      if (rewritten_ || (offset == 0 && !first)) return;
-      rewritten_ = true;
-      struct stat was {};
-      ::stat(file.c_str(), &was);
-      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-      if (sameTime) {
-        const struct timespec times[2] = {was.st_atim, was.st_mtim};
-        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-      }
+  FileLongUnchanged() {
+    tesqa::SetDocumentClock([] {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      now.tv_sec += 3600;
+      return now;
     });
   }
-  ~RewrittenWhileRead() { tesqa::SetDocumentReadStep({}); }
-  RewrittenWhileRead(const RewrittenWhileRead&) = delete;
-  RewrittenWhileRead& operator=(const RewrittenWhileRead&) = delete;
-  bool rewritten() const { return rewritten_; }
+  ~FileLongUnchanged() { tesqa::SetDocumentClock({}); }
+  FileLongUnchanged(const FileLongUnchanged&) = delete;
+  FileLongUnchanged& operator=(const FileLongUnchanged&) = delete;
+};
+
+// How a writer changes a document while the program reads it.
+enum class Writer {
+  // Writes it over in place; its times move.
+  Rewrite,
+  // Writes it over and puts its modification time back, within the second of the
+  // file's last change, so that only the change time, to the nanosecond, tells.
+  RewriteAtItsTime,
+  // Stores into it through a shared mapping whose pages it had already written:
+  // the system sets no time for such a store until it writes the pages back.
+  Mapping,
+  // One write of the new version, begun before the read (which set its times),
+  // its bytes landing a part behind the reader and the rest before the second
+  // read: no time moves once the write has begun.
+  OneWrite,
+};
+
+// Changes `file` to `bytes` with `writer` while the program reads it, before the
+// `step`th part it reads (from 1, counting the parts of a second read on).
+class WrittenWhileRead {
+ public:
+  WrittenWhileRead(fs::path file, std::string bytes, Writer writer, int step)
+      : file_(std::move(file)), bytes_(std::move(bytes)), writer_(writer), step_(step) {
+    if (writer_ == Writer::Mapping || writer_ == Writer::OneWrite) Map();
+    tesqa::SetDocumentReadStep([this](size_t offset) { Step(offset); });
+  }
+  ~WrittenWhileRead() {
+    tesqa::SetDocumentReadStep({});
+    if (map_ != MAP_FAILED) ::munmap(map_, bytes_.size());
+  }
+  WrittenWhileRead(const WrittenWhileRead&) = delete;
+  WrittenWhileRead& operator=(const WrittenWhileRead&) = delete;
+
+  bool written() const { return written_; }
+  // Whether the writer changed the file as it means to, unseen by the file's
+  // times where it means to be: a store through the mapping after the system
+  // wrote its pages back sets the times as a write does; a rewrite at its time
+  // that fell into the next second is seen by a comparison of whole seconds.
+  bool asMeant() const {
+    const struct stat now = StatOf(file_);
+    switch (writer_) {
+      case Writer::Rewrite:
+        return true;
+      case Writer::RewriteAtItsTime:
+        return now.st_ctim.tv_sec == opened_.st_ctim.tv_sec &&
+               SameTime(now.st_mtim, opened_.st_mtim);
+      case Writer::Mapping:
+      case Writer::OneWrite:
+        return SameTime(now.st_ctim, opened_.st_ctim) && SameTime(now.st_mtim, opened_.st_mtim);
+    }
+    return false;
+  }
 
  private:
-  bool rewritten_ = false;
+  // Maps the file and writes its pages as they are, or with the first page of
+  // the new version where one write begins; that sets its times.
+  void Map() {
+    const tesqa::Descriptor fd(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(StatOf(file_).st_size, static_cast<off_t>(bytes_.size()));
+    map_ = ::mmap(nullptr, bytes_.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    ASSERT_NE(map_, MAP_FAILED);
+    auto* const bytes = static_cast<volatile char*>(map_);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    if (writer_ == Writer::OneWrite) {
+      landed_ = std::min(page, bytes_.size());
+      ASSERT_EQ(::pwrite(fd.get(), bytes_.data(), landed_, 0), static_cast<ssize_t>(landed_));
+    }
+    for (size_t at = 0; at < bytes_.size(); at += page) bytes[at] = bytes[at];
+    ClockPassed(file_);
+  }
+
+  // The new version's bytes up to `end` where the file holds the old ones.
+  void Land(size_t end) {
+    std::memcpy(static_cast<char*>(map_) + landed_, bytes_.data() + landed_, end - landed_);
+    landed_ = end;
+  }
+
+  void Step(size_t offset) {
+    if (++steps_ == 1) opened_ = StatOf(file_);
+    if (writer_ != Writer::Rewrite && writer_ != Writer::RewriteAtItsTime && map_ == MAP_FAILED) {
+      return;  // not mapped: the test has failed already
+    }
+    if (writer_ == Writer::OneWrite) {
+      if (written_) return;
+      if (steps_ > 1 && offset == 0) {  // the first read is done: the write ends
+        Land(bytes_.size());
+        written_ = true;
+      } else {
+        Land(std::max(landed_, offset));
+      }
+      return;
+    }
+    if (steps_ != step_) return;
+    written_ = true;
+    if (writer_ == Writer::Mapping) {
+      std::memcpy(map_, bytes_.data(), bytes_.size());
+      return;
+    }
+    const struct stat was = StatOf(file_);
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << bytes_;
+    if (writer_ == Writer::RewriteAtItsTime) {
+      const struct timespec times[2] = {was.st_atim, was.st_mtim};
+      ::utimensat(AT_FDCWD, file_.c_str(), times, 0);
+    }
+  }
+
+  fs::path file_;
+  std::string bytes_;
+  Writer writer_;
+  int step_;
+  void* map_ = MAP_FAILED;
+  size_t landed_ = 0;  // of the new version, by one write
+  int steps_ = 0;
+  struct stat opened_ {};  // the file when its read began
+  bool written_ = false;
 };
 
 // `text` inserted after the first `after` of `document`.
@@ -471,10 +595,13 @@ std::string BinaryPhysics(double halfLife) {
 
 }  // namespace
 
-// A file rewritten while it is read, at its size or not, is refused as one that
+// A file written while it is read, at its size or not, is refused as one that
 // grows or shrinks is: read on, it would give a case that neither version holds
-// (here the first seeds of one and the last of the other). The case stays.
-TEST_F(BoundedInput, AFileRewrittenWhileItIsReadIsRefusedAndTheCaseStays) {
+// (here the first seeds of one and the last of the other). Rewritten, its times
+// tell, however long ago it changed before; stored into through a mapping or
+// still inside one write, it changed within the last minute, and its second read
+// gives other bytes. The case stays.
+TEST_F(BoundedInput, AFileWrittenWhileItIsReadIsRefusedAndTheCaseStays) {
   BrachyWndw& w = OpenDemo();
   // Large enough to be read in parts: the seeds before a long comment in one part,
   // those after it in a later one.
@@ -486,44 +613,61 @@ TEST_F(BoundedInput, AFileRewrittenWhileItIsReadIsRefusedAndTheCaseStays) {
   std::string shorter = after;
   shorter.erase(shorter.find("-->") - 1, 1);
   const std::string physics = Inserted(DemoPhysicsXml(), "<TesPhysics>", comment);
+  const std::string physicsBefore = AllReplaced(physics, "<halfLife>59.4<", "<halfLife>58.4<");
+  const std::string physicsAfter = AllReplaced(physics, "<halfLife>59.4<", "<halfLife>50.4<");
   const struct {
     const char* what;
     fs::path file;
     std::string before;
     std::string after;
-    bool first;
-    bool sameTime;
+    Writer writer;
+    int step;
   } cases[] = {
-      {"an export at its size", folder_ / "Same.vqa6", before, after, false, false},
-      {"an export grown", folder_ / "Grown.vqa6", before, after + "\n", false, false},
-      {"an export shrunk", folder_ / "Shrunk.vqa6", before, shorter, false, false},
-      {"an export at its size and time", folder_ / "Timed.vqa6", before, after, false, true},
-      {"a bundle's physics at its size", folder_ / "Same.vphys6" / "Physics.xml",
-       AllReplaced(physics, "<halfLife>59.4<", "<halfLife>58.4<"),
-       AllReplaced(physics, "<halfLife>59.4<", "<halfLife>50.4<"), false, false},
+      {"an export at its size", folder_ / "Same.vqa6", before, after, Writer::Rewrite, 2},
+      {"an export grown", folder_ / "Grown.vqa6", before, after + "\n", Writer::Rewrite, 2},
+      {"an export shrunk", folder_ / "Shrunk.vqa6", before, shorter, Writer::Rewrite, 2},
+      {"an export at its size and time", folder_ / "Timed.vqa6", before, after,
+       Writer::RewriteAtItsTime, 2},
+      {"a bundle's physics at its size", folder_ / "Same.vphys6" / "Physics.xml", physicsBefore,
+       physicsAfter, Writer::Rewrite, 2},
       {"a binary physics file at its size", folder_ / "Same.tesqa", BinaryPhysics(58.4),
-       BinaryPhysics(50.4), true, false},
+       BinaryPhysics(50.4), Writer::Rewrite, 1},
+      {"an export at its size through a mapping", folder_ / "Mapped.vqa6", before, after,
+       Writer::Mapping, 2},
+      {"a bundle's physics through a mapping between its reads",
+       folder_ / "Mapped.vphys6" / "Physics.xml", physicsBefore, physicsAfter, Writer::Mapping, 4},
+      {"a binary physics file through a mapping between its reads", folder_ / "Mapped.tesqa",
+       BinaryPhysics(58.4), BinaryPhysics(50.4), Writer::Mapping, 2},
+      {"an export by one write", folder_ / "Written.vqa6", before, after, Writer::OneWrite, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(k.before.size() == k.after.size(),
-              std::string_view(k.what).find("at its size") != std::string_view::npos);
-    WrittenLongAgo(k.file, k.before);
+              std::string_view(k.what).find("at its size") != std::string_view::npos ||
+                  k.writer == Writer::Mapping || k.writer == Writer::OneWrite);
     const fs::path dropped = k.file.filename() == "Physics.xml" ? k.file.parent_path() : k.file;
-    const std::string physicsBefore = PhysicsBytes();
-    const std::string planBefore = PlanBytes();
+    const std::string physicsRead = PhysicsBytes();
+    const std::string planRead = PlanBytes();
     const std::vector<QString> shown = ShownTexts(w);
-    feedback.messages.clear();
-    {
-      const RewrittenWhileRead rewrite(k.file, k.after, k.first, k.sameTime);
+    // Once in a while the writer does not write as it means to (the system wrote
+    // the mapped pages back, the rewrite fell into the next second): it tries again.
+    for (int tries = 1;; ++tries) {
+      ASSERT_LE(tries, 100) << "the writer never wrote as it meant to";
+      WrittenLongAgo(k.file, k.before);
+      feedback.messages.clear();
+      // Rewritten, the file is refused for its times alone.
+      std::optional<FileLongUnchanged> old;
+      if (k.writer == Writer::Rewrite || k.writer == Writer::RewriteAtItsTime) old.emplace();
+      const WrittenWhileRead writer(k.file, k.after, k.writer, k.step);
       EXPECT_TRUE(DropFiles(&w, {dropped}));
-      EXPECT_TRUE(rewrite.rewritten());
+      EXPECT_TRUE(writer.written()) << "the file was read before the writer wrote";
+      if (!writer.written() || writer.asMeant()) break;
     }
-    ASSERT_FALSE(feedback.messages.empty());
-    EXPECT_EQ(feedback.messages.front(), "error: \"" + tesqa::DocumentName(k.file) +
-                                             "\" changed while it was read; it is not read");
-    EXPECT_EQ(PhysicsBytes(), physicsBefore);
-    EXPECT_EQ(PlanBytes(), planBefore);
+    EXPECT_EQ(
+        feedback.messages.empty() ? "nothing said" : feedback.messages.front(),
+        "error: \"" + tesqa::DocumentName(k.file) + "\" changed while it was read; it is not read");
+    EXPECT_EQ(PhysicsBytes(), physicsRead);
+    EXPECT_EQ(PlanBytes(), planRead);
     EXPECT_EQ(ShownTexts(w), shown);
   }
 }

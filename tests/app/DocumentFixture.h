@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Documents.h"
 #include "app/FileTypes.h"
 #include "model/Module1.h"
 #include "support/RecordPrinters.h"
@@ -69,8 +71,18 @@ inline const std::string& DemoExportXml() {
   return text;
 }
 
+// No pause before a file the test just wrote is read once more, while it lives:
+// no writer is at work on it.
+class NoRereadPause {
+ public:
+  NoRereadPause() { tesqa::SetDocumentRereadPause(std::chrono::milliseconds(0)); }
+  ~NoRereadPause() { tesqa::SetDocumentRereadPause(tesqa::kDocumentRereadPause); }
+  NoRereadPause(const NoRereadPause&) = delete;
+  NoRereadPause& operator=(const NoRereadPause&) = delete;
+};
+
 // Globals at their start-up values, the file types registered, messages recorded,
-// and a folder of its own for each test.
+// and a folder of its own for each test; files read without the pause.
 class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +93,7 @@ class DocumentTest : public ::testing::Test {
   }
 
   TempFolder folder_;
+  NoRereadPause noPause_;
 };
 
 }  // namespace tesqa::testing

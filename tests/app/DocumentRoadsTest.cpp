@@ -683,6 +683,91 @@ TEST_F(DocumentRoads, AFileThatChangesWhileItIsReadIsNotRead) {
 
 namespace {
 
+// The readers judge a file's change time by a clock set `age` after it, and
+// count the reads of a document file (each begins at its first byte).
+class ReadsAtAge {
+ public:
+  ReadsAtAge(const fs::path& file, std::chrono::nanoseconds age) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    const auto changed =
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec);
+    const auto now = changed + age;
+    tesqa::SetDocumentClock([now] {
+      const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+      return timespec{static_cast<time_t>(seconds.count()),
+                      static_cast<long>((now - seconds).count())};
+    });
+    tesqa::SetDocumentReadStep([this](size_t offset) { reads_ += offset == 0; });
+  }
+  ~ReadsAtAge() {
+    tesqa::SetDocumentClock({});
+    tesqa::SetDocumentReadStep({});
+  }
+  ReadsAtAge(const ReadsAtAge&) = delete;
+  ReadsAtAge& operator=(const ReadsAtAge&) = delete;
+  int reads() const { return reads_; }
+
+ private:
+  int reads_ = 0;
+};
+
+}  // namespace
+
+// A writer may still be inside one write, or storing through a shared mapping,
+// when a file's times no longer move: every document and binary file changed in
+// the last minute when its read ends is read once more and must give the same
+// bytes. A change time ahead of the clock counts as recent. An older file is
+// read once.
+TEST_F(DocumentRoads, AFileChangedInTheLastMinuteIsReadOnceMoreAndAnOlderOneOnce) {
+  using std::chrono::hours;
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  const fs::path prefs = folder_ / "prefs";
+  const struct {
+    const char* what;
+    fs::path file;
+    std::string bytes;
+    std::function<bool(const fs::path&)> read;
+  } readers[] = {
+      {"a QA export", folder_ / "plan.vqa6", DemoExportXml(), tesqa::ReadExportFile},
+      {"a physics XML", folder_ / "physics.xml", DemoPhysicsXml(), tesqa::ReadPhysicsXmlFile},
+      {"a binary physics file", folder_ / "physics.tesqa", BinaryPhysicsFile(),
+       [](const fs::path& file) { return tesqa::ReadBinaryPhysicsFile(file); }},
+      {"the preferences", prefs / tesqa::kPreferencesFileName, BinaryPhysicsFile(),
+       [&](const fs::path&) {
+         return tesqa::ReadPreferences(prefs) == tesqa::PreferencesRead::Loaded;
+       }},
+      {"the printer settings", prefs / tesqa::kPrinterSettingsFileName, "page=A4\n",
+       [&](const fs::path&) { return tesqa::ReadPrinterSettings(prefs).has_value(); }},
+  };
+  const struct {
+    const char* age;
+    std::chrono::nanoseconds sinceChange;
+    int reads;
+  } ages[] = {
+      {"an hour ahead of the clock", -hours(1), 2},
+      {"a moment ahead of the clock", -milliseconds(1), 2},
+      {"just now", seconds(0), 2},
+      {"just under a minute ago", seconds(60) - std::chrono::nanoseconds(1), 2},
+      {"a minute ago", seconds(60), 1},
+      {"an hour ago", hours(1), 1},
+  };
+  for (const auto& reader : readers) {
+    WriteBytes(reader.file, reader.bytes);
+    for (const auto& age : ages) {
+      SCOPED_TRACE(std::string(reader.what) + " changed " + age.age);
+      tesqa::testing::RecordingFeedback feedback;
+      const ReadsAtAge counted(reader.file, age.sinceChange);
+      EXPECT_TRUE(reader.read(reader.file));
+      EXPECT_EQ(counted.reads(), age.reads);
+      EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+    }
+  }
+}
+
+namespace {
+
 // What `road` shows to a user who may not read everything: run by user 65534 in a
 // child of the test when the test runs as the superuser (as in CI), who may read
 // any file; else by this process. The messages, then whether the loaded physics
