@@ -68,8 +68,9 @@ class Physics {
   // OutOfBoundsError for a point list shorter than its count, FormatError for a
   // count that is no count (negative, a fraction, a word), that lies beyond its
   // bound or that disagrees with the curves or points held, an empty item inside
-  // a point list, a text that is not one number (tesqa::ReadFileNumber), a
-  // number beyond its bound (BoundedFields.h), an anisotropy
+  // a point list, a text that is not one number in its element's unit
+  // (tesqa::ReadFileNumber), an Integer or a flag that is not a whole number
+  // (tesqa::ReadWholeNumber), a number beyond its bound (BoundedFields.h), an anisotropy
   // curve that is promised but missing or holds no points, a curve beyond the
   // count that holds points, curves holding more than kMaxTotalPoints together,
   // an element the reader reads given twice under one parent (names compared

@@ -16,23 +16,55 @@
 
 namespace Module1 {
 
+namespace {
+
+std::string NotANumber(std::string_view text, std::string_view what, const char* fault) {
+  return std::string(what) + ": \"" + ShownNumberText(text) + "\" " + fault;
+}
+
+// How a refusal asks for a number in `unit`.
+std::string NumberHint(tesqa::Unit unit) {
+  constexpr std::string_view kOne = "(write one number, with \".\" for a decimal point, ";
+  const tesqa::UnitWords& unitWords = tesqa::WordsOf(unit);
+  if (unitWords.name.empty()) return "is not a number " + std::string(kOne) + "and no unit)";
+  size_t count = 0;
+  for (const std::string_view word : unitWords.words) count += !word.empty();
+  std::string words;
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) words += k + 1 == count ? " or " : ", ";
+    words += "\"" + std::string(unitWords.words[k]) + "\"";
+  }
+  return "is not a number in " + std::string(unitWords.name) + " " + std::string(kOne) +
+         "optionally followed by " + words + ")";
+}
+
+}  // namespace
+
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
-                       double bound) {
-  const double value = FiniteNumberAt(text, what, node);
+                       double bound, tesqa::Unit unit) {
+  const double value = FiniteNumberAt(text, what, node, unit);
   if (tesqa::WithinBound(value, bound)) return value;
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " +
-                                  tesqa::OutOfRangeText(bound)),
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, tesqa::OutOfRangeText(bound).c_str())),
                node);
 }
 
-double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
-  const std::optional<double> number = tesqa::ReadFileNumber(text);
+double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
+                      tesqa::Unit unit) {
+  const std::optional<double> number = tesqa::ReadFileNumber(text, unit);
   if (number && std::isfinite(*number)) return *number;
-  const char* fault = number || tesqa::NamesNonFinite(text)
+  const std::string fault =
+      number || tesqa::NamesNonFinite(text) ? "is not a finite number" : NumberHint(unit);
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault.c_str())), node);
+}
+
+int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
+  if (const std::optional<int64_t> value = tesqa::ReadWholeNumber(text)) return *value;
+  const std::optional<double> number = tesqa::ReadFileNumber(text);
+  const char* fault = (number && !std::isfinite(*number)) || tesqa::NamesNonFinite(text)
                           ? "is not a finite number"
-                          : "is not a number (write one number, with \".\" for a decimal point)";
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " + fault),
-               node);
+                          : "is not a whole number (write one number without a fraction, and no "
+                            "unit)";
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault)), node);
 }
 
 namespace {
@@ -86,8 +118,8 @@ bool ShowsNothing(char32_t code, std::string_view bytes, bool spaces) {
 }
 
 // `text` with every character that shows nothing written as <U+XXXX>, and the
-// blanks too when `spaces`.
-std::string Visible(std::string_view text, bool spaces) {
+// blanks too when `spaces`, and every other one outside ASCII when `ascii`.
+std::string Visible(std::string_view text, bool spaces, bool ascii) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
@@ -99,7 +131,7 @@ std::string Visible(std::string_view text, bool spaces) {
       continue;
     }
     const std::string_view bytes = text.substr(0, size);
-    if (ShowsNothing(code, bytes, spaces)) {
+    if ((ascii && code > 0x7E) || ShowsNothing(code, bytes, spaces)) {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "<U+%04X>", static_cast<unsigned>(code));
       shown += buffer;
@@ -111,16 +143,25 @@ std::string Visible(std::string_view text, bool spaces) {
   return shown;
 }
 
-}  // namespace
-
-std::string ShownFileText(std::string_view text) {
+// `text` as a message shows it (ShownFileText, ShownNumberText).
+std::string Shown(std::string_view text, bool ascii) {
   constexpr size_t kShown = 60;
   // The blanks around a value are none of it; a text of only blanks shows them all.
   std::string_view value = tesqa::WithoutBlanks(text);
   const bool blank = value.empty();
   if (blank) value = text;
   const std::string_view kept = tesqa::TruncateUtf8(value, kShown);
-  return Visible(kept, blank) + (kept.size() < value.size() ? "..." : "");
+  return Visible(kept, blank, ascii) + (kept.size() < value.size() ? "..." : "");
+}
+
+}  // namespace
+
+std::string ShownFileText(std::string_view text) {
+  return Shown(text, false);
+}
+
+std::string ShownNumberText(std::string_view text) {
+  return Shown(text, true);
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,
