@@ -95,7 +95,10 @@ class Physics {
   void ReadTesQA(const pugi::xml_document& doc);
   // The program's own physics document of the receiver and the three settings.
   pugi::xml_document WriteXML() const;
-  // WriteXML saved as UTF-8 with two-space indentation.
+  // WriteXML saved as UTF-8 with two-space indentation. An identifier or name
+  // holding what no XML file may hold (a control character but tab, line feed
+  // and carriage return; bytes that are no UTF-8) is a tesqa::FormatError, and
+  // nothing is written: the reader would refuse the file.
   void SaveXML(std::ostream& out) const;
 
   // The binary physics record with the three settings. The version number is

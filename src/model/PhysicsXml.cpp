@@ -488,6 +488,16 @@ class CarriageReturnsKept final : public pugi::xml_writer {
 }  // namespace
 
 void Physics::SaveXML(std::ostream& out) const {
+  // A file of its own that the program would refuse is never written.
+  const std::pair<const std::string*, const char*> texts[] = {{&uniqueID, "identifier"},
+                                                              {&menuName, "name"}};
+  for (const auto& [text, what] : texts) {
+    if (Module1::IsXmlText(*text)) continue;
+    throw tesqa::FormatError("the physics " + std::string(what) + " \"" +
+                             Module1::ShownFileText(*text) +
+                             "\" holds a character no XML file may hold; it is not saved as XML "
+                             "(the binary physics file keeps it)");
+  }
   CarriageReturnsKept writer(out);
   WriteXML().save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
 }

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/BinaryStream.h"
 #include "model/Blanks.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "model/Utf8.h"
 
 namespace Module1 {
 
@@ -69,35 +69,6 @@ int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_no
 
 namespace {
 
-// The code point of the UTF-8 character that `text` (not empty) begins with, and
-// its size; 0 when its first byte begins none.
-size_t DecodeUtf8(std::string_view text, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  size_t size = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < size) return 0;
-  for (size_t i = 1; i < size; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return size;
-}
-
 // The characters a text shows nothing of, or nothing that tells them from a
 // blank, besides the blanks and the control characters: Unicode's default
 // ignorable ones (the zero-width space and joiners, the byte order mark, the
@@ -124,7 +95,7 @@ std::string Visible(std::string_view text, bool spaces, bool ascii) {
   shown.reserve(text.size());
   while (!text.empty()) {
     char32_t code = 0;
-    const size_t size = DecodeUtf8(text, code);
+    const size_t size = tesqa::DecodeUtf8(text, code);
     if (size == 0) {  // a byte that is no character is left as it is
       shown += text.front();
       text.remove_prefix(1);
@@ -162,6 +133,16 @@ std::string ShownFileText(std::string_view text) {
 
 std::string ShownNumberText(std::string_view text) {
   return Shown(text, true);
+}
+
+bool IsXmlText(std::string_view text) {
+  while (!text.empty()) {
+    char32_t code = 0;
+    const size_t size = tesqa::DecodeUtf8(text, code);
+    if (size == 0 || !IsXmlCharacter(code)) return false;
+    text.remove_prefix(size);
+  }
+  return true;
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

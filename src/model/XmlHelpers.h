@@ -82,6 +82,15 @@ std::string ShownFileText(std::string_view text);
 // look-alike (a minus sign for a hyphen, a full-width digit) is never taken for
 // what it looks like in a message that refuses it.
 std::string ShownNumberText(std::string_view text);
+// Whether XML allows the character `code` in a document: tab, line feed,
+// carriage return and every character from U+0020 on but the surrogates,
+// U+FFFE and U+FFFF.
+constexpr bool IsXmlCharacter(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+// Whether `text` is UTF-8 of characters XML allows: what a document may hold.
+bool IsXmlText(std::string_view text);
 // Appends <name>value</name> as the last child of `parent`; nothing when either
 // the document or the parent is null.
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

@@ -1,8 +1,8 @@
 // The demo export edited as a physicist makes a case of their own, dropped on the
 // running window: a decimal comma in a strength, the check point or the planning
-// product's dose once read as another number, a strength in mCi as one in U,
-// half a seed slot and an empty strength took a seed out of the sum, and the
-// verdict stayed green. The
+// product's dose once read as another number, a strength in mCi as one in U, a
+// NUL by reference cut the planning product's dose short, half a seed slot and
+// an empty strength took a seed out of the sum, and the verdict stayed green. The
 // box names the element, its text, its unit and the line, and the doses and the
 // verdict on screen stay those of the case loaded.
 
@@ -124,6 +124,9 @@ TEST_F(FileNumberWindow, AnExportEditedByHandIsRefusedAndTheCaseOnScreenStays) {
        "<calibStrength>3.10 mCi</calibStrength>\n      <dkdStrength>2.9507",
        "\"Millicurie.vqa6\" is not opened: \"calibStrength\" of \"seed.13\": \"3.10 mCi\"" +
            hint("U", "U") + ", line 289"},
+      {"Nul.vqa6", "<tesDose_Gy>86.028</tesDose_Gy>", "<tesDose_Gy>8&#0;6.028</tesDose_Gy>",
+       "\"Nul.vqa6\" is not opened: the document is damaged: it holds \"&#0;\", a reference to "
+       "the character <U+0000>, which XML does not allow, line 18"},
       {"HalfSlot.vqa6", "<numSeedSlots>13</numSeedSlots>", "<numSeedSlots>12.5</numSeedSlots>",
        "\"HalfSlot.vqa6\" is not opened: \"numSeedSlots\" of \"header\": \"12.5\" is not a whole "
        "number (write one number without a fraction, and no unit), line 11"},

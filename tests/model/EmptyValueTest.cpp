@@ -32,7 +32,8 @@ using tesqa::testing::WithValue;
 
 // The forms of a value with nothing in it: empty first, then blank ones. A line
 // break the parser does not make a line feed of ("&#13;") is a blank as every
-// other, and so are the spaces of Unicode.
+// other, and so are the spaces of Unicode. (Of the one-byte blanks, vertical tab
+// and form feed are none a document may hold.)
 const std::vector<std::string> kNothing = {
     "",
     " ",
@@ -42,8 +43,8 @@ const std::vector<std::string> kNothing = {
     "\r\n",
     "&#13;",
     "&#13;&#10;  ",
-    "\v",
-    "\f",
+    "\xC2\x85",
+    "\xE1\x9A\x80",
     "\xC2\xA0",
     "\xE2\x80\x89\xE2\x80\xA8\xE3\x80\x80",
 };

@@ -378,9 +378,9 @@ TEST_F(FileValue, AMessageShowsTheCharactersThatShowNothing) {
   const Case cases[] = {
       {Replaced(qa, "<inDate>2026-01-12 14:30<", "<inDate>\n  2026-01-12\xE2\x80\x8B\n<"), "inDate",
        "\"inDate\" of the header: \"2026-01-12<U+200B>\" is not a date (use YYYY-MM-DD HH:MM)"},
-      {Replaced(qa, date, "<srceCalibDate>2026-01-08" + kNbsp + "09:00&#1;</srceCalibDate>"),
+      {Replaced(qa, date, "<srceCalibDate>2026-01-08" + kNbsp + "09:00\xC2\x81</srceCalibDate>"),
        "srceCalibDate",
-       "\"srceCalibDate\" of seed.1: \"2026-01-08<U+00A0>09:00<U+0001>\" is not a date (use "
+       "\"srceCalibDate\" of seed.1: \"2026-01-08<U+00A0>09:00<U+0081>\" is not a date (use "
        "YYYY-MM-DD HH:MM)"},
       {Replaced(qa, date, "<srceCalibDate>2026-01-08\t09:00\xEF\xBB\xBF</srceCalibDate>"),
        "srceCalibDate",
@@ -464,5 +464,46 @@ TEST_F(FileValue, TheProgramReadsBackEveryValueItWrites) {
     EXPECT_TRUE(tesqa::testing::RecordBytes(Module1::gPhysics) ==
                 tesqa::testing::RecordBytes(road.expected));
     EXPECT_EQ(Physics::Settings::Current(), settings);
+  }
+}
+
+// A binary physics file may give an identifier a character no XML file may hold:
+// saved as the program's own XML it would be a file the program refuses. The save
+// is refused, saying why, and nothing is written; the binary file keeps it.
+TEST_F(FileValue, AnOwnFileTheProgramWouldRefuseIsNeverWritten) {
+  const std::filesystem::path xml = folder_ / "control.xml";
+  const std::filesystem::path binary = folder_ / "control.tesqa";
+  struct Case {
+    std::string id;
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"67\x01"
+       "11",
+       "I-125",
+       "error: the physics identifier \"67<U+0001>11\" holds a character no XML file may hold; it "
+       "is not saved as XML (the binary physics file keeps it)"},
+      {"6711", "I-125 \x1B[1m",
+       "error: the physics name \"I-125 <U+001B>[1m\" holds a character no XML file may hold; it "
+       "is not saved as XML (the binary physics file keeps it)"},
+      {"6711", std::string("I\0", 2),
+       "error: the physics name \"I<U+0000>\" holds a character no XML file may hold; it is not "
+       "saved as XML (the binary physics file keeps it)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    Module1::gPhysics = tesqa::testing::SamplePhysics();
+    Module1::gPhysics.uniqueID = k.id;
+    Module1::gPhysics.menuName = k.name;
+    tesqa::testing::RecordingFeedback feedback;
+    EXPECT_FALSE(tesqa::SavePhysicsFile(xml, tesqa::kSaveXml));
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{k.message});
+    EXPECT_FALSE(std::filesystem::exists(xml));
+    ASSERT_TRUE(tesqa::SavePhysicsFile(binary, tesqa::kSaveBinary));
+    Module1::gPhysics = tesqa::testing::SamplePhysics();
+    ASSERT_TRUE(tesqa::ReadBinaryPhysicsFile(binary));
+    EXPECT_EQ(Module1::gPhysics.uniqueID, k.id);
+    EXPECT_EQ(Module1::gPhysics.menuName, k.name);
   }
 }
