@@ -4,7 +4,8 @@
 // crashes it checks what the markup count promises in whichever encoding the
 // bytes are written: a document refused, before or by the parse, leaves no tree,
 // and one parsed holds no more elements, CDATA sections and attributes than the
-// count of its markup.
+// count of its markup, and no name or value in it holds a character XML does
+// not allow or bytes that are no UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "model/Errors.h"
 #include "model/XmlDocument.h"
+#include "model/XmlHelpers.h"
 
 namespace tesqa::fuzz {
 
@@ -33,6 +35,23 @@ inline size_t Built(const pugi::xml_document& doc) {
   return counter.built;
 }
 
+// Whether every name and value of `doc` is text XML allows (Module1::IsXmlText).
+inline bool HoldsOnlyAllowedText(const pugi::xml_document& doc) {
+  struct Walker : pugi::xml_tree_walker {
+    bool allowed = true;
+    bool for_each(pugi::xml_node& node) override {
+      allowed = allowed && Module1::IsXmlText(node.name()) && Module1::IsXmlText(node.value());
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        allowed = allowed && Module1::IsXmlText(a.name()) && Module1::IsXmlText(a.value());
+      }
+      return allowed;
+    }
+  } walker;
+  pugi::xml_node root = doc;
+  root.traverse(walker);
+  return walker.allowed;
+}
+
 // Parses `data` as the program does into `doc`; false when it is refused.
 inline bool ParsedOnRoad(const uint8_t* data, size_t size, pugi::xml_document& doc) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -44,6 +63,7 @@ inline bool ParsedOnRoad(const uint8_t* data, size_t size, pugi::xml_document& d
   }
   Module1::DocumentMarkupCount markup;
   if (Built(doc) > markup.Count(bytes, true)) std::abort();
+  if (!HoldsOnlyAllowedText(doc)) std::abort();
   return true;
 }
 

@@ -8,8 +8,8 @@
 #include <QFont>
 #include <QFontMetrics>
 
-#include "model/BinaryStream.h"
 #include "model/Blanks.h"
+#include "model/Utf8.h"
 
 namespace tesqa::gui {
 

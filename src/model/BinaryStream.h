@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+// Texts are cut as Utf8.h cuts them.
+#include "model/Utf8.h"
+
 namespace tesqa {
 
 // The longest text a length byte can announce.
 inline constexpr size_t kMaxBinaryTextBytes = 255;
-
-// The start of `text` cut to at most `maxBytes` bytes without splitting a UTF-8
-// sequence.
-std::string_view TruncateUtf8(std::string_view text, size_t maxBytes);
 
 // Writes the program's binary records: little-endian Int64 and Double, a
 // Boolean as one byte 0x01/0x00, a text as one length byte and its UTF-8 bytes.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "model/Utf8.h"
+
 namespace tesqa {
 namespace {
 
@@ -12,30 +14,6 @@ constexpr std::array<bool, 256> kIsBlankByte = [] {
   for (const char* c = kBlankBytes; *c != '\0'; ++c) table[static_cast<unsigned char>(*c)] = true;
   return table;
 }();
-
-// The size of the blank of two or three bytes that begins at `p`, of which `left`
-// bytes may be read; 0 when there is none. A byte after the first is read only
-// when the bytes before it matched, so a text that ends at a zero byte is never
-// read past that byte.
-size_t WideBlankAt(const unsigned char* p, size_t left) {
-  switch (p[0]) {
-    case 0xC2:  // U+0085, U+00A0
-      return left >= 2 && (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
-    case 0xE1:  // U+1680
-      return left >= 3 && p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
-    case 0xE2:
-      if (left < 3) return 0;
-      if (p[1] == 0x80) {  // U+2000 to U+200A, U+2028, U+2029, U+202F
-        return (p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF ? 3
-                                                                                              : 0;
-      }
-      return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;  // U+205F
-    case 0xE3:                                      // U+3000
-      return left >= 3 && p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
-    default:
-      return 0;
-  }
-}
 
 const unsigned char* Bytes(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());

@@ -1,10 +1,13 @@
 #pragma once
 
 // The bounded numbers of each file format, one table per format (and per kind of
-// element in the QA export): the name the file gives a number, where it is stored
-// and its bound (NumberBounds.h). Each reader reads its numbers from its table,
-// so that a number is bounded the same way wherever the format is read, and the
-// tests put every entry past its bound.
+// element in the QA export): the name the file gives a number, where it is stored,
+// its bound (NumberBounds.h) and the unit the format gives it, whose word alone
+// a file may write after it (NumberText.h). Each reader reads its numbers
+// from its table, so that a number is bounded and read in its unit the same way
+// wherever the format is read, and the tests put every entry past its bound. A
+// number not in these tables (a count, an Integer, a flag, a point list's item)
+// takes no unit.
 
 #include <array>
 #include <cstddef>
@@ -18,6 +21,7 @@
 
 #include "model/Geometry.h"
 #include "model/NumberBounds.h"
+#include "model/NumberText.h"
 #include "model/Physics.h"
 #include "model/PlaqueRecords.h"
 #include "model/XmlChildren.h"
@@ -29,6 +33,7 @@ struct BoundedField {
   std::string_view name;   // the element, or the field of the binary record
   double& (*at)(Record&);  // where the number read is stored
   double bound;            // largest magnitude taken
+  Unit unit = Unit::None;  // what a file may write after it
 };
 
 // What a physics file fills: the record and, in the program's own files, the
@@ -93,9 +98,9 @@ inline constexpr double kCurvePoint = kFactor;
 
 // The planning product's physics XML: "hdr".
 inline constexpr BoundedField<PhysicsFile> kTesPhysicsHeader[] = {
-    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays},
+    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays, Unit::Days},
     {"RBE", OfPhysics<&Physics::RBE>, kFactor},
-    {"length", OfPhysics<&Physics::length>, kCoordinateMm},
+    {"length", OfPhysics<&Physics::length>, kCoordinateMm, Unit::Millimetres},
     {"doseRateConstant", OfPhysics<&Physics::doseRateConstant>, kFactor},
     {"G190", OfPhysics<&Physics::G190_0>, kFactor},
     {"tissueFactor", OfPhysics<&Physics::tissueFactor>, kFactor},
@@ -104,8 +109,8 @@ inline constexpr BoundedField<PhysicsFile> kTesPhysicsHeader[] = {
 
 // The program's own physics XML: "hdr".
 inline constexpr BoundedField<PhysicsFile> kOwnPhysicsHeader[] = {
-    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays},
-    {"length", OfPhysics<&Physics::length>, kCoordinateMm},
+    {"halfLife", OfPhysics<&Physics::halfLife>, kHalfLifeDays, Unit::Days},
+    {"length", OfPhysics<&Physics::length>, kCoordinateMm, Unit::Millimetres},
     {"doseRateConstant", OfPhysics<&Physics::doseRateConstant>, kFactor},
     {"tissueFactor", OfPhysics<&Physics::tissueFactor>, kFactor},
     {"G190", OfPhysics<&Physics::G190_0>, kFactor},
@@ -136,34 +141,34 @@ inline constexpr BoundedField<CurveRecord> kCurveCoefficients[] = {
 
 // The QA export: "header".
 inline constexpr BoundedField<Plaque> kExportHeader[] = {
-    {"implantHours", OfPlaque<&Plaque::duration>, kHours},
+    {"implantHours", OfPlaque<&Plaque::duration>, kHours, Unit::Hours},
 };
 
 // The QA export: "QACheckPoint".
 inline constexpr BoundedField<ExportCheckPoint> kExportCheckPoint[] = {
-    {"qaCoord_X", OfCheckPoint<&Point3D::x>, kCoordinateMm},
-    {"qaCoord_Y", OfCheckPoint<&Point3D::y>, kCoordinateMm},
-    {"qaCoord_Z", OfCheckPoint<&Point3D::z>, kCoordinateMm},
-    {"tesDose_Gy", CheckPointDose, kDoseGy},
+    {"qaCoord_X", OfCheckPoint<&Point3D::x>, kCoordinateMm, Unit::Millimetres},
+    {"qaCoord_Y", OfCheckPoint<&Point3D::y>, kCoordinateMm, Unit::Millimetres},
+    {"qaCoord_Z", OfCheckPoint<&Point3D::z>, kCoordinateMm, Unit::Millimetres},
+    {"tesDose_Gy", CheckPointDose, kDoseGy, Unit::Gray},
 };
 
 // The QA export: each "seed." element.
 inline constexpr BoundedField<Seed> kExportSeed[] = {
-    {"activeLength_mm", OfSeed<&Seed::activeLength>, kCoordinateMm},
-    {"srceCenter_X", OfSeedPoint<&Seed::center, &Point3D::x>, kCoordinateMm},
-    {"srceCenter_Y", OfSeedPoint<&Seed::center, &Point3D::y>, kCoordinateMm},
-    {"srceCenter_Z", OfSeedPoint<&Seed::center, &Point3D::z>, kCoordinateMm},
-    {"srceLeft_X", OfSeedPoint<&Seed::left, &Point3D::x>, kCoordinateMm},
-    {"srceLeft_Y", OfSeedPoint<&Seed::left, &Point3D::y>, kCoordinateMm},
-    {"srceLeft_Z", OfSeedPoint<&Seed::left, &Point3D::z>, kCoordinateMm},
-    {"srceRight_X", OfSeedPoint<&Seed::right, &Point3D::x>, kCoordinateMm},
-    {"srceRight_Y", OfSeedPoint<&Seed::right, &Point3D::y>, kCoordinateMm},
-    {"srceRight_Z", OfSeedPoint<&Seed::right, &Point3D::z>, kCoordinateMm},
-    {"r_mm", OfSeed<&Seed::r>, kCoordinateMm},
-    {"srceDose_Gy", OfSeed<&Seed::srceDose>, kDoseGy},
-    {"calibStrength", OfSeed<&Seed::calibStrength>, kStrength},
-    {"dkdStrength", OfSeed<&Seed::dkdStrength>, kStrength},
-    {"t_hrs", OfSeed<&Seed::t>, kHours},
+    {"activeLength_mm", OfSeed<&Seed::activeLength>, kCoordinateMm, Unit::Millimetres},
+    {"srceCenter_X", OfSeedPoint<&Seed::center, &Point3D::x>, kCoordinateMm, Unit::Millimetres},
+    {"srceCenter_Y", OfSeedPoint<&Seed::center, &Point3D::y>, kCoordinateMm, Unit::Millimetres},
+    {"srceCenter_Z", OfSeedPoint<&Seed::center, &Point3D::z>, kCoordinateMm, Unit::Millimetres},
+    {"srceLeft_X", OfSeedPoint<&Seed::left, &Point3D::x>, kCoordinateMm, Unit::Millimetres},
+    {"srceLeft_Y", OfSeedPoint<&Seed::left, &Point3D::y>, kCoordinateMm, Unit::Millimetres},
+    {"srceLeft_Z", OfSeedPoint<&Seed::left, &Point3D::z>, kCoordinateMm, Unit::Millimetres},
+    {"srceRight_X", OfSeedPoint<&Seed::right, &Point3D::x>, kCoordinateMm, Unit::Millimetres},
+    {"srceRight_Y", OfSeedPoint<&Seed::right, &Point3D::y>, kCoordinateMm, Unit::Millimetres},
+    {"srceRight_Z", OfSeedPoint<&Seed::right, &Point3D::z>, kCoordinateMm, Unit::Millimetres},
+    {"r_mm", OfSeed<&Seed::r>, kCoordinateMm, Unit::Millimetres},
+    {"srceDose_Gy", OfSeed<&Seed::srceDose>, kDoseGy, Unit::Gray},
+    {"calibStrength", OfSeed<&Seed::calibStrength>, kStrength, Unit::Strength},
+    {"dkdStrength", OfSeed<&Seed::dkdStrength>, kStrength, Unit::Strength},
+    {"t_hrs", OfSeed<&Seed::t>, kHours, Unit::Hours},
 };
 
 // The names of `table`'s elements and then `more`: what a reader of one element
@@ -194,7 +199,7 @@ void ForEachField(Read&& read) {
 template <const auto& kTable, const auto& kNames, typename Record>
 void ReadXmlFields(const Module1::Children<kNames>& children, Record& record) {
   ForEachField<kTable, kNames>([&](Module1::ChildName<kNames> name, const auto& field) {
-    field.at(record) = Module1::FindBoundedValueAtNodeName(children, name, field.bound);
+    field.at(record) = Module1::FindBoundedValueAtNodeName(children, name, field.bound, field.unit);
   });
 }
 

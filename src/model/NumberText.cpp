@@ -14,10 +14,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Number of fractional binary digits of a finite non-zero value: its exact
 // decimal expansion has exactly as many fractional decimal digits.
 int FractionalBits(double v) {
@@ -144,26 +140,35 @@ std::optional<double> WholeNumber(std::string_view text) {
   return ValueOf(text, scan);
 }
 
-// Whether `rest`, what follows a number, is a unit and blanks, or only blanks.
-bool IsUnit(std::string_view rest) {
+// Whether `rest`, what follows a number, is a word of `unit` and blanks, or only
+// blanks.
+bool IsUnit(std::string_view rest, Unit unit) {
   rest.remove_prefix(LeadingBlanks(rest));
   if (rest.empty()) return true;
-  if (!IsLetter(rest.front())) return false;
-  const size_t word = FirstBlank(rest);
-  return rest.substr(0, word).find_first_of("0123456789.,") == std::string_view::npos &&
-         IsBlank(rest.substr(word));
+  const size_t end = FirstBlank(rest);
+  const std::string_view word = rest.substr(0, end);
+  for (const std::string_view unitWord : WordsOf(unit).words) {
+    if (!unitWord.empty() && word == unitWord) return IsBlank(rest.substr(end));
+  }
+  return false;
 }
 
 }  // namespace
 
-std::optional<double> ReadFileNumber(std::string_view text) {
+std::optional<double> ReadFileNumber(std::string_view text, Unit unit) {
   const NumberScan scan = ScanNumber(text);
   // An exponent begun but not finished ("2e", "1.5e-") is a number cut short,
   // never a unit.
-  if (scan.end == 0 || scan.reach != scan.end || !IsUnit(text.substr(scan.end))) {
+  if (scan.end == 0 || scan.reach != scan.end || !IsUnit(text.substr(scan.end), unit)) {
     return std::nullopt;
   }
   return ValueOf(text, scan);
+}
+
+std::optional<int64_t> ReadWholeNumber(std::string_view text) {
+  const std::optional<double> number = WholeNumber(text);
+  if (!number || !std::isfinite(*number) || *number != std::floor(*number)) return std::nullopt;
+  return ToInteger(*number);
 }
 
 bool NamesNonFinite(std::string_view text) {
@@ -189,14 +194,14 @@ std::optional<int64_t> ReadCount(std::string_view text) {
   return ToInteger(*number);
 }
 
-std::optional<double> ReadFiniteNumber(std::string_view text) {
-  const std::optional<double> value = ReadFileNumber(text);
+std::optional<double> ReadFiniteNumber(std::string_view text, Unit unit) {
+  const std::optional<double> value = ReadFileNumber(text, unit);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
-std::optional<double> ReadBoundedNumber(std::string_view text, double bound) {
-  const std::optional<double> value = ReadFiniteNumber(text);
+std::optional<double> ReadBoundedNumber(std::string_view text, double bound, Unit unit) {
+  const std::optional<double> value = ReadFiniteNumber(text, unit);
   if (!value || !WithinBound(*value, bound)) return std::nullopt;
   return value;
 }

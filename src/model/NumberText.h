@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,18 +16,50 @@ namespace tesqa {
 // independent of the locale, with blanks (Blanks.h) around it.
 //
 // Files: ReadFiniteNumber, or ReadBoundedNumber for a value with a bound (a
-// value that is not finite is refused, never used). Fields and cells:
-// ReadTypedNumber for what the user committed, CanBeginWholeNumber for what a key
-// would leave.
+// value that is not finite is refused, never used), each in its element's unit;
+// ReadWholeNumber for an Integer or a Boolean, ReadCount for a count. Fields
+// and cells: ReadTypedNumber for what the user committed, CanBeginWholeNumber
+// for what a key would leave.
+
+// The unit a number in a file is in: the one its format gives its element.
+// Which element has which unit is told beside each format's elements
+// (BoundedFields.h); an element not told there has none (counts, integers,
+// flags, factors, coefficients, the dose rate constant, a point list's items).
+enum class Unit : uint8_t { None, Millimetres, Days, Hours, Gray, Strength };
+
+// A unit as a file may write it after a number: its symbol or its plain English
+// word, case as written; and how messages name it.
+struct UnitWords {
+  std::string_view name;                  // "days"; empty for no unit
+  std::array<std::string_view, 3> words;  // "d", "day", "days"; the rest empty
+};
+inline constexpr UnitWords kUnitWords[] = {
+    {{}, {}},                           // None
+    {"mm", {"mm"}},                     // Millimetres: coordinates, lengths, distances, radii
+    {"days", {"d", "day", "days"}},     // Days: the half-life
+    {"hours", {"h", "hour", "hours"}},  // Hours: the implant's and a source's time
+    {"Gy", {"Gy"}},                     // Gray: doses
+    {"U", {"U"}},                       // Strength: source strengths
+};
+inline constexpr const UnitWords& WordsOf(Unit unit) {
+  return kUnitWords[static_cast<size_t>(unit)];
+}
 
 // A number as a file holds it: the whole text is one number, optionally followed
-// by a unit (blanks or none, then a word that begins with a letter and holds no
-// digit, "." or ","), blanks around it ("12.5 mm", "3.10U", "\n  59.4\n").
-// Nothing for any other text ("3,10", "86,028", "7.0.0", "100-2", "0x10", "1e",
-// "abc", "1.#INF", ""): read by its leading part it would silently be another
-// number. A number too large gives infinity, which a file's value never is
-// (ReadFiniteNumber).
-std::optional<double> ReadFileNumber(std::string_view text);
+// by a word of its unit (blanks or none before it), blanks around it ("12.5 mm"
+// and "3.10U" in a unit of mm and U, "\n  59.4\n" in any). Nothing for any
+// other text ("3,10", "86,028", "7.0.0", "100-2", "0x10", "0xA", "1e", "abc",
+// "1.#INF", "", a word of another unit: "1425.6 h" in days, "3.10 mCi" in U, or
+// any word after a number of no unit): read by its leading part, or with its
+// unit thrown away, it would silently be another number. A number too large
+// gives infinity, which a file's value never is (ReadFiniteNumber).
+std::optional<double> ReadFileNumber(std::string_view text, Unit unit = Unit::None);
+
+// A value a file gives as an Integer or a Boolean: the whole text, blanks around
+// it aside, is one finite number without a fraction and without a unit ("13",
+// "-1", "13.0"; huge ones saturate). Nothing for anything else ("12.5", "abc",
+// "1 slot", "inf").
+std::optional<int64_t> ReadWholeNumber(std::string_view text);
 
 // Whether `text` names a value that is not finite ("inf", "-Infinity", "NaN")
 // after its blanks and a sign.
@@ -41,11 +74,12 @@ std::optional<int64_t> ReadCount(std::string_view text);
 // The number of a text a file holds (ReadFileNumber), or nothing when there is
 // none or it is not finite (1e999, a hundred thousand digits): such a value is
 // refused, never used.
-std::optional<double> ReadFiniteNumber(std::string_view text);
+std::optional<double> ReadFiniteNumber(std::string_view text, Unit unit = Unit::None);
 
 // As ReadFiniteNumber, and nothing too when the number lies more than `bound`
 // either side of 0 (the bounds of NumberBounds.h).
-std::optional<double> ReadBoundedNumber(std::string_view text, double bound);
+std::optional<double> ReadBoundedNumber(std::string_view text, double bound,
+                                        Unit unit = Unit::None);
 
 // A number the user typed or pasted into a field or cell, as it is committed:
 // the whole text, blanks around it aside, is one number ("0.965", "-.5", "1e3"),

@@ -68,8 +68,9 @@ class Physics {
   // OutOfBoundsError for a point list shorter than its count, FormatError for a
   // count that is no count (negative, a fraction, a word), that lies beyond its
   // bound or that disagrees with the curves or points held, an empty item inside
-  // a point list, a text that is not one number (tesqa::ReadFileNumber), a
-  // number beyond its bound (BoundedFields.h), an anisotropy
+  // a point list, a text that is not one number in its element's unit
+  // (tesqa::ReadFileNumber), an Integer or a flag that is not a whole number
+  // (tesqa::ReadWholeNumber), a number beyond its bound (BoundedFields.h), an anisotropy
   // curve that is promised but missing or holds no points, a curve beyond the
   // count that holds points, curves holding more than kMaxTotalPoints together,
   // an element the reader reads given twice under one parent (names compared
@@ -94,7 +95,10 @@ class Physics {
   void ReadTesQA(const pugi::xml_document& doc);
   // The program's own physics document of the receiver and the three settings.
   pugi::xml_document WriteXML() const;
-  // WriteXML saved as UTF-8 with two-space indentation.
+  // WriteXML saved as UTF-8 with two-space indentation. An identifier or name
+  // holding what no XML file may hold (a control character but tab, line feed
+  // and carriage return; bytes that are no UTF-8) is a tesqa::FormatError, and
+  // nothing is written: the reader would refuse the file.
   void SaveXML(std::ostream& out) const;
 
   // The binary physics record with the three settings. The version number is

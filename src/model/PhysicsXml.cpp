@@ -26,8 +26,8 @@ using Module1::AddXMLNodeTo;
 using Module1::ChildName;
 using Module1::ChildNamesOf;
 using Module1::Children;
+using Module1::FindIntegerAtNodeName;
 using Module1::FindStringAtNodeName;
-using Module1::FindValueAtNodeName;
 using Module1::NumberedChildNamesOf;
 using tesqa::fields::NamesOf;
 
@@ -59,18 +59,6 @@ constexpr auto kOwnHeaderNames =
 constexpr auto kTesAnisotropyNames = NumberedChildNamesOf("curveRecord.", "numAnisoCurves");
 constexpr auto kOwnAnisotropyNames = NumberedChildNamesOf("curveRecord.");
 
-template <const auto& kNames>
-int64_t IntegerAt(const Children<kNames>& parent, std::type_identity_t<ChildName<kNames>> name) {
-  return tesqa::ToInteger(FindValueAtNodeName(parent, name));
-}
-
-// The number in `text`, read as element `name` of `where` at `node`.
-double NumberIn(std::string_view text, std::string_view name, std::string_view where,
-                pugi::xml_node node) {
-  return Module1::FiniteNumberAt(text, "\"" + std::string(name) + "\" in " + std::string(where),
-                                 node);
-}
-
 // The count in `text`, the value of `element`, which `what` names. A count that is
 // negative, not a whole number or beyond `bound` is refused: read as a number it
 // would silently drop curves or points.
@@ -78,7 +66,7 @@ int64_t CountOf(const std::string& text, const std::string& what, pugi::xml_node
                 int64_t bound) {
   const std::optional<int64_t> count = tesqa::ReadCount(text);
   if (!count) {
-    throw Module1::AtNode(tesqa::FormatError(what + ": \"" + Module1::ShownFileText(text) +
+    throw Module1::AtNode(tesqa::FormatError(what + ": \"" + Module1::ShownNumberText(text) +
                                              "\" is not a count (a whole number, 0 or more)"),
                           element);
   }
@@ -161,9 +149,9 @@ void FillPoints(CurveRecord& curve, std::string_view list, const std::string& wh
       return "item " + std::to_string(n) + " of \"dataPts\" in " + where;
     };
     p.x = Module1::BoundedNumberOf(
-        x, [&] { return item(2 * k + 1); }, {}, tesqa::fields::kCurvePoint);
+        x, [&] { return item(2 * k + 1); }, {}, tesqa::fields::kCurvePoint, tesqa::Unit::None);
     p.y = Module1::BoundedNumberOf(
-        y, [&] { return item(2 * k + 2); }, {}, tesqa::fields::kCurvePoint);
+        y, [&] { return item(2 * k + 2); }, {}, tesqa::fields::kCurvePoint, tesqa::Unit::None);
     curve.dataPts.push_back(p);
   }
   if (std::string_view extra; items.Next(extra)) ThrowCountMismatch(curve, list, where, false);
@@ -277,9 +265,9 @@ void FillFromTesPhysics(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
     const Children<kTesHeaderNames> hdr(element);
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
-    physics.type = IntegerAt(hdr, "type");
-    physics.unitsMode = IntegerAt(hdr, "mode");
-    physics.geometry = IntegerAt(hdr, "geometry");
+    physics.type = FindIntegerAtNodeName(hdr, "type");
+    physics.unitsMode = FindIntegerAtNodeName(hdr, "mode");
+    physics.geometry = FindIntegerAtNodeName(hdr, "geometry");
     physics.useLineSrce = physics.geometry != 0;
     tesqa::fields::ReadXmlFields<tesqa::fields::kTesPhysicsHeader>(hdr, file);
   }
@@ -301,16 +289,16 @@ void FillFromTesQA(tesqa::fields::PhysicsFile& file, pugi::xml_node root) {
   if (const pugi::xml_node element = children["hdr"]) {
     const Children<kOwnHeaderNames> hdr(element);
     promised = AnisoCount(hdr["numAnisoCurves"]);
-    physics.type = IntegerAt(hdr, "type");
-    physics.unitsMode = IntegerAt(hdr, "mode");
-    physics.geometry = IntegerAt(hdr, "geometry");
-    settings.calcMode = IntegerAt(hdr, "calcMode");
-    settings.tg43ListMode = IntegerAt(hdr, "physicsListMode");
+    physics.type = FindIntegerAtNodeName(hdr, "type");
+    physics.unitsMode = FindIntegerAtNodeName(hdr, "mode");
+    physics.geometry = FindIntegerAtNodeName(hdr, "geometry");
+    settings.calcMode = FindIntegerAtNodeName(hdr, "calcMode");
+    settings.tg43ListMode = FindIntegerAtNodeName(hdr, "physicsListMode");
     tesqa::fields::ReadXmlFields<tesqa::fields::kOwnPhysicsHeader>(hdr, file);
     Module1::ReadAt(element, [&] {
       const std::string text = Module1::RequiredText(hdr, "useLineSrce");
       physics.useLineSrce =
-          tesqa::ToBoolean(NumberIn(text, "useLineSrce", "\"hdr\"", hdr["useLineSrce"]));
+          Module1::WholeNumberAt(text, "\"useLineSrce\" in \"hdr\"", hdr["useLineSrce"]) != 0;
     });
     physics.uniqueID = FindStringAtNodeName(hdr, "uniqueID");
     physics.menuName = FindStringAtNodeName(hdr, "menuName");
@@ -343,12 +331,11 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
   const std::string& where = children.Where();
   auto what = [&](Name name) { return "\"" + std::string(name.Text()) + "\" in " + where; };
   // Every child but the list must hold a value.
-  auto number = [&](Name name) {
-    return Module1::FiniteNumberOf(
+  auto integer = [&](Name name) {
+    return Module1::WholeNumberOf(
         Module1::RequiredText(children, name), [&] { return what(name); }, children[name]);
   };
-  auto integer = [&](Name name) { return tesqa::ToInteger(number(name)); };
-  auto boolean = [&](Name name) { return tesqa::ToBoolean(number(name)); };
+  auto boolean = [&](Name name) { return integer(name) != 0; };
 
   CurveRecord fresh = curve;
   fresh.numCPts = integer("numCPts");
@@ -356,7 +343,7 @@ void ReadCurveElement(CurveRecord& curve, pugi::xml_node parent, pugi::xml_node 
       [&](Name name, const auto& field) {
         field.at(fresh) = Module1::BoundedNumberOf(
             Module1::RequiredText(children, name), [&] { return what(name); }, children[name],
-            field.bound);
+            field.bound, field.unit);
       });
   fresh.useCoeff = boolean("mode");
   fresh.range = integer("range");
@@ -501,6 +488,16 @@ class CarriageReturnsKept final : public pugi::xml_writer {
 }  // namespace
 
 void Physics::SaveXML(std::ostream& out) const {
+  // A file of its own that the program would refuse is never written.
+  const std::pair<const std::string*, const char*> texts[] = {{&uniqueID, "identifier"},
+                                                              {&menuName, "name"}};
+  for (const auto& [text, what] : texts) {
+    if (Module1::IsXmlText(*text)) continue;
+    throw tesqa::FormatError("the physics " + std::string(what) + " \"" +
+                             Module1::ShownFileText(*text) +
+                             "\" holds a character no XML file may hold; it is not saved as XML "
+                             "(the binary physics file keeps it)");
+  }
   CarriageReturnsKept writer(out);
   WriteXML().save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
 }

@@ -74,9 +74,11 @@ class Plaque {
   // (Module1::gTesCalcPoint, gCalcPoint, gCalcPointDescription, gCalcPointTesDose)
   // with the export's, cleared when it has none. All or nothing: on a
   // tesqa::FormatError (a document without "properties", which is no export; a
-  // date that does not parse; a text that is not one number
-  // (tesqa::ReadFileNumber); a seed that holds a source (HoldsSource) without a
-  // calibration date; more than kMaxSlots seed slots; an element the reader reads
+  // date that does not parse; a text that is not one number in its element's
+  // unit (tesqa::ReadFileNumber); a slot number or count that is not a whole
+  // number; a seed that names a source (NamesSource) without a calibration
+  // strength, or holds one (HoldsSource) without a calibration date; more than
+  // kMaxSlots seed slots; an element the reader reads
   // given twice under one parent, names compared without regard to case; an
   // element inside a value) neither the plaque nor the check point has changed.
   // A missing seed element gives a slot of Init values. A value of only blanks

@@ -27,8 +27,8 @@ namespace {
 using Module1::ChildName;
 using Module1::ChildNamesOf;
 using Module1::Children;
+using Module1::FindIntegerAtNodeName;
 using Module1::FindStringAtNodeName;
-using Module1::FindValueAtNodeName;
 using tesqa::fields::NamesOf;
 
 // What the reader reads under each element of the export, in the order the
@@ -65,7 +65,7 @@ std::optional<tesqa::DateTime> ReadDate(const Children<kNames>& parent,
   }
   throw Module1::AtNode(
       tesqa::FormatError("\"" + std::string(name.Text()) + "\" of " + std::string(owner) + ": " +
-                         "\"" + Module1::ShownFileText(text) + "\"" + fault),
+                         "\"" + Module1::ShownNumberText(text) + "\"" + fault),
       parent[name]);
 }
 
@@ -73,9 +73,11 @@ std::string SeedName(int64_t number) {
   return "seed." + tesqa::FormatInteger(number);
 }
 
-// A seed from its element `e` (may be null: the Init values). A seed that holds
-// a source needs its calibration date: read as calibrated in year 1, the source
-// would decay to nothing and silently leave the check.
+// A seed from its element `e` (may be null: the Init values). A seed that names
+// a source needs its calibration strength (read as 0 it would turn into an
+// empty slot), and one that holds a source its calibration date (read as
+// calibrated in year 1, the source would decay to nothing): either way it would
+// silently leave the check.
 Seed ReadSeed(pugi::xml_node e, int64_t number) {
   Seed seed;
   seed.Init();
@@ -83,10 +85,16 @@ Seed ReadSeed(pugi::xml_node e, int64_t number) {
   const Children<kSeedNames> children(e);
   tesqa::fields::ReadXmlFields<tesqa::fields::kExportSeed>(children, seed);
   seed.r0 = seed.r;
-  seed.slot = tesqa::ToInteger(FindValueAtNodeName(children, "slotNum"));
+  seed.slot = FindIntegerAtNodeName(children, "slotNum");
   seed.dose0 = seed.srceDose;
   seed.srceID = FindStringAtNodeName(children, "srceID");
   seed.srceModel = FindStringAtNodeName(children, "srceModel");
+  if (seed.NamesSource() && FindStringAtNodeName(children, "calibStrength").empty()) {
+    throw Module1::AtNode(tesqa::FormatError(SeedName(number) + " names source \"" +
+                                             Module1::ShownFileText(seed.SourceName()) +
+                                             "\" but no calibration strength"),
+                          e);
+  }
   if (const auto date = ReadDate(children, "srceCalibDate", SeedName(number))) {
     seed.calibDate = *date;
   } else if (seed.HoldsSource()) {
@@ -138,13 +146,14 @@ void Plaque::Read(const pugi::xml_document& doc) {
     tesqa::fields::ReadXmlFields<tesqa::fields::kExportHeader>(header, plan);
     plan.model = FindStringAtNodeName(header, "plaqueModel");
     if (!plan.model.empty()) plan.isCOMS = tesqa::ContainsIgnoreCase(plan.model, "COMS");
-    const int64_t count = tesqa::ToInteger(FindValueAtNodeName(header, "numSeedSlots"));
+    const int64_t count = FindIntegerAtNodeName(header, "numSeedSlots");
     if (count > kMaxSlots) {
       throw Module1::AtNode(
-          tesqa::FormatError("\"numSeedSlots\" of the header: \"" +
-                             Module1::ShownFileText(FindStringAtNodeName(header, "numSeedSlots")) +
-                             "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
-                             " seed slots a plaque may hold"),
+          tesqa::FormatError(
+              "\"numSeedSlots\" of the header: \"" +
+              Module1::ShownNumberText(FindStringAtNodeName(header, "numSeedSlots")) +
+              "\" is more than the " + tesqa::FormatInteger(kMaxSlots) +
+              " seed slots a plaque may hold"),
           header["numSeedSlots"]);
     }
     // A count of 0 or less holds no seeds, and says so.

@@ -123,11 +123,19 @@ std::vector<pugi::xml_node> NumberedFrom(const std::vector<NumberedChild>& numbe
 }
 
 double NumberAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
-                std::string_view where, const double* bound) {
+                std::string_view where, double bound, tesqa::Unit unit) {
   auto what = [&] { return ChildText(name, parent, where); };
   const std::optional<std::string> text = ValueOf(found, what);
   if (!text) return 0.0;
-  return bound ? BoundedNumberOf(*text, what, found, *bound) : FiniteNumberOf(*text, what, found);
+  return BoundedNumberOf(*text, what, found, bound, unit);
+}
+
+int64_t IntegerAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
+                  std::string_view where) {
+  auto what = [&] { return ChildText(name, parent, where); };
+  const std::optional<std::string> text = ValueOf(found, what);
+  if (!text) return 0;
+  return WholeNumberOf(*text, what, found);
 }
 
 std::string StringAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,

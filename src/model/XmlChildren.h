@@ -18,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include "model/NumberText.h"
 #include "model/TextCompare.h"
 
 namespace Module1 {
@@ -57,7 +58,9 @@ std::vector<pugi::xml_node> NumberedFrom(const std::vector<NumberedChild>& numbe
 // The value readers on the child found (may be null) under `parent`, named `name`;
 // messages name the child "<name>" of "<parent>", or "<name>" in <where>.
 double NumberAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
-                std::string_view where, const double* bound);
+                std::string_view where, double bound, tesqa::Unit unit);
+int64_t IntegerAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
+                  std::string_view where);
 std::string StringAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
                      std::string_view where);
 std::string RequiredTextAt(pugi::xml_node found, std::string_view name, pugi::xml_node parent,
@@ -173,21 +176,23 @@ class Children {
 // or holds only blanks (ValueOf); an empty number reads as 0 and an empty text as
 // "".
 //
-// The number the child's text holds (tesqa::ReadFileNumber); a text that is not
-// one number, or a number that is not finite, is a tesqa::FormatError that names
-// the element.
-template <const auto& kNames>
-double FindValueAtNodeName(const Children<kNames>& children,
-                           std::type_identity_t<ChildName<kNames>> name) {
-  return detail::NumberAt(children[name], name.Text(), children.Parent(), children.Where(),
-                          nullptr);
-}
-// As FindValueAtNodeName, and a number more than `bound` either side of 0 is a
-// tesqa::FormatError "<what>: "<text>" is out of range ...".
+// The number the child's text holds in `unit` (tesqa::ReadFileNumber); a text
+// that is not one number in that unit, or a number that is not finite or lies
+// more than `bound` either side of 0, is a tesqa::FormatError that names the
+// element.
 template <const auto& kNames>
 double FindBoundedValueAtNodeName(const Children<kNames>& children,
-                                  std::type_identity_t<ChildName<kNames>> name, double bound) {
-  return detail::NumberAt(children[name], name.Text(), children.Parent(), children.Where(), &bound);
+                                  std::type_identity_t<ChildName<kNames>> name, double bound,
+                                  tesqa::Unit unit) {
+  return detail::NumberAt(children[name], name.Text(), children.Parent(), children.Where(), bound,
+                          unit);
+}
+// The Integer or Boolean the child's text holds (tesqa::ReadWholeNumber); any
+// other text is a tesqa::FormatError that names the element.
+template <const auto& kNames>
+int64_t FindIntegerAtNodeName(const Children<kNames>& children,
+                              std::type_identity_t<ChildName<kNames>> name) {
+  return detail::IntegerAt(children[name], name.Text(), children.Parent(), children.Where());
 }
 // The child's text unchanged.
 template <const auto& kNames>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 
 #include "model/Blanks.h"
 #include "model/TextCompare.h"
+#include "model/Utf8.h"
 #include "model/XmlHelpers.h"
 
 namespace Module1 {
@@ -130,6 +132,9 @@ size_t MarkupCount::Count(std::string_view bytes, bool whole) {
         // what else "<" opens below.
         for (;;) {
           const size_t at = Find<'<'>(s, at_, size);
+          if (ref_ != Ref::None || MayHoldAmpersand(bytes, at_, at)) {
+            References(bytes, at_, at, at < size || whole);
+          }
           at_ = at;
           if (at == size) break;
           const int next = ByteAt(bytes, at + 1);
@@ -171,7 +176,9 @@ size_t MarkupCount::Count(std::string_view bytes, bool whole) {
         break;
       }
       case In::Value:
-        // A value is quoted, after blanks; a parser takes nothing else.
+        // A value is quoted, after blanks; a parser takes nothing else. These
+        // are XML's own blanks, the markup's, not those of Blanks.h, which are
+        // a value's.
         while (at_ < size &&
                (s[at_] == ' ' || s[at_] == '\t' || s[at_] == '\n' || s[at_] == '\r')) {
           ++at_;
@@ -187,6 +194,9 @@ size_t MarkupCount::Count(std::string_view bytes, bool whole) {
       case In::Quoted:
       case In::DoctypeQuoted: {
         const size_t end = quote_ == '"' ? Find<'"'>(s, at_, size) : Find<'\''>(s, at_, size);
+        if (in_ == In::Quoted && (ref_ != Ref::None || MayHoldAmpersand(bytes, at_, end))) {
+          References(bytes, at_, end, end < size || whole);
+        }
         at_ = std::min(end + 1, size);
         if (end != size) in_ = in_ == In::Quoted ? In::Tag : In::Doctype;
         break;
@@ -227,6 +237,111 @@ size_t MarkupCount::Count(std::string_view bytes, bool whole) {
     }
   }
   return count_;
+}
+
+namespace {
+
+// Beyond the last character: a reference's value saturates here.
+constexpr uint32_t kNoCharacter = 0x110000;
+
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// `code` as a message shows a character.
+std::string CharacterText(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string Damaged(const std::string& what) {
+  return "the document is damaged: " + what;
+}
+
+// The first "&" from `from` up to `to`, or `to`.
+size_t FindAmpersand(const char* s, size_t from, size_t to) {
+  const void* found = std::memchr(s + from, '&', to - from);
+  return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - s) : to;
+}
+
+}  // namespace
+
+size_t MarkupCount::NextAmpersand(std::string_view bytes, size_t from) {
+  // Searched once per "&" and once per arrival of bytes, not once per text:
+  // most documents hold none.
+  if (forgotten_ + from < ampersand_) {
+    if (ampersandFound_) return ampersand_ - forgotten_;
+    from = ampersand_ - forgotten_;  // none before the end of the last search
+    if (from == bytes.size()) return from;
+  }
+  const size_t found = FindAmpersand(bytes.data(), from, bytes.size());
+  ampersandFound_ = found < bytes.size();
+  ampersand_ = forgotten_ + found;
+  return found;
+}
+
+void MarkupCount::References(std::string_view bytes, size_t from, size_t to, bool ends) {
+  if (!fault_) {
+    size_t at = ref_ != Ref::None ? Reference(bytes, from, to) : from;
+    while ((at = FindAmpersand(bytes.data(), at, to)) < to) {
+      ref_ = Ref::Amp;
+      refCode_ = 0;
+      refAt_ = forgotten_ + at;
+      refText_ = "&";
+      at = Reference(bytes, at + 1, to);
+    }
+  }
+  // Cut short by markup or by the end, a reference is text to the parser.
+  if (ends) ref_ = Ref::None;
+}
+
+size_t MarkupCount::Reference(std::string_view bytes, size_t at, size_t to) {
+  // As the parser reads one: "&#" and decimal digits, or "&#x" and hexadecimal
+  // ones, then ";"; anything else leaves it as it is written, and the byte that
+  // ended it is read again.
+  constexpr size_t kShownBytes = 24;
+  for (; at < to && ref_ != Ref::None; ++at) {
+    const char c = bytes[at];
+    const bool hex = ref_ == Ref::HexStart || ref_ == Ref::Hex;
+    const int digit = hex ? HexDigit(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+    if (ref_ == Ref::Amp && c == '#') {
+      ref_ = Ref::Hash;
+    } else if (ref_ == Ref::Hash && c == 'x') {
+      ref_ = Ref::HexStart;
+    } else if (ref_ != Ref::Amp && digit >= 0) {
+      if (ref_ == Ref::Hash) ref_ = Ref::Decimal;
+      if (ref_ == Ref::HexStart) ref_ = Ref::Hex;
+      refCode_ = std::min<uint32_t>(refCode_ * (hex ? 16 : 10) + static_cast<uint32_t>(digit),
+                                    kNoCharacter);
+    } else if ((ref_ == Ref::Decimal || ref_ == Ref::Hex) && c == ';') {
+      ref_ = Ref::None;
+      if (!IsXmlCharacter(refCode_)) {
+        refText_ += ';';
+        const std::string shown = "\"" + refText_ + "\"";
+        fault_ = CharacterFault{
+            refAt_, Damaged("it holds " + shown + ", " +
+                            (refCode_ == kNoCharacter
+                                 ? std::string("which refers to no character")
+                                 : "a reference to the character " + CharacterText(refCode_) +
+                                       ", which XML does not allow"))};
+      }
+      return at + 1;
+    } else {
+      ref_ = Ref::None;
+      return at;
+    }
+    if (refText_.size() < kShownBytes) {
+      refText_ += c;
+    } else if (refText_.size() == kShownBytes) {
+      refText_ += "...";
+    }
+  }
+  return at;
 }
 
 // What the "<" at `at` opens, other than a start or an end tag; false when that
@@ -321,7 +436,8 @@ size_t MarkupCount::Settled(size_t size) const {
 
 namespace {
 
-// Whether the byte is blank in an XML declaration.
+// Whether the byte is blank in an XML declaration: XML's own blanks, not those
+// of Blanks.h, which are a value's.
 bool IsDeclarationBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -358,6 +474,66 @@ std::string_view DeclaredEncoding(std::string_view d) {
   return {};
 }
 
+// Each encoding's code unit, the most UTF-8 a unit gives (a surrogate pair
+// gives four for two), and how messages name it; in the order of TextEncoding.
+struct EncodingTraits {
+  TextEncoding encoding;
+  size_t unit;
+  size_t mostUtf8;
+  std::string_view name;
+};
+constexpr EncodingTraits kEncodings[] = {
+    {TextEncoding::Utf8, 1, 1, "UTF-8"},
+    {TextEncoding::Utf16Le, 2, 3, "UTF-16"},
+    {TextEncoding::Utf16Be, 2, 3, "UTF-16"},
+    {TextEncoding::Utf32Le, 4, 4, "UTF-32"},
+    {TextEncoding::Utf32Be, 4, 4, "UTF-32"},
+    {TextEncoding::Latin1, 1, 2, "ISO-8859-1"},
+    {TextEncoding::Windows1252, 1, 3, "windows-1252"},
+};
+
+constexpr const EncodingTraits& TraitsOf(TextEncoding encoding) {
+  return kEncodings[static_cast<size_t>(encoding)];
+}
+
+constexpr bool InOrder() {
+  for (size_t k = 0; k < std::size(kEncodings); ++k) {
+    if (static_cast<size_t>(kEncodings[k].encoding) != k) return false;
+  }
+  return true;
+}
+static_assert(InOrder(), "kEncodings lists the encodings in the order of TextEncoding");
+
+// The characters of windows-1252's bytes 0x80 to 0x9F, where Latin-1 has its
+// control characters; 0 for the five it leaves undefined.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// How a message names the encoding a document is read in ("UTF-16, the
+// encoding it is read in"); for UTF-8, another its head declares.
+std::string ReadIn(TextEncoding encoding, std::string_view head = {}) {
+  std::string readIn = std::string(TraitsOf(encoding).name) + ", the encoding it is read in";
+  if (encoding != TextEncoding::Utf8) return readIn;
+  const std::string_view declared = DeclaredEncoding(head);
+  // The name of an encoding is a few letters, digits and signs of ASCII.
+  constexpr size_t kLongestName = 40;
+  if (declared.empty() || declared.size() > kLongestName ||
+      std::any_of(declared.begin(), declared.end(), [](char c) { return (c & 0x80) != 0; }) ||
+      tesqa::EqualsIgnoreCase(declared, "UTF-8") || tesqa::EqualsIgnoreCase(declared, "UTF8")) {
+    return readIn;
+  }
+  return readIn + " (its declaration names \"" + std::string(declared) +
+         "\", which the program reads as UTF-8)";
+}
+
+std::string HexText(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
 }  // namespace
 
 TextEncoding EncodingOf(std::string_view head) {
@@ -375,71 +551,36 @@ TextEncoding EncodingOf(std::string_view head) {
   if (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
   if (b0 == 0 && b1 == '<') return TextEncoding::Utf16Be;
   if (b0 == '<' && b1 == 0) return TextEncoding::Utf16Le;
-  // The parser converts from no other encoding a declaration may name.
+  // The parser converts from no other encoding a declaration may name; the
+  // program converts windows-1252, the usual encoding of files from Windows.
   const std::string_view named = DeclaredEncoding(head);
   if (tesqa::EqualsIgnoreCase(named, "iso-8859-1") || tesqa::EqualsIgnoreCase(named, "latin1")) {
     return TextEncoding::Latin1;
   }
+  if (tesqa::EqualsIgnoreCase(named, "windows-1252") || tesqa::EqualsIgnoreCase(named, "cp1252")) {
+    return TextEncoding::Windows1252;
+  }
   return TextEncoding::Utf8;
 }
 
+char* Utf8Buffer::Room(size_t more) {
+  if (capacity_ - size_ < more) {
+    const size_t capacity = std::max(2 * capacity_, size_ + more);
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+void Utf8Buffer::Erase(size_t count) {
+  count = std::min(count, size_);
+  if (count < size_) std::memmove(data_.get(), data_.get() + count, size_ - count);
+  size_ -= count;
+}
+
 namespace {
-
-// A character in UTF-8 as the parser writes it: a value from 0x10000 (UTF-32
-// may give any) in four bytes, whatever its top bits.
-inline char* PutUtf8(uint32_t c, char* out) {
-  const auto put = [&out](uint32_t byte) {
-    *out++ = static_cast<char>(static_cast<uint8_t>(byte));
-  };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | c >> 6);
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | c >> 12);
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | c >> 18);
-    put(0x80 | (c >> 12 & 0x3F));
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-constexpr size_t UnitSize(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-      return 2;
-    case TextEncoding::Utf32Le:
-    case TextEncoding::Utf32Be:
-      return 4;
-    case TextEncoding::Latin1:
-    case TextEncoding::Utf8:
-      break;
-  }
-  return 1;
-}
-
-// The most UTF-8 bytes a unit gives (a surrogate pair gives four for two).
-size_t MostUtf8OfAUnit(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-      return 3;
-    case TextEncoding::Utf32Le:
-    case TextEncoding::Utf32Be:
-      return 4;
-    case TextEncoding::Latin1:
-      return 2;
-    case TextEncoding::Utf8:
-      break;
-  }
-  return 1;
-}
 
 template <TextEncoding kEncoding>
 inline uint32_t UnitAt(const unsigned char* p) {
@@ -456,11 +597,23 @@ inline uint32_t UnitAt(const unsigned char* p) {
 
 }  // namespace
 
+void Utf8Conversion::NoCharacter(const char* out, Stray stray, uint32_t value) {
+  if (fault_) return;
+  const std::string what = stray == Stray::Surrogate
+                               ? "the surrogate " + HexText(value, 4) + " without its pair"
+                           : stray == Stray::Unit ? "the unit " + HexText(value, 8)
+                           : stray == Stray::Byte ? "the byte " + HexText(value, 2)
+                                                  : std::string("the unit cut short at its end");
+  fault_ = CharacterFault{written_ + static_cast<size_t>(out - start_),
+                          Damaged(what + " is no character in " + ReadIn(encoding_))};
+}
+
 template <TextEncoding kEncoding>
 char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
   constexpr bool kSurrogates =
       kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
-  constexpr size_t kUnit = UnitSize(kEncoding);
+  constexpr bool kUtf32 = kEncoding == TextEncoding::Utf32Le || kEncoding == TextEncoding::Utf32Be;
+  constexpr size_t kUnit = TraitsOf(kEncoding).unit;
   // Runs of ASCII, most of any document, eight bytes at a time: a word of
   // characters below 0x80 has none of the bits of kNotAscii.
   constexpr uint64_t kNotAscii = kEncoding == TextEncoding::Utf16Le   ? 0xFF80FF80FF80FF80
@@ -495,24 +648,40 @@ char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
         continue;
       }
     }
-    const uint32_t u = UnitAt<kEncoding>(in);
+    uint32_t u = UnitAt<kEncoding>(in);
     ++k;
     in += kUnit;
     if constexpr (kSurrogates) {
       if (lead != 0) {
         const uint32_t first = std::exchange(lead, 0);
         if (u - 0xDC00 < 0x400) {
-          out = PutUtf8(0x10000 + ((first & 0x3FF) << 10) + (u & 0x3FF), out);
+          out = tesqa::PutUtf8(0x10000 + ((first & 0x3FF) << 10) + (u & 0x3FF), out);
           continue;
         }
+        NoCharacter(out, Stray::Surrogate, first);
       }
       if (u - 0xD800 < 0x400) {
         lead = u;
         continue;
       }
-      if (u - 0xDC00 < 0x400) continue;  // the second of a pair without the first
+      if (u - 0xDC00 < 0x400) {  // the second of a pair without the first
+        NoCharacter(out, Stray::Surrogate, u);
+        continue;
+      }
     }
-    out = PutUtf8(u, out);
+    if constexpr (kUtf32) {
+      if (u >= 0x110000 || u - 0xD800 < 0x800) NoCharacter(out, Stray::Unit, u);
+    }
+    if constexpr (kEncoding == TextEncoding::Windows1252) {
+      if (u - 0x80 < 0x20) {
+        const uint32_t byte = std::exchange(u, kWindows1252High[u - 0x80]);
+        if (u == 0) {
+          NoCharacter(out, Stray::Byte, byte);
+          continue;
+        }
+      }
+    }
+    out = tesqa::PutUtf8(u, out);
   }
   lead_ = lead;
   return out;
@@ -530,6 +699,8 @@ char* Utf8Conversion::Convert(const unsigned char* in, size_t units, char* out) 
       return Units<TextEncoding::Utf32Be>(in, units, out);
     case TextEncoding::Latin1:
       return Units<TextEncoding::Latin1>(in, units, out);
+    case TextEncoding::Windows1252:
+      return Units<TextEncoding::Windows1252>(in, units, out);
     case TextEncoding::Utf8:
       break;
   }
@@ -537,14 +708,17 @@ char* Utf8Conversion::Convert(const unsigned char* in, size_t units, char* out) 
   return out + units;
 }
 
-void Utf8Conversion::Convert(std::string_view bytes, bool whole, std::string& utf8) {
-  const size_t unit = UnitSize(encoding_);
+size_t Utf8Conversion::MostUtf8Of(size_t bytes) const {
+  const EncodingTraits& traits = TraitsOf(encoding_);
+  // And room for a surrogate pair whose first unit came before.
+  return (held_ + bytes) / traits.unit * traits.mostUtf8 + 1;
+}
+
+char* Utf8Conversion::Convert(std::string_view bytes, bool whole, char* out) {
+  const size_t unit = TraitsOf(encoding_).unit;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t size = bytes.size();
-  const size_t before = utf8.size();
-  // And room for a surrogate pair whose first unit came before.
-  utf8.resize(before + (held_ + size) / unit * MostUtf8OfAUnit(encoding_) + 1);
-  char* out = utf8.data() + before;
+  start_ = out;
   if (held_ > 0) {
     const size_t more = std::min(unit - held_, size);
     std::memcpy(begun_ + held_, in, more);
@@ -561,10 +735,88 @@ void Utf8Conversion::Convert(std::string_view bytes, bool whole, std::string& ut
   std::memcpy(begun_ + held_, in + size - rest, rest);
   held_ += rest;
   if (whole) {  // an incomplete last unit and a surrogate without its pair are left out
+    if (lead_ != 0) NoCharacter(out, Stray::Surrogate, lead_);
+    if (held_ > 0) NoCharacter(out, Stray::CutShort, 0);
     held_ = 0;
     lead_ = 0;
   }
-  utf8.resize(static_cast<size_t>(out - utf8.data()));
+  written_ += static_cast<size_t>(out - start_);
+  return out;
+}
+
+void Utf8Conversion::Convert(std::string_view bytes, bool whole, Utf8Buffer& utf8) {
+  utf8.EndAt(Convert(bytes, whole, utf8.Room(MostUtf8Of(bytes.size()))));
+}
+
+namespace {
+
+// 16 bytes at a time, as the machine's vector registers take them.
+using Block = uint8_t __attribute__((vector_size(16)));
+
+// The bytes of the 16 at `p` that need a look one by one: those below 0x20 (as
+// signed bytes, those from 0x80 too) but tab, line feed and carriage return.
+inline Block Flagged(const char* p) {
+  using Signed = int8_t __attribute__((vector_size(16)));
+  Signed bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // 9 | 4 and 13 | 4 are 13, and no other byte gives 13.
+  const Signed layout = ((bytes | 4) == 13) | (bytes == '\n');
+  return reinterpret_cast<Block>((bytes < 0x20) & ~layout);
+}
+
+// Whether the 32 bytes at `p` are all printable ASCII, tab, line feed or
+// carriage return: nothing there to check one by one.
+inline bool Plain(const char* p) {
+  const Block flagged = Flagged(p) | Flagged(p + sizeof(Block));
+  uint64_t halves[2];
+  std::memcpy(halves, &flagged, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+}  // namespace
+
+void CharacterCheck::Refuse(size_t at, std::string message) {
+  fault_ = CharacterFault{forgotten_ + at, Damaged(message)};
+}
+
+void CharacterCheck::Check(std::string_view bytes, bool whole) {
+  if (fault_) return;
+  const char* const s = bytes.data();
+  const size_t size = bytes.size();
+  size_t at = at_;
+  while (at < size) {
+    if (size - at >= 2 * sizeof(Block) && Plain(s + at)) {
+      at += 2 * sizeof(Block);
+      continue;
+    }
+    for (const size_t stop = std::min(at + sizeof(Block), size); at < stop;) {
+      const auto c = static_cast<unsigned char>(s[at]);
+      if (c < 0x80) {
+        if (!IsXmlCharacter(c)) {
+          Refuse(at, "it holds the character " + CharacterText(c) + ", which XML does not allow");
+          return;
+        }
+        ++at;
+        continue;
+      }
+      if (!whole && size - at < 4) {  // a character the next bytes may complete
+        at_ = at;
+        return;
+      }
+      char32_t code = 0;
+      const size_t length = tesqa::DecodeUtf8(bytes.substr(at), code);
+      if (length == 0) {
+        Refuse(at, "the byte " + HexText(c, 2) + " is no character in " + readIn_);
+        return;
+      }
+      if (!IsXmlCharacter(code)) {
+        Refuse(at, "it holds the character " + CharacterText(code) + ", which XML does not allow");
+        return;
+      }
+      at += length;
+    }
+  }
+  at_ = at;
 }
 
 size_t DocumentMarkupCount::Count(std::string_view bytes, bool whole) {
@@ -572,16 +824,32 @@ size_t DocumentMarkupCount::Count(std::string_view bytes, bool whole) {
     if (bytes.size() < 4 && !whole) return 0;  // the encoding is told from four bytes
     encoding_ = EncodingOf(bytes);
     conversion_ = Utf8Conversion(encoding_);
+    check_ = CharacterCheck(ReadIn(encoding_, bytes));
     told_ = true;
   }
-  if (encoding_ == TextEncoding::Utf8) return markup_.Count(bytes, whole);
+  if (encoding_ == TextEncoding::Utf8) {
+    check_.Check(bytes, whole);
+    return markup_.Count(bytes, whole);
+  }
   conversion_.Convert(bytes.substr(converted_), whole, utf8_);
   converted_ = bytes.size();
-  const size_t count = markup_.Count(utf8_, whole);
-  const size_t settled = markup_.Settled(utf8_.size());
-  utf8_.erase(0, settled);
+  const std::string_view utf8 = utf8_.View();
+  check_.Check(utf8, whole);
+  const size_t count = markup_.Count(utf8, whole);
+  const size_t settled = std::min(markup_.Settled(utf8.size()), check_.Settled());
+  utf8_.Erase(settled);
   markup_.Forget(settled);
+  check_.Forget(settled);
   return count;
+}
+
+const CharacterFault* DocumentMarkupCount::Fault() const {
+  // The first in the document; at one place, the conversion's says the most.
+  const CharacterFault* first = nullptr;
+  for (const auto* fault : {&conversion_.Fault(), &check_.Fault(), &markup_.Fault()}) {
+    if (*fault && (first == nullptr || (*fault)->offset < first->offset)) first = &**fault;
+  }
+  return first;
 }
 
 namespace {
@@ -622,7 +890,13 @@ void ReadCounted(DocumentBytes& bytes, char* buffer, size_t size) {
     const size_t n = std::min(kChunk, size - held);
     bytes.ReadAt(buffer + held, n, held);
     held += n;
-    if (markup.Count({buffer, held}, held == size) > kMaxDocumentMarkup) {
+    const size_t count = markup.Count({buffer, held}, held == size);
+    if (const CharacterFault* fault = markup.Fault()) {
+      tesqa::FormatError error(fault->message);
+      error.SetOffset(static_cast<std::ptrdiff_t>(fault->offset));
+      throw error;
+    }
+    if (count > kMaxDocumentMarkup) {
       throw tesqa::FormatError("it holds more elements, attributes and other nodes than the " +
                                std::to_string(kMaxDocumentMarkup) +
                                " that any QA export or physics file may hold");
@@ -645,6 +919,34 @@ class HeldBytes : public DocumentBytes {
   std::string_view bytes_;
 };
 
+// The windows-1252 text of `size` bytes at `text` in UTF-8, for the parser,
+// which reads no windows-1252; its size in `converted`. Every byte has been
+// checked (ReadCounted): each is a character.
+LibraryBuffer InUtf8(const char* text, size_t size, size_t& converted) {
+  static constexpr std::array<uint8_t, 32> kHighSize = [] {
+    std::array<uint8_t, 32> sizes{};
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      char bytes[4];
+      sizes[k] = static_cast<uint8_t>(tesqa::PutUtf8(kWindows1252High[k], bytes) - bytes);
+    }
+    return sizes;
+  }();
+  converted = size;
+  for (size_t k = 0; k < size; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c >= 0xA0) {
+      ++converted;
+    } else if (c >= 0x80) {
+      converted += kHighSize[c - 0x80] - 1;
+    }
+  }
+  LibraryBuffer utf8 = Allocate(converted);
+  const char* end =
+      Utf8Conversion(TextEncoding::Windows1252).Convert({text, size}, true, utf8.get());
+  converted = static_cast<size_t>(end - utf8.get());
+  return utf8;
+}
+
 }  // namespace
 
 void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
@@ -652,9 +954,13 @@ void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
   const size_t size = bytes.Size();
   LibraryBuffer buffer = Allocate(size);
   ReadCounted(bytes, buffer.get(), size);
+  size_t parsed = size;
+  if (EncodingOf({buffer.get(), size}) == TextEncoding::Windows1252) {
+    buffer = InUtf8(buffer.get(), size, parsed);
+  }
   // The document owns the buffer from here on, parsed or not.
   const pugi::xml_parse_result result =
-      doc.load_buffer_inplace_own(buffer.release(), size, kXmlParseOptions);
+      doc.load_buffer_inplace_own(buffer.release(), parsed, kXmlParseOptions);
   if (result) return;
   doc.reset();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
@@ -764,17 +1070,18 @@ size_t LineOf(DocumentBytes& bytes, size_t offset) {
   bytes.ReadAt(read.data(), read.size(), 0);
   size_t done = read.size();
   Utf8Conversion conversion(EncodingOf(read));
-  std::string text;  // in UTF-8, from `at` on
+  Utf8Buffer text;  // in UTF-8, from `at` on
   size_t at = 0;
   size_t ends = 0;
   for (;;) {
     const bool whole = done == size;
     conversion.Convert(read, whole, text);
     // The last byte waits for what follows: a CR there may end its line with an LF.
-    const size_t counted = std::min(offset - at, whole ? text.size() : text.size() - !text.empty());
-    ends += LineAt(text, counted) - 1;
+    const size_t held = text.Size();
+    const size_t counted = std::min(offset - at, whole ? held : held - (held > 0));
+    ends += LineAt(text.View(), counted) - 1;
     at += counted;
-    text.erase(0, counted);
+    text.Erase(counted);
     if (at == offset || whole) break;
     read.resize(std::min(kChunk, size - done));
     bytes.ReadAt(read.data(), read.size(), done);

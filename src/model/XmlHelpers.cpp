@@ -9,62 +9,65 @@
 #include <utility>
 #include <vector>
 
-#include "model/BinaryStream.h"
 #include "model/Blanks.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "model/Utf8.h"
 
 namespace Module1 {
 
+namespace {
+
+std::string NotANumber(std::string_view text, std::string_view what, const char* fault) {
+  return std::string(what) + ": \"" + ShownNumberText(text) + "\" " + fault;
+}
+
+// How a refusal asks for a number in `unit`.
+std::string NumberHint(tesqa::Unit unit) {
+  constexpr std::string_view kOne = "(write one number, with \".\" for a decimal point, ";
+  const tesqa::UnitWords& unitWords = tesqa::WordsOf(unit);
+  if (unitWords.name.empty()) return "is not a number " + std::string(kOne) + "and no unit)";
+  size_t count = 0;
+  for (const std::string_view word : unitWords.words) count += !word.empty();
+  std::string words;
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) words += k + 1 == count ? " or " : ", ";
+    words += "\"" + std::string(unitWords.words[k]) + "\"";
+  }
+  return "is not a number in " + std::string(unitWords.name) + " " + std::string(kOne) +
+         "optionally followed by " + words + ")";
+}
+
+}  // namespace
+
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
-                       double bound) {
-  const double value = FiniteNumberAt(text, what, node);
+                       double bound, tesqa::Unit unit) {
+  const double value = FiniteNumberAt(text, what, node, unit);
   if (tesqa::WithinBound(value, bound)) return value;
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " +
-                                  tesqa::OutOfRangeText(bound)),
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, tesqa::OutOfRangeText(bound).c_str())),
                node);
 }
 
-double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
-  const std::optional<double> number = tesqa::ReadFileNumber(text);
+double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
+                      tesqa::Unit unit) {
+  const std::optional<double> number = tesqa::ReadFileNumber(text, unit);
   if (number && std::isfinite(*number)) return *number;
-  const char* fault = number || tesqa::NamesNonFinite(text)
+  const std::string fault =
+      number || tesqa::NamesNonFinite(text) ? "is not a finite number" : NumberHint(unit);
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault.c_str())), node);
+}
+
+int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
+  if (const std::optional<int64_t> value = tesqa::ReadWholeNumber(text)) return *value;
+  const std::optional<double> number = tesqa::ReadFileNumber(text);
+  const char* fault = (number && !std::isfinite(*number)) || tesqa::NamesNonFinite(text)
                           ? "is not a finite number"
-                          : "is not a number (write one number, with \".\" for a decimal point)";
-  throw AtNode(tesqa::FormatError(std::string(what) + ": \"" + ShownFileText(text) + "\" " + fault),
-               node);
+                          : "is not a whole number (write one number without a fraction, and no "
+                            "unit)";
+  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault)), node);
 }
 
 namespace {
-
-// The code point of the UTF-8 character that `text` (not empty) begins with, and
-// its size; 0 when its first byte begins none.
-size_t DecodeUtf8(std::string_view text, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  size_t size = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < size) return 0;
-  for (size_t i = 1; i < size; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return size;
-}
 
 // The characters a text shows nothing of, or nothing that tells them from a
 // blank, besides the blanks and the control characters: Unicode's default
@@ -86,20 +89,20 @@ bool ShowsNothing(char32_t code, std::string_view bytes, bool spaces) {
 }
 
 // `text` with every character that shows nothing written as <U+XXXX>, and the
-// blanks too when `spaces`.
-std::string Visible(std::string_view text, bool spaces) {
+// blanks too when `spaces`, and every other one outside ASCII when `ascii`.
+std::string Visible(std::string_view text, bool spaces, bool ascii) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
     char32_t code = 0;
-    const size_t size = DecodeUtf8(text, code);
+    const size_t size = tesqa::DecodeUtf8(text, code);
     if (size == 0) {  // a byte that is no character is left as it is
       shown += text.front();
       text.remove_prefix(1);
       continue;
     }
     const std::string_view bytes = text.substr(0, size);
-    if (ShowsNothing(code, bytes, spaces)) {
+    if ((ascii && code > 0x7E) || ShowsNothing(code, bytes, spaces)) {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "<U+%04X>", static_cast<unsigned>(code));
       shown += buffer;
@@ -111,16 +114,35 @@ std::string Visible(std::string_view text, bool spaces) {
   return shown;
 }
 
-}  // namespace
-
-std::string ShownFileText(std::string_view text) {
+// `text` as a message shows it (ShownFileText, ShownNumberText).
+std::string Shown(std::string_view text, bool ascii) {
   constexpr size_t kShown = 60;
   // The blanks around a value are none of it; a text of only blanks shows them all.
   std::string_view value = tesqa::WithoutBlanks(text);
   const bool blank = value.empty();
   if (blank) value = text;
   const std::string_view kept = tesqa::TruncateUtf8(value, kShown);
-  return Visible(kept, blank) + (kept.size() < value.size() ? "..." : "");
+  return Visible(kept, blank, ascii) + (kept.size() < value.size() ? "..." : "");
+}
+
+}  // namespace
+
+std::string ShownFileText(std::string_view text) {
+  return Shown(text, false);
+}
+
+std::string ShownNumberText(std::string_view text) {
+  return Shown(text, true);
+}
+
+bool IsXmlText(std::string_view text) {
+  while (!text.empty()) {
+    char32_t code = 0;
+    const size_t size = tesqa::DecodeUtf8(text, code);
+    if (size == 0 || !IsXmlCharacter(code)) return false;
+    text.remove_prefix(size);
+  }
+  return true;
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

@@ -36,25 +36,40 @@ std::string ValueTextOf(pugi::xml_node element, What&& what);
 // reader refuses an empty value or reads it as 0 or "". Refused as ValueTextOf.
 template <typename What>
 std::optional<std::string> ValueOf(pugi::xml_node element, What&& what);
-// The number `text` holds (tesqa::ReadFileNumber): a text that is no number is a
-// tesqa::FormatError "<what>: "<text>" is not a number (...)", and one that is
-// not finite "<what>: "<text>" is not a finite number", at the place of `node`.
-double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
+// The number `text` holds in `unit` (tesqa::ReadFileNumber): a text that is no
+// number in that unit is a tesqa::FormatError "<what>: "<text>" is not a number
+// (...)" that says the unit, and one that is not finite "<what>: "<text>" is
+// not a finite number", at the place of `node`.
+double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
+                      tesqa::Unit unit);
 // As FiniteNumberAt, and a number more than `bound` either side of 0 is a
 // tesqa::FormatError "<what>: "<text>" is out of range ...".
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
-                       double bound);
-// As FiniteNumberAt and BoundedNumberAt, `what()` called only for the refusal:
-// the readers' names are made for a number that is refused, not for each one.
+                       double bound, tesqa::Unit unit);
+// The Integer or Boolean `text` holds (tesqa::ReadWholeNumber): any other text
+// is a tesqa::FormatError "<what>: "<text>" is not a whole number (...)", or
+// "... is not a finite number", at the place of `node`.
+int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
+// As FiniteNumberAt, BoundedNumberAt and WholeNumberAt, `what()` called only for
+// the refusal: the readers' names are made for a number that is refused, not for
+// each one.
 template <typename What>
-double FiniteNumberOf(std::string_view text, What&& what, pugi::xml_node node) {
-  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text)) return *value;
-  return FiniteNumberAt(text, what(), node);
+double FiniteNumberOf(std::string_view text, What&& what, pugi::xml_node node, tesqa::Unit unit) {
+  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text, unit)) return *value;
+  return FiniteNumberAt(text, what(), node, unit);
 }
 template <typename What>
-double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, double bound) {
-  if (const std::optional<double> value = tesqa::ReadBoundedNumber(text, bound)) return *value;
-  return BoundedNumberAt(text, what(), node, bound);
+double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, double bound,
+                       tesqa::Unit unit) {
+  if (const std::optional<double> value = tesqa::ReadBoundedNumber(text, bound, unit)) {
+    return *value;
+  }
+  return BoundedNumberAt(text, what(), node, bound, unit);
+}
+template <typename What>
+int64_t WholeNumberOf(std::string_view text, What&& what, pugi::xml_node node) {
+  if (const std::optional<int64_t> value = tesqa::ReadWholeNumber(text)) return *value;
+  return WholeNumberAt(text, what(), node);
 }
 // A text from a file as a message shows it: without the blanks around it, every
 // character that shows nothing (a control character, a blank other than " ", a
@@ -62,6 +77,20 @@ double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, 
 // empty or like another text; a text of only blanks shows them all. Long texts
 // are cut at a UTF-8 boundary, so that a damaged file cannot flood the message box.
 std::string ShownFileText(std::string_view text);
+// As ShownFileText, for a text that should be a number or a date: every
+// character outside printable ASCII is written as <U+XXXX> too, so that a
+// look-alike (a minus sign for a hyphen, a full-width digit) is never taken for
+// what it looks like in a message that refuses it.
+std::string ShownNumberText(std::string_view text);
+// Whether XML allows the character `code` in a document: tab, line feed,
+// carriage return and every character from U+0020 on but the surrogates,
+// U+FFFE and U+FFFF.
+constexpr bool IsXmlCharacter(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+// Whether `text` is UTF-8 of characters XML allows: what a document may hold.
+bool IsXmlText(std::string_view text);
 // Appends <name>value</name> as the last child of `parent`; nothing when either
 // the document or the parent is null.
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

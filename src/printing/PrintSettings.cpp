@@ -1,9 +1,6 @@
 #include "printing/PrintSettings.h"
 
-#include <charconv>
-#include <cmath>
 #include <map>
-#include <system_error>
 
 #include "model/NumberText.h"
 
@@ -23,14 +20,6 @@ bool KnownKey(std::string_view key) {
     if (key == k) return true;
   }
   return false;
-}
-
-std::optional<double> Number(std::string_view text) {
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 bool SoundName(std::string_view name) {
@@ -94,7 +83,8 @@ std::optional<PrintSettings> ParsePrintSettings(std::string_view text) {
   const auto number = [&fields](std::string_view key, double& out) {
     const auto it = fields.find(key);
     if (it == fields.end()) return false;
-    const std::optional<double> value = Number(it->second);
+    // The program's one number rule for a file: one number, no unit, finite.
+    const std::optional<double> value = ReadFiniteNumber(it->second);
     if (!value) return false;
     out = *value;
     return true;

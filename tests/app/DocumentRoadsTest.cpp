@@ -638,12 +638,14 @@ TEST_F(DocumentRoads, ADocumentLargerThan64MegabytesIsRefusedUnread) {
                                      "a document may have; it is not read"});
   EXPECT_EQ(Module1::gPlaque, before);
 
-  // At the bound the file is read, and the parser has its say.
+  // At the bound the file is read, and what it holds has its say: the zeros
+  // that pad it are no characters a document may hold.
   feedback.messages.clear();
   EXPECT_FALSE(tesqa::ReadPhysicsXmlFile(atLimit));
-  ASSERT_EQ(feedback.messages.size(), 1u);
-  EXPECT_EQ(feedback.messages[0].rfind("\"limit.xml\" is not opened: XML error: ", 0), 0u)
-      << feedback.messages[0];
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>{"\"limit.xml\" is not opened: the document is damaged: it "
+                                     "holds the character <U+0000>, which XML does not allow, "
+                                     "line 1"});
 }
 
 // A document is read at the size its file had when it was opened: one that grew

@@ -1,8 +1,10 @@
 // The demo export edited as a physicist makes a case of their own, dropped on the
 // running window: a decimal comma in a strength, the check point or the planning
-// product's dose once read as another number, and the verdict stayed green. The
-// box names the element, its text and the line, and the doses and the verdict on
-// screen stay those of the case loaded.
+// product's dose once read as another number, a strength in mCi as one in U, a
+// NUL by reference cut the planning product's dose short, half a seed slot and
+// an empty strength took a seed out of the sum, and the verdict stayed green. The
+// box names the element, its text, its unit and the line, and the doses and the
+// verdict on screen stay those of the case loaded.
 
 #include <filesystem>
 #include <string>
@@ -79,7 +81,7 @@ class FileNumberWindow : public ShellTest {
   TempFolder folder_;
 };
 
-TEST_F(FileNumberWindow, AnExportEditedWithADecimalCommaIsRefusedAndTheCaseOnScreenStays) {
+TEST_F(FileNumberWindow, AnExportEditedByHandIsRefusedAndTheCaseOnScreenStays) {
   ASSERT_NO_FATAL_FAILURE(LoadDemoCase());
   BrachyWndw& w = OpenWindow();
   const std::string demo = DemoExportXml();
@@ -96,23 +98,42 @@ TEST_F(FileNumberWindow, AnExportEditedWithADecimalCommaIsRefusedAndTheCaseOnScr
     std::string to;
     std::string box;
   };
-  const char* const kHint = " is not a number (write one number, with \".\" for a decimal point)";
+  auto hint = [](const std::string& unit, const std::string& symbol) {
+    return " is not a number in " + unit +
+           " (write one number, with \".\" for a decimal point, optionally followed by \"" +
+           symbol + "\")";
+  };
   const Edit edits[] = {
       {"Strength.vqa6", "<calibStrength>3.10</calibStrength>\n      <dkdStrength>2.9507",
        "<calibStrength>3,10</calibStrength>\n      <dkdStrength>2.9507",
        "\"Strength.vqa6\" is not opened: \"calibStrength\" of \"seed.13\": \"3,10\"" +
-           std::string(kHint) + ", line 289"},
+           hint("U", "U") + ", line 289"},
       {"Point.vqa6", "<qaCoord_X>7</qaCoord_X>", "<qaCoord_X>7,5</qaCoord_X>",
        "\"Point.vqa6\" is not opened: \"qaCoord_X\" of \"QACheckPoint\": \"7,5\"" +
-           std::string(kHint) + ", line 14"},
+           hint("mm", "mm") + ", line 14"},
       {"Dose.vqa6", "<tesDose_Gy>86.028</tesDose_Gy>", "<tesDose_Gy>86,028</tesDose_Gy>",
        "\"Dose.vqa6\" is not opened: \"tesDose_Gy\" of \"QACheckPoint\": \"86,028\"" +
-           std::string(kHint) + ", line 18"},
+           hint("Gy", "Gy") + ", line 18"},
       // Pasted with a zero-width space: the box shows it.
       {"Pasted.vqa6", "<tesDose_Gy>86.028</tesDose_Gy>",
        "<tesDose_Gy>86.028\xE2\x80\x8B</tesDose_Gy>",
        "\"Pasted.vqa6\" is not opened: \"tesDose_Gy\" of \"QACheckPoint\": \"86.028<U+200B>\"" +
-           std::string(kHint) + ", line 18"},
+           hint("Gy", "Gy") + ", line 18"},
+      // A strength in another unit: read as U it gave 84.90 Gy, green.
+      {"Millicurie.vqa6", "<calibStrength>3.10</calibStrength>\n      <dkdStrength>2.9507",
+       "<calibStrength>3.10 mCi</calibStrength>\n      <dkdStrength>2.9507",
+       "\"Millicurie.vqa6\" is not opened: \"calibStrength\" of \"seed.13\": \"3.10 mCi\"" +
+           hint("U", "U") + ", line 289"},
+      {"Nul.vqa6", "<tesDose_Gy>86.028</tesDose_Gy>", "<tesDose_Gy>8&#0;6.028</tesDose_Gy>",
+       "\"Nul.vqa6\" is not opened: the document is damaged: it holds \"&#0;\", a reference to "
+       "the character <U+0000>, which XML does not allow, line 18"},
+      {"HalfSlot.vqa6", "<numSeedSlots>13</numSeedSlots>", "<numSeedSlots>12.5</numSeedSlots>",
+       "\"HalfSlot.vqa6\" is not opened: \"numSeedSlots\" of \"header\": \"12.5\" is not a whole "
+       "number (write one number without a fraction, and no unit), line 11"},
+      {"NoStrength.vqa6", "<calibStrength>3.10</calibStrength>\n      <dkdStrength>2.9507",
+       "<calibStrength></calibStrength>\n      <dkdStrength>2.9507",
+       "\"NoStrength.vqa6\" is not opened: seed.13 names source \"6711\" but no calibration "
+       "strength, line 272"},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.file);

@@ -351,6 +351,7 @@ pugi::xml_encoding AsTheParserNamesIt(TextEncoding encoding) {
       return pugi::encoding_utf32_be;
     case TextEncoding::Latin1:
       return pugi::encoding_latin1;
+    case TextEncoding::Windows1252:  // the parser reads none: it is given UTF-8
     case TextEncoding::Utf8:
       break;
   }
@@ -438,12 +439,12 @@ TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
       for (size_t n = random() % 5; n > 0; --n) cuts.push_back(random() % (bytes.size() + 1));
       std::sort(cuts.begin(), cuts.end());
       Module1::Utf8Conversion conversion(encoding);
-      std::string converted;
+      Module1::Utf8Buffer converted;
       for (size_t k = 1; k < cuts.size(); ++k) {
         conversion.Convert(std::string_view(bytes).substr(cuts[k - 1], cuts[k] - cuts[k - 1]),
                            k + 1 == cuts.size(), converted);
       }
-      ASSERT_EQ(converted, parsed) << ::testing::PrintToString(bytes);
+      ASSERT_EQ(converted.View(), parsed) << ::testing::PrintToString(bytes);
     }
   }
 }
@@ -810,7 +811,7 @@ TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
   pugi::xml_document doc;
   Module1::ParseDocument(
       "<?xml version='1.0'?>\n<r a='1' b=' '>\n  <v>a<!--c--> <!--d--> b</v>\n  <w> </w>\n"
-      "  <x><![CDATA[ q ]]></x><y/>\v\f\t \n</r>\n",
+      "  <x><![CDATA[ q ]]></x><y/>\xC2\xA0\t \n</r>\n",
       doc);
   Module1::KeepCompact(doc);
   std::ostringstream kept;

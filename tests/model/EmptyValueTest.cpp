@@ -6,7 +6,8 @@
 //
 // A seed that names a source with a strength but has no calibration date was
 // read as calibrated in year 1: it decayed to nothing and silently left the QA
-// sum, which could pass. It is refused, naming the seed, and the case stays.
+// sum, which could pass. It is refused, naming the seed, and the case stays; so
+// is a seed that names a source without a calibration strength.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ using tesqa::testing::WithValue;
 
 // The forms of a value with nothing in it: empty first, then blank ones. A line
 // break the parser does not make a line feed of ("&#13;") is a blank as every
-// other, and so are the spaces of Unicode.
+// other, and so are the spaces of Unicode. (Of the one-byte blanks, vertical tab
+// and form feed are none a document may hold.)
 const std::vector<std::string> kNothing = {
     "",
     " ",
@@ -41,8 +43,8 @@ const std::vector<std::string> kNothing = {
     "\r\n",
     "&#13;",
     "&#13;&#10;  ",
-    "\v",
-    "\f",
+    "\xC2\x85",
+    "\xE1\x9A\x80",
     "\xC2\xA0",
     "\xE2\x80\x89\xE2\x80\xA8\xE3\x80\x80",
 };
@@ -190,4 +192,43 @@ TEST_F(EmptyValue, ASeedWithASourceNeedsItsCalibrationDateAndTheCaseStays) {
   EXPECT_EQ(read.plaque.slots[0].calibDate, tesqa::DateTime::FromLocal(1, 1, 1));
   EXPECT_FALSE(read.plaque.slots[0].NamesSource());
   EXPECT_EQ(read.plaque.slots.size(), 13u);
+}
+
+// A seed that names its source with an empty strength was read as one of 0 U: it
+// turned into an empty slot and silently left the sum (the check stayed green).
+// Its calibration strength, missing, empty or blank, is refused as its date is.
+TEST_F(EmptyValue, ASeedThatNamesASourceNeedsItsCalibrationStrengthAndTheCaseStays) {
+  const std::string qa = Intact(Kind::Export);
+  const std::string strength = "<calibStrength>3.10</calibStrength>";
+  const std::string message = "seed.1 names source \"6711\" but no calibration strength";
+  for (const std::string& nothing : kNothing) {
+    SCOPED_TRACE("a strength as \"" + nothing + "\"");
+    const std::string text =
+        Replaced(qa, strength, "<calibStrength>" + nothing + "</calibStrength>");
+    ExpectRefused(Kind::Export, text, message, tesqa::testing::LineOf(text, "seed.1"), "");
+  }
+  const std::string missing = Replaced(qa, strength, "");
+  ExpectRefused(Kind::Export, missing, message, tesqa::testing::LineOf(missing, "seed.1"),
+                "no strength");
+  // Named between blanks, in any case but "empty", it still names a source.
+  const std::string blanks = Replaced(Replaced(qa, strength, "<calibStrength/>"),
+                                      "<srceID>6711</srceID>", "<srceID>\n  I-125\n</srceID>");
+  ExpectRefused(Kind::Export, blanks, "seed.1 names source \"I-125\" but no calibration strength",
+                tesqa::testing::LineOf(blanks, "seed.1"), "a name between blanks");
+
+  // A slot named "empty", or "", needs none; a strength written as 0 is one.
+  for (const char* id : {"EMPTY", " empty ", ""}) {
+    SCOPED_TRACE(id);
+    const Loaded read =
+        ReadOf(Kind::Export,
+               Replaced(Replaced(qa, strength, "<calibStrength> </calibStrength>"),
+                        "<srceID>6711</srceID>", std::string("<srceID>") + id + "</srceID>"),
+               id);
+    EXPECT_EQ(read.plaque.slots[0].calibStrength, 0.0);
+    EXPECT_FALSE(read.plaque.slots[0].NamesSource());
+  }
+  const Loaded zero =
+      ReadOf(Kind::Export, Replaced(qa, strength, "<calibStrength>0 U</calibStrength>"), "0 U");
+  EXPECT_EQ(zero.plaque.slots[0].calibStrength, 0.0);
+  EXPECT_EQ(zero.plaque.slots[0].srceID, "6711");
 }

@@ -17,28 +17,27 @@
 using tesqa::FormatPattern;
 using tesqa::ToInteger;
 
-// A number in a file is one number, with blanks around it and at most a unit
-// after it; read by its leading part, a typo would silently be another number.
+// A number in a file is one number, with blanks around it and at most a word of
+// its element's unit after it; read by its leading part, or with another unit
+// thrown away, a typo would silently be another number.
 TEST(NumberText, ReadFileNumber) {
+  using tesqa::Unit;
   const std::string nbsp = "\xC2\xA0";
   const std::string ideographic = "\xE3\x80\x80";
   const std::string zeroWidth = "\xE2\x80\x8B";
   struct Case {
     std::string text;
     std::optional<double> value;
+    Unit unit = Unit::None;
   };
   const Case cases[] = {
       {"12.5", 12.5},
-      {"12.5 mm", 12.5},
-      {"3.10U", 3.10},
-      {"86.028 Gy ", 86.028},
       {"  7", 7.0},
       {"-3", -3.0},
       {"+4.25", 4.25},
       {".5", 0.5},
       {"5.", 5.0},
       {"1e3", 1000.0},
-      {"1E-2 x", 0.01},
       {"-0", -0.0},
       {"59.4", 59.4},
       {"0.965", 0.965},
@@ -51,27 +50,60 @@ TEST(NumberText, ReadFileNumber) {
       // Every blank is one: a no-break space around a number or before its unit.
       {nbsp + "3.10" + nbsp, 3.10},
       {ideographic + "7\xE2\x80\xA8", 7.0},
-      {"12.5" + nbsp + "mm", 12.5},
+      {"12.5" + nbsp + "mm", 12.5, Unit::Millimetres},
+      // The unit of the element, its symbol or its word, case as written.
+      {"12.5 mm", 12.5, Unit::Millimetres},
+      {"12.5mm", 12.5, Unit::Millimetres},
+      {"59.4 d", 59.4, Unit::Days},
+      {"59.4 day", 59.4, Unit::Days},
+      {"59.4days", 59.4, Unit::Days},
+      {"100 h", 100.0, Unit::Hours},
+      {"1 hour", 1.0, Unit::Hours},
+      {"100 hours ", 100.0, Unit::Hours},
+      {"86.028 Gy ", 86.028, Unit::Gray},
+      {"3.10U", 3.10, Unit::Strength},
+      {"3.10 U", 3.10, Unit::Strength},
+      // Any other word is another unit, or no unit at all.
+      {"12.5 mm", std::nullopt},
+      {"1E-2 x", std::nullopt},
+      {"3.10U", std::nullopt},
+      {"0.3 cm", std::nullopt, Unit::Millimetres},
+      {"12.5 MM", std::nullopt, Unit::Millimetres},
+      {"12.5 millimetres", std::nullopt, Unit::Millimetres},
+      {"1425.6 h", std::nullopt, Unit::Days},
+      {"59.4 D", std::nullopt, Unit::Days},
+      {"59.4 d.", std::nullopt, Unit::Days},
+      {"59.4 days", std::nullopt, Unit::Hours},
+      {"86.028 gy", std::nullopt, Unit::Gray},
+      {"86.028 cGy", std::nullopt, Unit::Gray},
+      {"3.10 mCi", std::nullopt, Unit::Strength},
+      {"3.10 u", std::nullopt, Unit::Strength},
+      {"3.10 Gy", std::nullopt, Unit::Strength},
       // A decimal comma, a second point, a second number, another notation.
       {"3,10", std::nullopt},
       {"86,028", std::nullopt},
       {"7.0.0", std::nullopt},
       {"100-2", std::nullopt},
       {"0x10", std::nullopt},
+      {"0xA", std::nullopt, Unit::Millimetres},
+      {"0x", std::nullopt, Unit::Strength},
+      {"0xD", std::nullopt, Unit::Days},
       {"1.#INF", std::nullopt},
       {"1 2", std::nullopt},
       {"1 e5", std::nullopt},
       // An exponent begun is no unit.
       {"2e", std::nullopt},
       {"2e+", std::nullopt},
-      {"1.5e-", std::nullopt},
-      // A unit is one word of letters, the last thing in the text.
-      {"12.5 mm 3", std::nullopt},
-      {"12.5 m m", std::nullopt},
-      {"3.10 U-125", std::nullopt},
+      {"1.5e-", std::nullopt, Unit::Millimetres},
+      // A unit is one word, the last thing in the text.
+      {"12.5 mm 3", std::nullopt, Unit::Millimetres},
+      {"12.5 m m", std::nullopt, Unit::Millimetres},
+      {"12.5 mm mm", std::nullopt, Unit::Millimetres},
+      {"3.10 U-125", std::nullopt, Unit::Strength},
       {"3.10 %", std::nullopt},
       // No number at all.
       {"abc", std::nullopt},
+      {"mm", std::nullopt, Unit::Millimetres},
       {"inf", std::nullopt},
       {"nan", std::nullopt},
       {"", std::nullopt},
@@ -81,10 +113,11 @@ TEST(NumberText, ReadFileNumber) {
       // A zero-width space is no blank.
       {zeroWidth + "3.10", std::nullopt},
       {"3.10" + zeroWidth, std::nullopt},
+      {"3.10" + zeroWidth + "U", std::nullopt, Unit::Strength},
   };
   for (const Case& k : cases) {
-    const std::optional<double> read = tesqa::ReadFileNumber(k.text);
-    EXPECT_EQ(read, k.value) << '"' << k.text << '"';
+    const std::optional<double> read = tesqa::ReadFileNumber(k.text, k.unit);
+    EXPECT_EQ(read, k.value) << '"' << k.text << "\" in " << tesqa::WordsOf(k.unit).name;
     if (read && k.value) {
       EXPECT_EQ(std::signbit(*read), std::signbit(*k.value)) << k.text;
     }
@@ -121,7 +154,7 @@ TEST(NumberText, ReadFiniteNumber) {
       {"\xC2\xA0nan", std::nullopt, true},
       {"1e-320", 1e-320, false},
       {"1e-999", 0.0, false},
-      {"2.5x", 2.5, false},
+      {"2.5x", std::nullopt, false},
       {"-0.5", -0.5, false},
       {"abc", std::nullopt, false},
       {"in", std::nullopt, false},
@@ -132,6 +165,40 @@ TEST(NumberText, ReadFiniteNumber) {
     EXPECT_EQ(tesqa::ReadFiniteNumber(k.text), k.value) << '"' << k.text.substr(0, 20) << '"';
     EXPECT_EQ(tesqa::NamesNonFinite(k.text), k.namesNonFinite) << '"' << k.text.substr(0, 20);
   }
+}
+
+// An Integer or a Boolean in a file is one whole number: truncated, a fraction
+// would silently be another count, slot or flag.
+TEST(NumberText, ReadWholeNumber) {
+  struct Case {
+    std::string text;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {
+      {"13", 13},
+      {"13.0", 13},
+      {" -1 ", -1},
+      {"+0", 0},
+      {"-0.0", 0},
+      {"1e3", 1000},
+      {"\n  2\n", 2},
+      {"1e300", std::numeric_limits<int64_t>::max()},
+      {"-1e300", std::numeric_limits<int64_t>::min()},
+      {"12.5", std::nullopt},
+      {"2.9", std::nullopt},
+      {"-1.5", std::nullopt},
+      {"0.5", std::nullopt},
+      {"1e-3", std::nullopt},
+      {"13 slots", std::nullopt},
+      {"1 U", std::nullopt},
+      {"0xD", std::nullopt},
+      {"true", std::nullopt},
+      {"1e999", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(tesqa::ReadWholeNumber(k.text), k.value) << k.text;
 }
 
 TEST(NumberText, ShortestFormReadsBackExactly) {

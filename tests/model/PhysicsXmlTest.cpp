@@ -25,7 +25,7 @@ std::string CurveXml(int index, const std::string& numPoints, const std::string&
          "><numCPts>2</numCPts><a0>0.5</a0><a1>1</a1><a2>2</a2><a3>3</a3><a4>4</a4>"
          "<a5>5</a5><mode>" +
          mode + "</mode><range>6</range><numPoints>" + numPoints +
-         "</numPoints><smooth>1</smooth><valid>-1</valid><enable>0.5</enable><dataPts>" + dataPts +
+         "</numPoints><smooth>1</smooth><valid>-1</valid><enable>0</enable><dataPts>" + dataPts +
          "</dataPts>" + extra + "</curveRecord." + std::to_string(index) + ">";
 }
 
@@ -39,7 +39,7 @@ std::string TesPhysicsXml(const std::string& hdr, const std::string& line,
 }
 
 const std::string kFullHdr =
-    "<uniqueID>6711</uniqueID><menuName>I-125 6711</menuName><type>2.9</type><mode>1</mode>"
+    "<uniqueID>6711</uniqueID><menuName>I-125 6711</menuName><type>2.0</type><mode>1</mode>"
     "<geometry>1</geometry><halfLife>59.4</halfLife><RBE>1.4</RBE><length>3.0 mm</length>"
     "<doseRateConstant>0.965</doseRateConstant><G190>0.9925997</G190>"
     "<tissueFactor>1.02</tissueFactor><activity2Sk>1.270</activity2Sk>";
@@ -108,7 +108,7 @@ TEST_F(PhysicsXml, ReadsThePlanningProductDocument) {
   EXPECT_EQ(line.range, 6);
   EXPECT_TRUE(line.smooth);
   EXPECT_TRUE(line.valid);
-  EXPECT_FALSE(line.enable);  // 0.5 truncates to 0
+  EXPECT_FALSE(line.enable);
   EXPECT_EQ(line.numPoints, 2);
   EXPECT_EQ(line.dataPts, (std::vector<Point2D>{{1, 2}, {3, 4}}));
 
@@ -136,7 +136,7 @@ TEST_F(PhysicsXml, HeaderValuesMissingOrOddReadAsTheNumberRuleGives) {
   };
   const Case cases[] = {
       {"", 0, 0, false, 0.0, ""},  // an empty "hdr" stores 0 and "", not the defaults
-      {"<geometry>0.5</geometry><type>-1.5</type>", -1, 0, false, 0.0, ""},
+      {"<geometry>0</geometry><type>-1.0</type>", -1, 0, false, 0.0, ""},
       {"<GEOMETRY>2</GEOMETRY><Activity2SK>1.3</Activity2SK><UniqueId> x </UniqueId>", 0, 2, true,
        1.3, " x "},
       {"<geometry>-1</geometry><uniqueID/>", 0, -1, true, 0.0, ""},
@@ -309,8 +309,9 @@ TEST_F(PhysicsXml, EntitiesAreNeverExpanded) {
     ADD_FAILURE() << "a half-life of \"&hl;\" was read";
   } catch (const tesqa::FormatError& e) {
     EXPECT_STREQ(e.what(),
-                 "\"halfLife\" of \"hdr\": \"&hl;\" is not a number (write one number, with "
-                 "\".\" for a decimal point)");
+                 "\"halfLife\" of \"hdr\": \"&hl;\" is not a number in days (write one number, "
+                 "with \".\" for a decimal point, optionally followed by \"d\", \"day\" or "
+                 "\"days\")");
   }
   parsed.document_element().child("hdr").remove_child("halfLife");
   ASSERT_TRUE(physics_.ReadXML(parsed));

@@ -41,13 +41,16 @@ const std::string kCheckPoint =
     "<QACheckPoint><qaCoord_X>1.5</qaCoord_X><qaCoord_Y>-2</qaCoord_Y><qaCoord_Z>3</qaCoord_Z>"
     "<qaDescription>Apex 5 mm</qaDescription><tesDose_Gy>85.25</tesDose_Gy></QACheckPoint>";
 
+// A seed at (x, y, z) naming source 6711, of a written calibrated strength of 0
+// (as it decays, it needs no calibration date).
 std::string SeedAt(int number, double x, double y, double z,
                    const std::string& calib = "2026-01-08 09:00") {
   auto n = [](double v) { return std::to_string(v); };
   const std::string name = "seed." + std::to_string(number);
   return "<" + name + ">" + Element("srceCenter_X", n(x)) + Element("srceCenter_Y", n(y)) +
          Element("srceCenter_Z", n(z)) + Element("srceID", "6711") +
-         Element("srceCalibDate", calib) + Element("dkdStrength", "2.5") + "</" + name + ">";
+         Element("srceCalibDate", calib) + Element("calibStrength", "0") +
+         Element("dkdStrength", "2.5") + "</" + name + ">";
 }
 
 // A seed naming source `id` with `strength` U and the calibration date `date`.
@@ -119,7 +122,7 @@ TEST_F(QAExportRead, ReadsHeaderCheckPointAndSeedsWhateverTheCaseOfTheNames) {
       "<srceCenter_X>1</srceCenter_X><srceCenter_Y>2</srceCenter_Y><srceCenter_Z>3</srceCenter_Z>"
       "<srceLeft_X>4</srceLeft_X><srceLeft_Y>5</srceLeft_Y><srceLeft_Z>6</srceLeft_Z>"
       "<SRCERIGHT_X>7</SRCERIGHT_X><srceRight_Y>8</srceRight_Y><srceRight_Z>9 mm</srceRight_Z>"
-      "<r_mm>7.25</r_mm><slotNum>4.9</slotNum><srceDose_Gy>6.5</srceDose_Gy>"
+      "<r_mm>7.25</r_mm><slotNum>4.0</slotNum><srceDose_Gy>6.5</srceDose_Gy>"
       "<srceID>6711</srceID><srceModel>I-125 model 6711</srceModel>"
       "<SrceCalibDate>2026-01-08T09:00:30Z</SrceCalibDate><calibStrength>3.1</calibStrength>"
       "<dkdStrength>2.95</dkdStrength><t_hrs>100</t_hrs><angle>45</angle></SEED.1>";
@@ -182,7 +185,7 @@ TEST_F(QAExportRead, SlotCountGivesExactlyThatManySeeds) {
   };
   const Case cases[] = {
       {"3", SeedAt(1, 0, 1, 0) + SeedAt(3, 0, 1, 0), 3, 2},  // seed.2 missing: an empty slot
-      {"2.9", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0) + SeedAt(3, 0, 1, 0), 2, 2},
+      {"2.0", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0) + SeedAt(3, 0, 1, 0), 2, 2},
       {"1", SeedAt(1, 0, 1, 0) + SeedAt(2, 0, 1, 0), 1, 1},  // beyond the count: not read
       {"-1", SeedAt(1, 0, 1, 0), 0, 0},
       {"", SeedAt(1, 0, 1, 0), 0, 0},
@@ -247,7 +250,8 @@ TEST_F(QAExportRead, EmptyBlankOrMissingDatesKeepTheirInitValues) {
   Module1::gPlaque.Read(Parse(
       Export("<header><inDate></inDate><outDate> \n\t </outDate><numSeedSlots>3</numSeedSlots>"
              "</header>" +
-             SeedAt(1, 0, 1, 0, "") + "<seed.2><srceID>6711</srceID></seed.2>" +
+             SeedAt(1, 0, 1, 0, "") +
+             "<seed.2><srceID>6711</srceID><calibStrength>0</calibStrength></seed.2>" +
              SeedAt(3, 0, 1, 0, " "))));
   const Plaque& p = Module1::gPlaque;
   EXPECT_EQ(p.inDate, now_);
@@ -262,7 +266,7 @@ TEST_F(QAExportRead, ASlotWithoutASourceNeedsNoCalibrationDate) {
   Module1::gPlaque.Read(Parse(Export(
       Header("6") + Calibrated(1, "empty", "3.1", "") + Calibrated(2, " EMPTY ", "3.1", " ") +
       Calibrated(3, "", "3.1", "") + Calibrated(4, "6711", "0", "") +
-      Calibrated(5, "6711", "-2", "") + "<seed.6><srceID>6711</srceID></seed.6>")));
+      Calibrated(5, "6711", "-2", "") + Calibrated(6, "6711", " 0 U ", ""))));
   const Plaque& p = Module1::gPlaque;
   ASSERT_EQ(p.slots.size(), 6u);
   for (const Seed& s : p.slots) {
@@ -272,7 +276,7 @@ TEST_F(QAExportRead, ASlotWithoutASourceNeedsNoCalibrationDate) {
 }
 
 TEST_F(QAExportRead, AnExportWithoutCheckPointClearsIt) {
-  Module1::gPlaque.Read(Parse(Export(Header("1") + "<seed.1><srceID>6711</srceID></seed.1>")));
+  Module1::gPlaque.Read(Parse(Export(Header("1") + SeedAt(1, 0, 1, 0))));
   ExpectCheckPointCleared();
   EXPECT_EQ(Module1::gPlaque.numSlots, 1);
 }
@@ -350,6 +354,9 @@ TEST_F(QAExportRead, APrettyPrintedExportReadsAsTheCompactOne) {
         9
       </srceCenter_Y>
       <srceID>6711</srceID>
+      <calibStrength>
+        0
+      </calibStrength>
       <dkdStrength>
         2.5
       </dkdStrength>
@@ -390,8 +397,8 @@ TEST_F(QAExportRead, SeedElementsAmongManyOthers) {
   properties += "<seed.01><srceID>leading zero</srceID></seed.01>";
   properties += "<seed.3x><srceID>suffix</srceID></seed.3x><seed.-3/>";
   properties += "<seed.><srceID>no number</srceID></seed.>";
-  properties += "<SEED.3><srceID>third</srceID></SEED.3>";
-  properties += "<seed.1><srceID>first</srceID></seed.1>";
+  properties += "<SEED.3><srceID>third</srceID><calibStrength>0</calibStrength></SEED.3>";
+  properties += "<seed.1><srceID>first</srceID><calibStrength>0</calibStrength></seed.1>";
   properties += "<seed.99999999999999999999/><seed.4><srceID>beyond</srceID></seed.4>";
   properties += "<seed.0/><seed.4><srceID>beyond again</srceID></seed.4><seed.0/>";
   Module1::gPlaque.Read(Parse(Export(properties)));
@@ -428,8 +435,8 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"numSeedSlots\" of the header: \"1001\" is more than the 1000 seed slots a plaque may "
        "hold"},
       {Header("many") + kCheckPoint,
-       "\"numSeedSlots\" of \"header\": \"many\" is not a number (write one number, with \".\" "
-       "for a decimal point)"},
+       "\"numSeedSlots\" of \"header\": \"many\" is not a whole number (write one number without "
+       "a fraction, and no unit)"},
       {Header(longText) + kCheckPoint,
        "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
            "...\" is more than the 1000 seed slots a plaque may hold"},
@@ -518,7 +525,8 @@ TEST_F(QAExportRead, AThousandSlotsAreTheMost) {
 TEST_F(QAExportRead, ASecondExportReplacesEverySeedOfTheFirst) {
   Module1::gPlaque.Read(
       Parse(Export(Header("3") + SeedAt(1, 0, 9, 0) + SeedAt(2, 0, 9, 0) + SeedAt(3, 0, 9, 0))));
-  Module1::gPlaque.Read(Parse(Export(Header("1") + "<seed.1><srceID>X</srceID></seed.1>")));
+  Module1::gPlaque.Read(Parse(
+      Export(Header("1") + "<seed.1><srceID>X</srceID><calibStrength>0</calibStrength></seed.1>")));
   ASSERT_EQ(Module1::gPlaque.slots.size(), 1u);
   EXPECT_EQ(Module1::gPlaque.numSlots, 1);
   EXPECT_EQ(Module1::gPlaque.slots[0].srceID, "X");

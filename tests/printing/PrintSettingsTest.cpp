@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -112,7 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"margin missing", With("margin-bottom", "")},
         Refused{"number empty", With("margin-top", "margin-top=")},
         Refused{"number with a unit", With("margin-top", "margin-top=12mm")},
-        Refused{"number with a blank", With("margin-top", "margin-top= 12")},
         Refused{"number with a comma", With("margin-top", "margin-top=12,5")},
         Refused{"number too large", With("paper-width", "paper-width=1e999")},
         Refused{"not a number", With("paper-width", "paper-width=nan")},
@@ -135,6 +136,65 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A number is read by the program's one rule for a number in a file: one
+// number, blanks around it aside, without a unit, finite. Where a reader of its
+// own differed, the table says so.
+TEST(PrintSettingsText, ANumberIsReadAsEveryNumberInAFile) {
+  struct Case {
+    std::string text;
+    std::optional<double> margin;
+  };
+  const Case cases[] = {
+      {"12.5", 12.5},
+      {"0012.50", 12.5},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1.25e1", 12.5},
+      {"1E+1", 10.0},
+      {"-0", -0.0},
+      // Refused by the reader of its own.
+      {" 12", 12.0},
+      {"12 \t", 12.0},
+      {"+12", 12.0},
+      {"\xC2\xA0"
+       "12",
+       12.0},
+      {"1e-400", 0.0},
+      // Refused by both.
+      {"", std::nullopt},
+      {"12mm", std::nullopt},
+      {"12 mm", std::nullopt},
+      {"12,5", std::nullopt},
+      {"12.5.", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1e", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e999", std::nullopt},
+      {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt},  // full-width digits
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::optional<PrintSettings> read =
+        ParsePrintSettings(With("margin-top", "margin-top=" + k.text));
+    EXPECT_EQ(read.has_value(), k.margin.has_value());
+    if (read && k.margin) {
+      EXPECT_EQ(read->marginTop, *k.margin);
+      EXPECT_EQ(std::signbit(read->marginTop), std::signbit(*k.margin));
+    }
+  }
+  // What the program writes reads back to the bit, exponents and the smallest
+  // numbers included.
+  for (const double margin : {0.1 + 0.2, 1e-7, 2.5e-300, 5e-324, 1.0 / 3.0, 99.99999999999999}) {
+    PrintSettings written = LetterLandscape();
+    written.marginTop = margin;
+    const std::optional<PrintSettings> read = ParsePrintSettings(FormatPrintSettings(written));
+    ASSERT_TRUE(read.has_value()) << margin;
+    EXPECT_EQ(std::memcmp(&read->marginTop, &margin, sizeof margin), 0) << margin;
+  }
+}
 
 TEST(PrintSettingsText, AcceptsTheLimits) {
   EXPECT_TRUE(ParsePrintSettings(With("paper-height", "paper-height=10000")).has_value());

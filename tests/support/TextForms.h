@@ -73,6 +73,19 @@ inline std::string Written(std::u32string_view text, TextEncoding encoding, bool
       case TextEncoding::Utf32Be:
         unit(c, 4, encoding == TextEncoding::Utf32Be);
         break;
+      case TextEncoding::Windows1252: {
+        // Its bytes 0x80 to 0x9F are these characters, where Latin-1 has controls.
+        static constexpr char16_t kHigh[] =
+            u"\u20AC?\u201A\u0192\u201E\u2026\u2020\u2021"
+            u"\u02C6\u2030\u0160\u2039\u0152?\u017D??"
+            u"\u2018\u2019\u201C\u201D\u2022\u2013\u2014"
+            u"\u02DC\u2122\u0161\u203A\u0153?\u017E\u0178";
+        const std::u16string_view high(kHigh, 32);
+        const size_t at =
+            c > 0xFF ? high.find(static_cast<char16_t>(c)) : std::u16string_view::npos;
+        bytes += static_cast<char>(at != std::u16string_view::npos ? 0x80 + at : c);
+        break;
+      }
       case TextEncoding::Latin1:
       case TextEncoding::Utf8:
         bytes += static_cast<char>(c);
@@ -85,9 +98,13 @@ inline std::string Written(std::u32string_view text, TextEncoding encoding, bool
 // The demo `document` in `form`, its declaration naming its encoding.
 inline std::string InForm(std::string document, const Form& form) {
   static const std::map<TextEncoding, std::string> kNames = {
-      {TextEncoding::Utf8, "UTF-8"},     {TextEncoding::Utf16Le, "UTF-16"},
-      {TextEncoding::Utf16Be, "UTF-16"}, {TextEncoding::Utf32Le, "UTF-32"},
-      {TextEncoding::Utf32Be, "UTF-32"}, {TextEncoding::Latin1, "ISO-8859-1"}};
+      {TextEncoding::Utf8, "UTF-8"},
+      {TextEncoding::Utf16Le, "UTF-16"},
+      {TextEncoding::Utf16Be, "UTF-16"},
+      {TextEncoding::Utf32Le, "UTF-32"},
+      {TextEncoding::Utf32Be, "UTF-32"},
+      {TextEncoding::Latin1, "ISO-8859-1"},
+      {TextEncoding::Windows1252, "windows-1252"}};
   const std::string declared = "encoding=\"UTF-8\"";
   const size_t at = document.find(declared);
   if (at != std::string::npos) {
