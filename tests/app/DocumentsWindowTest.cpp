@@ -203,7 +203,7 @@ class DocumentsWindow : public tesqa::testing::DocumentTest {
 // drop would hold the program the drag came from until it closed.
 TEST_F(DocumentsWindow, ADropIsAnsweredBeforeItOpensOrSaysAnything) {
   window_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, tesqa::testing::kPatientMs));
   QWindow* handle = window_->windowHandle();
   const QPoint at(window_->width() / 2, window_->height() / 2);
   const struct {

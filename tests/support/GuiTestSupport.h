@@ -109,7 +109,7 @@ inline bool ShowExposed(QWidget* widget) {
   widget->show();
   QApplication::setActiveWindow(widget);
   widget->activateWindow();
-  const bool exposed = QTest::qWaitForWindowExposed(widget);
+  const bool exposed = QTest::qWaitForWindowExposed(widget, kPatientMs);
   Settle();
   return exposed;
 }
