@@ -80,8 +80,8 @@ QString SocketName() {
 class LaterLaunch {
  public:
   LaterLaunch() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const timeval limit{kPatientMs / 1000,
-                        0};  // never wait for ever on a program that does not read
+    // Never waits for ever on a program that does not read.
+    const timeval limit{kPatientMs / 1000, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   }
   ~LaterLaunch() { HangUp(); }
