@@ -1000,8 +1000,7 @@ TEST_F(PhysicsEditing, ScreenshotsWithAnOpenEditorAndAHighlightedPair) {
   }
 }
 
-// --- A flat curve
-// ---------------------------------------------------------------------------------
+// --- A flat curve -------------------------------------------------------------------------------
 
 // Whether the plot's y label whose baseline is at `baseline` reads `text`: the
 // plot shows there what the font sets of `text`, ending 4 pixels left of the y axis.
