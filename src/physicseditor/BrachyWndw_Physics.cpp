@@ -515,6 +515,15 @@ void BrachyWndw::Canvas2_Paint(Canvas*, QPainter& g, const QList<QRect>&) {
     minX = std::min(minX, p.x());
     maxX = std::max(maxX, p.x());
   }
+  // A flat curve would span no range and lie on the x axis whatever its value: its
+  // range is widened around the value, so that it lies in the middle, labelled.
+  std::optional<double> flat;
+  if (any && maxY == minY) {
+    flat = minY;
+    const double margin = std::max(std::abs(minY) / 10, 0.001);  // the labels' last digit
+    minY -= margin;
+    maxY += margin;
+  }
   if (any) {
     const double xs = maxX - minX != 0.0 ? (right - left) / (maxX - minX) : 0.0;
     const double ys = maxY - minY != 0.0 ? (bottom - top) / (maxY - minY) : 0.0;
@@ -536,6 +545,11 @@ void BrachyWndw::Canvas2_Paint(Canvas*, QPainter& g, const QList<QRect>&) {
     g.drawText(QPointF(right - metrics.horizontalAdvance(x1) / 2, xBaseline), x1);
     g.drawText(QPointF(left - metrics.horizontalAdvance(y0) - 4, bottom + ascent / 2), y0);
     g.drawText(QPointF(left - metrics.horizontalAdvance(y1) - 4, top + ascent / 2), y1);
+    if (flat) {
+      const QString value = Q(FormatPattern(*flat, "-##.000"));
+      const double middle = (top + bottom) / 2;
+      g.drawText(QPointF(left - metrics.horizontalAdvance(value) - 4, middle + ascent / 2), value);
+    }
 
     g.setPen(curveColor);
     for (size_t i = 0; i + 1 < values.size(); ++i) {

@@ -588,7 +588,7 @@ TEST_F(DocumentRoads, OnlyRegularFilesAreOpened) {
       bool hadToRelease = false;
       std::thread watchdog([&] {
         std::unique_lock lock(mutex);
-        if (done.wait_for(lock, std::chrono::seconds(3), [&] { return finished; })) return;
+        if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) return;
         hadToRelease = true;
         const int fd = ::open(k.item.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);

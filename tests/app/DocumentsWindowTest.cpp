@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include "app/FileTypes.h"
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
+#include "support/GuiTestSupport.h"
 
 namespace {
 
@@ -109,7 +111,10 @@ class OpenDialogUser {
         return;
       }
       if (acted_.isValid()) {
-        if (acted_.elapsed() < 1500) return;
+        // A folder entered is read at once; any other dialog still open after the
+        // longest wait stayed where it was.
+        const bool entered = dialog->directory() != QDir(QString::fromStdString(folder.string()));
+        if (!entered && acted_.elapsed() < tesqa::testing::kPatientMs) return;
         folderLeftIn = dialog->directory().absolutePath().toStdString();
         timer_.stop();
         dialog->reject();
@@ -125,7 +130,7 @@ class OpenDialogUser {
           files ? files->index(QString::fromStdString(item.string())) : QModelIndex();
       const QRect rect = index.isValid() ? view->visualRect(index) : QRect();
       if (rect.isEmpty() || !dialog->isActiveWindow()) {
-        if (waited_.elapsed() > 5000) {  // never listed: give up
+        if (waited_.elapsed() > tesqa::testing::kPatientMs) {  // never listed: give up
           timer_.stop();
           dialog->reject();
         }
@@ -198,7 +203,7 @@ class DocumentsWindow : public tesqa::testing::DocumentTest {
 // drop would hold the program the drag came from until it closed.
 TEST_F(DocumentsWindow, ADropIsAnsweredBeforeItOpensOrSaysAnything) {
   window_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, tesqa::testing::kPatientMs));
   QWindow* handle = window_->windowHandle();
   const QPoint at(window_->width() / 2, window_->height() / 2);
   const struct {

@@ -158,7 +158,9 @@ TEST_F(HandOverBurstTest, EveryDocumentOfABurstIsOpenedOrItsLaunchTellsWhy) {
                  {"QT_QPA_PLATFORM", "xcb"}},
                 outputs.path());
     ASSERT_EQ(burst.launches().size(), count);
-    const bool allEnded = WaitUntil([&] { return burst.Reap(); }, int(60000 + 300 * count));
+    // Each ends by itself, taken or told: the wait is long where a loaded machine
+    // starts hundreds of programs slowly.
+    const bool allEnded = WaitUntil([&] { return burst.Reap(); }, int(kPatientMs + 2000 * count));
     const std::vector<Burst::Launch>& launches = burst.launches();
     EXPECT_TRUE(allEnded) << "launches never ended";
 
@@ -181,7 +183,7 @@ TEST_F(HandOverBurstTest, EveryDocumentOfABurstIsOpenedOrItsLaunchTellsWhy) {
       }
       return opened.size() + noted >= handedOver;
     };
-    EXPECT_TRUE(WaitUntil(account, 120000)) << "documents handed over and never opened";
+    EXPECT_TRUE(WaitUntil(account, 2 * kPatientMs)) << "documents handed over and never opened";
 
     size_t openedCount = 0, toldByLaunch = 0, unnamed = 0, lost = 0, aborted = 0;
     std::map<std::string, size_t> why;  // what the launches told

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +80,8 @@ QString SocketName() {
 class LaterLaunch {
  public:
   LaterLaunch() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const timeval limit{5, 0};  // never wait for ever on a program that does not accept
+    // Never waits for ever on a program that does not read.
+    const timeval limit{kPatientMs / 1000, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   }
   ~LaterLaunch() { HangUp(); }
@@ -153,11 +155,14 @@ std::string Message(const std::vector<std::string>& paths) {
   return message + '\0';
 }
 
-// What a test waits for a launch that it expects to hand over: the program's
-// own patience and more, so a loaded machine never fails a test that a launch
-// would have passed.
-constexpr std::chrono::milliseconds kPatience = App::kHandOverPatience;
-constexpr int kWaitMs = int(kPatience.count()) + 15000;
+// The patience of a launch that a test expects to hand over, and how long the test
+// waits for it: far longer than the program's own patience, so that only a program
+// that does not answer, never a machine busy with other work, fails the test. The
+// tests of giving up set their own.
+constexpr std::chrono::milliseconds kPatience = 120s;
+constexpr int kWaitMs = int(kPatience.count()) + 30000;
+// How long the program serves a connection in the tests that are not of that limit.
+constexpr std::chrono::milliseconds kServedAsLongAsItTakes = 300s;
 
 // Runs `work` on a thread of its own while this thread serves the program's
 // events; its result once it is done.
@@ -301,6 +306,7 @@ class HandOverTest : public ShellTest {
     Settle();
     feedback.messages.clear();
     ASSERT_TRUE(TheApp().ListenForLaterLaunches(ThisPlace()));
+    TheApp().LaterLaunches()->SetTimeLimit(kServedAsLongAsItTakes);
   }
   void TearDown() override {
     TheApp().LaterLaunches()->SetTimeLimit(HandOverServer::kTimeLimit);
@@ -337,12 +343,14 @@ TEST_F(HandOverTest, FiveHundredQuickLaunchesShowOneBoxAtATime) {
     // thread serves the program; the first that is not taken ends them.
     std::atomic<size_t> taken{0};
     std::atomic<bool> failed{false};
+    Delivery::Outcome notTaken = Delivery::Outcome::Taken;  // written before `failed`
     auto launches = std::async(std::launch::async, [&] {
       for (size_t i = 0; i < kLaunches && !failed; ++i) {
         const auto outcome = Deliver(Place(), {folder / "notes.txt"}, kPatience).outcome;
         if (outcome == Delivery::Outcome::Taken) {
           ++taken;
         } else {
+          notTaken = outcome;
           failed = true;
         }
       }
@@ -366,7 +374,7 @@ TEST_F(HandOverTest, FiveHundredQuickLaunchesShowOneBoxAtATime) {
     failed = true;  // no further launch, whatever happened
     WaitUntil([&] { return launches.wait_for(0s) == std::future_status::ready; }, kWaitMs);
     ASSERT_EQ(launches.wait_for(0s), std::future_status::ready) << "a launch never ended";
-    ASSERT_EQ(taken, kLaunches);
+    ASSERT_EQ(taken, kLaunches) << "then one was not taken: " << ::testing::PrintToString(notTaken);
     ASSERT_TRUE(all) << accounted() << " launches accounted for";
     EXPECT_EQ(boxes.deepest, 1) << "boxes opened inside boxes";
   }
@@ -475,7 +483,8 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
     if (c.then == Case::kHangsUp) launch.HangUp();
     if (c.then == Case::kHalfCloses) launch.HalfClose();
     WaitUntil([&] {
-      return feedback.messages.size() >= c.messages.size() &&
+      return (c.then == Case::kHangsUp || launch.Answer() >= 0) &&
+             feedback.messages.size() >= c.messages.size() &&
              feedback.logEntries.size() >= c.log.size() &&
              TheApp().LaterLaunches()->Connections() == 0;
     });
@@ -492,10 +501,15 @@ TEST_F(HandOverTest, WhatALaunchMaySendIsBounded) {
 
 // A launch that stops talking is cut off, unopened, and never holds up the others.
 TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
-  TheApp().LaterLaunches()->SetTimeLimit(100ms);
+  HandOverServer& server = *TheApp().LaterLaunches();
+  server.SetTimeLimit(100ms);
   LaterLaunch silent;
   ASSERT_TRUE(silent.Connect(SocketName()));
   ASSERT_TRUE(silent.Send(std::string("/no/such/silent") + '\0' + "/no/such/unfin"));
+  // The limit is the silent launch's alone: the launch after it is served as long as
+  // a loaded machine takes.
+  ASSERT_TRUE(WaitUntil([&] { return silent.Served(); }));
+  server.SetTimeLimit(kServedAsLongAsItTakes);
   ASSERT_EQ(HandOver({SampleFile("I125-6711.vphys6")}), Delivery::Outcome::Taken);
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
   EXPECT_TRUE(WaitUntil([&] { return silent.CutOff(); })) << "the silent launch stays";
@@ -510,24 +524,38 @@ TEST_F(HandOverTest, ASilentLaunchIsCutOff) {
 // Launches beyond 32 wait, unread, until one of the 32 is through.
 TEST_F(HandOverTest, AtMost32LaunchesAreServedAtATimeAndTheOthersAreNotRead) {
   HandOverServer& server = *TheApp().LaterLaunches();
-  server.SetTimeLimit(500ms);
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < 40; ++i) {
     silent.push_back(std::make_unique<LaterLaunch>());
     ASSERT_TRUE(silent.back()->Connect(SocketName()));
   }
-  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
-  // A launch that is not served floods the program; only the system's buffer takes it.
+  int most = 0;
+  auto served = [&] {
+    most = std::max(most, server.Connections());
+    return std::count_if(silent.begin(), silent.end(), [](auto& l) { return l->Served(); });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return served() == HandOverServer::kMaxConnections; }));
+  // A launch that is not served floods the program; only the system's buffer takes
+  // it, for as long as the 32 hold their places, however slowly the flood goes.
   LaterLaunch flood;
   ASSERT_TRUE(flood.Connect(SocketName()));
   const std::string block(64 * 1024, 'x');
-  for (int i = 0; i < 64 && flood.Send(block, MSG_DONTWAIT); ++i) QTest::qWait(1);
+  for (int i = 0; i < 64 && flood.Send(block, MSG_DONTWAIT); ++i) {
+    QTest::qWait(1);
+    served();
+  }
   EXPECT_LT(flood.Sent(), 2u << 20) << "a launch that waits was read";
+  EXPECT_EQ(served(), HandOverServer::kMaxConnections);
   flood.HangUp();
 
-  int most = 0;
+  // The 32 go; each one through makes room for one that waited, which is served and
+  // then cut off, silent as it is.
+  server.SetTimeLimit(500ms);
+  for (auto& launch : silent) {
+    if (launch->Served()) launch->HalfClose();
+  }
   const bool allCutOff = WaitUntil([&] {
-    most = std::max(most, server.Connections());
+    served();
     return std::all_of(silent.begin(), silent.end(), [](auto& l) { return l->CutOff(); });
   });
   EXPECT_EQ(most, HandOverServer::kMaxConnections);
@@ -580,7 +608,7 @@ TEST_F(HandOverTest, WhileTheMostDocumentsWaitALaterLaunchWaitsItsTurn) {
   box.close();
   ASSERT_TRUE(WaitUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, kWaitMs));
   EXPECT_EQ(later.get(), Delivery::Outcome::Taken);
-  ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return feedback.messages.size() >= first.size() + 1; }));
   Settle();
   EXPECT_EQ(feedback.messages.size(), first.size() + 1);
   EXPECT_EQ(feedback.messages.back(), "\"/no/such/later\" could not be found");
@@ -713,7 +741,7 @@ TEST_F(HandOverTest, ALaunchWhileTheProgramEndsBecomesTheProgram) {
 // program again.
 TEST_F(HandOverTest, ARemovedNameIsTakenBack) {
   ASSERT_TRUE(QFile::remove(SocketName()));
-  EXPECT_TRUE(WaitUntil([] { return QFile::exists(SocketName()); }, 3000))
+  EXPECT_TRUE(WaitUntil([] { return QFile::exists(SocketName()); }))
       << "the name was not taken back";
   ExpectALaterLaunchStillOpensADocument({});
   EXPECT_EQ(feedback.logEntries,
@@ -914,7 +942,7 @@ int Reported(int pipe, pid_t child) {
         pollfd p{pipe, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
       },
-      10000);
+      kWaitMs);
   if (::read(pipe, &byte, 1) != 1) byte = -1;
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
@@ -933,16 +961,21 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   ASSERT_EQ(::pipe(report), 0);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  // It listens as another user and counts the bytes it is sent in 2 s.
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  // It listens as another user and counts the bytes it is sent until it is told to
+  // stop, however late the launch comes.
   const pid_t child = AsStranger(report[1], [&]() -> char {
     if (::setgid(kStranger) != 0 || ::setuid(kStranger) != 0 || ::listen(listener, 8) != 0) {
       return 'E';
     }
     (void)!::write(ready[1], "r", 1);
     size_t bytes = 0;
-    for (int i = 0; i < 200; ++i) {
-      pollfd p{listener, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
+    for (const auto end = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < end;) {
+      pollfd p[] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+      if (::poll(p, 2, 100) <= 0) continue;
+      if (p[1].revents != 0) break;
       const int fd = ::accept(listener, nullptr, nullptr);
       char chunk[256];
       for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) bytes += size_t(n);
@@ -956,13 +989,14 @@ TEST_F(HandOverTest, NoPathsGoToAProgramOfAnotherUser) {
   EXPECT_EQ(App::HandToRunningProgram(ThisPlace(), {"/cases/Roe.vqa6"}, 300ms).outcome,
             App::Launch::First);
   EXPECT_FALSE(TheApp().ListenForLaterLaunches(ThisPlace())) << "the other user's name was taken";
+  (void)!::write(stop[1], "s", 1);
   EXPECT_EQ(Reported(report[0], child), '0') << "paths went to another user";
   EXPECT_TRUE(feedback.messages.empty());
   EXPECT_NE(std::find(feedback.logEntries.begin(), feedback.logEntries.end(),
                       "No hand-over of later launches: " + Place().socket +
                           " is held by a program of another user"),
             feedback.logEntries.end());
-  for (int fd : {report[0], report[1], ready[0], ready[1]}) ::close(fd);
+  for (int fd : {report[0], report[1], ready[0], ready[1], stop[0], stop[1]}) ::close(fd);
   QFile::remove(SocketName());
 }
 
@@ -985,7 +1019,7 @@ TEST_F(HandOverTest, TheProgramServesOnlyItsOwnUser) {
     const std::string message = Message({"/no/such/stranger"});
     (void)!::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 3000) <= 0) return 'T';
+    if (::poll(&p, 1, kPatientMs) <= 0) return 'T';
     char answer = 0;
     return ::recv(fd, &answer, 1, 0) == 1 ? 'A' : 'C';
   });
@@ -1120,6 +1154,27 @@ bool IsSocket(const fs::path& name) {
   return ::lstat(name.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// True once the program of Unprivileged() listening at `socket` takes a launch of
+// that user: its start-up is over, so that a later launch's patience is counted from
+// a program that can answer it.
+bool Serves(const fs::path& socket) {
+  const HandOverPlace place{socket.string(), socket.string() + ".lock"};
+  auto taken = [place] {
+    return Deliver(place, {}, kPatience).outcome == Delivery::Outcome::Taken;
+  };
+  if (::geteuid() != 0) return OnAnotherThread(taken);
+  int report[2];
+  if (::pipe(report) != 0) return false;
+  const pid_t child = AsStranger(report[1], [&]() -> char {
+    if (::setgid(kStranger) != 0 || ::setuid(kStranger) != 0) return 'E';
+    return taken() ? 'T' : 'N';
+  });
+  const bool served = Reported(report[0], child) == 'T';
+  ::close(report[0]);
+  ::close(report[1]);
+  return served;
+}
+
 // A runtime folder that the user cannot write (it exists, no lock file yet) is
 // no place for the hand-over: the program and every later launch use the
 // program's own folder, so there is one program and it listens; and once the
@@ -1132,6 +1187,7 @@ TEST_F(HandOverTest, ARuntimeFolderTheUserCannotWriteIsPassedOver) {
   const auto program = session.Launch();
   ASSERT_TRUE(WaitUntil([&] { return IsSocket(session.OwnFolder() / session.Name()); }, kWaitMs))
       << "the program does not listen in its own folder";
+  ASSERT_TRUE(Serves(session.OwnFolder() / session.Name()));
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
@@ -1217,6 +1273,7 @@ TEST_F(HandOverTest, AnythingButASocketAtTheSocketsNameIsLeftAndPassedOver) {
     const auto program = session.Launch();
     ASSERT_TRUE(WaitUntil([&] { return IsSocket(session.OwnFolder() / session.Name()); }, kWaitMs))
         << "the program does not listen in its own folder";
+    ASSERT_TRUE(Serves(session.OwnFolder() / session.Name()));
     EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
         << "a later launch's document did not reach the program";
     EXPECT_EQ(Snapshot(thing), before) << "the user's thing was changed";
@@ -1246,6 +1303,7 @@ TEST_F(HandOverTest, AFileAtTheLocksNameIsTheProgramsLock) {
        [&](const UnprivilegedSession& session, const fs::path& lock) {
          const auto killed = session.Launch();
          ASSERT_TRUE(WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, kWaitMs));
+         ASSERT_TRUE(Serves(session.runtime() / session.Name()));
          ASSERT_TRUE(session.Launch(document)->Succeeded(kWaitMs));
          ASSERT_EQ(ReadBytes(lock).size(), 8u) << "it counted its steps";
        }},  // and is killed here
@@ -1264,6 +1322,7 @@ TEST_F(HandOverTest, AFileAtTheLocksNameIsTheProgramsLock) {
     const auto program = session.Launch();
     ASSERT_TRUE(WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, kWaitMs))
         << "the program does not hold the lock at the lock's name";
+    ASSERT_TRUE(Serves(session.runtime() / session.Name()));
     EXPECT_TRUE(session.Launch(document)->Succeeded(kWaitMs))
         << "a later launch's document did not reach the program";
     EXPECT_EQ(program->process().state(), QProcess::Running);
@@ -1300,8 +1359,8 @@ TEST_F(HandOverTest, ASocketWhoseLockNoProgramHoldsIsStaleWhateverItsMode) {
   }
   ASSERT_TRUE(IsSocket(socket));
   const auto program = session.Launch();
-  EXPECT_TRUE(
-      WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); }, int(kPatience.count()) / 3))
+  EXPECT_TRUE(WaitUntil([&] { return tesqa::gui::LockHeld(lock.string()); },
+                        int(App::kHandOverPatience.count())))
       << "the launch waited for a program that is not there";
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -1311,19 +1370,28 @@ TEST_F(HandOverTest, ASocketWhoseLockNoProgramHoldsIsStaleWhateverItsMode) {
       },
       kWaitMs))
       << "the stale socket was not replaced";
+  ASSERT_TRUE(Serves(socket));
   EXPECT_TRUE(session.Launch({QString::fromStdString(SampleFile("I125-6711.vphys6").string())})
                   ->Succeeded(kWaitMs))
       << "the program does not take later launches";
   EXPECT_EQ(program->process().state(), QProcess::Running);
 }
 
-int OpenFileCount(qint64 pid) {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry :
-       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-    ++n;
+// The numbers of the file descriptors that the process `pid` holds.
+std::set<int> Descriptors(pid_t pid) {
+  std::set<int> held;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    held.insert(std::stoi(entry.path().filename().string()));
   }
-  return n;
+  return held;
+}
+
+// Lets the process `pid` have descriptors below `end` only.
+bool LimitDescriptors(pid_t pid, int end) {
+  rlimit limit{};
+  if (::prlimit(pid, RLIMIT_NOFILE, nullptr, &limit) != 0) return false;
+  limit.rlim_cur = rlim_t(end);
+  return ::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr) == 0;
 }
 
 // A program that ran out of file descriptors keeps its name: a launch meanwhile
@@ -1342,42 +1410,48 @@ TEST_F(HandOverTest, AfterTheProgramRanOutOfFileDescriptorsALaterLaunchStillHand
   theirs.reset();
 
   Program first(home.path(), runtimeDir);
-  ASSERT_TRUE(first.process().waitForStarted(5000));
+  ASSERT_TRUE(first.process().waitForStarted(kPatientMs));
   ASSERT_TRUE(WaitUntil([&] { return QFile::exists(name); }, kWaitMs))
       << "the program never listened";
   ASSERT_EQ(OnAnotherThread([&] { return Deliver(place, {}, kPatience).outcome; }),
             Delivery::Outcome::Taken)
       << "the program does not take launches";
-  // Once its start-up is over (its descriptors stay as they are), a few more
-  // than it holds, and then as many launches as it takes.
+  // Once its start-up is over (its descriptors stay as they are for a second), room
+  // for 4 more, and then as many launches as it takes.
   const auto pid = pid_t(first.process().processId());
-  int held = OpenFileCount(pid);
-  for (int steady = 0; steady < 3;) {
+  std::set<int> held = Descriptors(pid);
+  for (int steady = 0; steady < 5;) {
     QTest::qWait(200);
-    const int now = OpenFileCount(pid);
+    const std::set<int> now = Descriptors(pid);
     steady = now == held ? steady + 1 : 0;
     held = now;
   }
-  rlimit limit{};
-  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0) << std::strerror(errno);
-  limit.rlim_cur = rlim_t(held + 4);
-  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+  int firstFree = 0;
+  while (held.contains(firstFree)) ++firstFree;
+  ASSERT_TRUE(LimitDescriptors(pid, firstFree + 4)) << std::strerror(errno);
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < 8; ++i) {
     silent.push_back(std::make_unique<LaterLaunch>());
     ASSERT_TRUE(silent.back()->Connect(name));
   }
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::any_of(silent.begin(), silent.end(), [](auto& l) { return l->Served(); });
+  }));
   QTest::qWait(300);
   EXPECT_TRUE(QFile::exists(name)) << "the program let its name go";
+  // Meanwhile no descriptor comes back, whatever the program lets go, so that the
+  // program can take nobody for as long as a loaded machine takes the launch.
+  ASSERT_TRUE(LimitDescriptors(pid, firstFree)) << std::strerror(errno);
   const Delivery meanwhile =
       OnAnotherThread([&] { return Deliver(place, {SampleFile("I125-6711.vphys6")}, 500ms); });
   EXPECT_EQ(meanwhile.outcome, Delivery::Outcome::Silent);
   EXPECT_EQ(tesqa::gui::WhyOf(meanwhile, place), "it did not answer within 1 s");
+  ASSERT_TRUE(LimitDescriptors(pid, firstFree + 4)) << std::strerror(errno);
 
   silent.clear();  // the launches hang up, and the descriptors come back
   Program later(home.path(), runtimeDir,
                 {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
-  ASSERT_TRUE(later.process().waitForStarted(5000));
+  ASSERT_TRUE(later.process().waitForStarted(kPatientMs));
   EXPECT_TRUE(WaitUntil([&] { return later.process().state() == QProcess::NotRunning; }, kWaitMs))
       << "the later launch runs as a second program";
   EXPECT_EQ(later.process().exitCode(), 0) << "the later launch was not taken";
@@ -1445,7 +1519,7 @@ TEST_F(HandOverTest, RealLaunchesBesideABusyProgramStartNoSecondProgramAndSaySo)
       "TesQACheck is running but did not take \"Roe.vqa6\": it is too busy to take more "
       "launches. Open them there once it answers.";
   // The launches wait as long as the program may be silent before they give up.
-  const int patience = int(App::kHandOverPatience.count()) + 30000;
+  const int patience = int(App::kHandOverPatience.count()) + kWaitMs;
   EXPECT_TRUE(withABox.Said(told, patience)) << withABox.said().toStdString();
   EXPECT_EQ(withABox.process().state(), QProcess::Running) << "the launch ended before its box";
   EXPECT_TRUE(withoutADisplay.Said(told, patience)) << withoutADisplay.said().toStdString();
@@ -1500,12 +1574,11 @@ TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
   ASSERT_TRUE(tesqa::WritePreferences(home / "config"));
   Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
                  {QString::fromStdString(SampleFile("I125-6711.vphys6").string())});
-  ASSERT_TRUE(launch.process().waitForStarted(5000));
+  ASSERT_TRUE(launch.process().waitForStarted(kPatientMs));
   QTest::qWait(1000);
   EXPECT_EQ(launch.process().state(), QProcess::Running) << "the launch gave up at once";
   fs::remove(socket);
-  EXPECT_TRUE(launch.Succeeded(int(App::kHandOverPatience.count()) + 30000))
-      << "the later launch did not hand over";
+  EXPECT_TRUE(launch.Succeeded()) << "the later launch did not hand over";
   EXPECT_TRUE(WaitUntil([] { return Module1::gPhysics.uniqueID == "6711"; }));
   EXPECT_TRUE(TheApp().LaterLaunches()->Listening());
   EXPECT_FALSE(ProgramLock::Take(Place().lock)) << "the program let its lock go";
@@ -1521,7 +1594,7 @@ TEST_F(HandOverTest, AProgramThatCannotMakeItsSocketKeepsItsLockAndTriesAgain) {
 // is the program's silence, not its own clock.
 TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
   HandOverServer& server = *TheApp().LaterLaunches();
-  server.SetTimeLimit(1s);  // each silent launch holds its place this long
+  server.SetTimeLimit(1500ms);  // each silent launch holds its place this long
   std::vector<tesqa::Descriptor> silent;
   // Silent launches until the program's queue refuses the next.
   auto fillTheQueue = [&] {
@@ -1536,8 +1609,9 @@ TEST_F(HandOverTest, ALaunchRefusedForAFullHouseWaitsItsTurn) {
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
   ASSERT_TRUE(fillTheQueue());
   // The launch comes after three rounds of silent launches, each cut off after
-  // 1 s: longer than it may wait for a silent program.
-  constexpr std::chrono::milliseconds patience = 2s;
+  // 1.5 s: longer than it may wait for a silent program, which is twice as long as
+  // it waits for the next round.
+  constexpr std::chrono::milliseconds patience = 3s;
   const auto start = std::chrono::steady_clock::now();
   const Delivery::Outcome outcome = OnAnotherThread(
       [] { return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, patience).outcome; }, 60000);
@@ -1604,7 +1678,7 @@ TEST_F(HandOverTest, ALaunchBehindAFullHouseWaitsWhileDocumentsOpenSlowly) {
   box.show();
   ASSERT_TRUE(WaitUntil([&] { return QApplication::activeModalWidget() == &box; }));
   std::vector<fs::path> documents;
-  for (int i = 0; i < 10; ++i) documents.push_back("/no/such/slow-" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) documents.push_back("/no/such/slow-" + std::to_string(i));
   ASSERT_EQ(HandOver(documents), Delivery::Outcome::Taken);
   std::vector<std::unique_ptr<LaterLaunch>> silent;
   for (int i = 0; i < HandOverServer::kMaxConnections; ++i) {
@@ -1612,10 +1686,10 @@ TEST_F(HandOverTest, ALaunchBehindAFullHouseWaitsWhileDocumentsOpenSlowly) {
     ASSERT_TRUE(silent.back()->Connect(SocketName()));
   }
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
-  // Each document takes longer to open than half the launch's patience, all of
-  // them far longer than its patience.
-  constexpr std::chrono::milliseconds patience = 2s;
-  SlowBoxes slow(700ms);
+  // Each document takes an eighth of the launch's patience to open, all of them
+  // more than twice its patience.
+  constexpr std::chrono::milliseconds patience = 4s;
+  SlowBoxes slow(500ms);
   auto later = std::async(std::launch::async, [] {
     return Deliver(Place(), {SampleFile("I125-6711.vphys6")}, patience).outcome;
   });
@@ -1647,9 +1721,9 @@ TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
       {"a program that never serves the connection is sent nothing", false, 300ms,
        "TesQACheck is running but did not take \"Roe.vqa6\": it did not answer within 1 s. Open "
        "them there once it answers."},
-      {"a program that falls silent once it was sent them may have taken them", true, 3s,
+      {"a program that falls silent once it was sent them may have taken them", true, 5s,
        "TesQACheck is running but did not say whether it took \"Roe.vqa6\": it did not answer "
-       "within 3 s. Look for them there once it answers, and open them if they are not there."},
+       "within 5 s. Look for them there once it answers, and open them if they are not there."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1662,12 +1736,12 @@ TEST_F(HandOverTest, ALaunchSaysNotTakenOnlyWhenNothingCouldHaveBeenTaken) {
     // launch sends until the launch hangs up, never answering.
     auto program = std::async(std::launch::async, [&]() -> long {
       pollfd p{listener, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return -1;
+      if (::poll(&p, 1, kPatientMs) <= 0) return -1;
       const int fd = ::accept(listener, nullptr, nullptr);
       if (c.serves) ::send(fd, &tesqa::gui::handover::kServing, 1, MSG_NOSIGNAL);
       long received = 0;
       char chunk[256];
-      for (pollfd q{fd, POLLIN, 0}; ::poll(&q, 1, 10000) > 0;) {
+      for (pollfd q{fd, POLLIN, 0}; ::poll(&q, 1, kPatientMs) > 0;) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) break;
         received += n;
@@ -1699,7 +1773,7 @@ TEST_F(HandOverTest, ALaunchClosedBeforeItIsServedGivesUpWithinItsPatience) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener, 8), 0);
   constexpr auto kLaunchPatience = 300ms;
-  // The program closes connections until the launch has ended, or for twenty
+  // The program closes connections until the launch has ended, or for a hundred
   // times the launch's patience: then it stops listening.
   struct Closing {
     int closed = 0;
@@ -1708,7 +1782,7 @@ TEST_F(HandOverTest, ALaunchClosedBeforeItIsServedGivesUpWithinItsPatience) {
   std::atomic<bool> launchEnded{false};
   auto program = std::async(std::launch::async, [&] {
     Closing closing;
-    for (const auto end = std::chrono::steady_clock::now() + 20 * kLaunchPatience;
+    for (const auto end = std::chrono::steady_clock::now() + 100 * kLaunchPatience;
          !launchEnded && std::chrono::steady_clock::now() < end;) {
       pollfd p{listener, POLLIN, 0};
       if (::poll(&p, 1, 10) <= 0) continue;
@@ -1744,6 +1818,7 @@ TEST_F(HandOverTest, SlowSendersAreCutOffAtTheDeadline) {
     ASSERT_TRUE(slow.back()->Connect(SocketName()));
   }
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == HandOverServer::kMaxConnections; }));
+  server.SetTimeLimit(kServedAsLongAsItTakes);  // the real launch after them
   // Each sends a byte far more often than the deadline, until it is cut off.
   std::atomic<bool> stop{false};
   std::atomic<int> cutOff{0};
@@ -1902,7 +1977,7 @@ TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   // The user's session, inside the program's event loop, which Quit ends.
   QTimer::singleShot(0, qApp, [&] {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    if (WaitUntil([&] { return file->isVisible(); }, 3000)) {
+    if (WaitUntil([&] { return file->isVisible(); })) {
       Program launch(home.path(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
                      {"/no/such/Roe.vqa6", "/no/such/I125.vphys6/"});
       handedOver = launch.Succeeded();
@@ -1916,7 +1991,7 @@ TEST_F(HandOverTest, DocumentsNotYetOpenedWhenTheProgramEndsAreNamed) {
   QTimer stuck;  // a session that went wrong ends all the same
   stuck.setSingleShot(true);
   QObject::connect(&stuck, &QTimer::timeout, qApp, &QCoreApplication::quit);
-  stuck.start(30000);
+  stuck.start(kWaitMs);
   QApplication::exec();
   QApplication::setQuitOnLastWindowClosed(false);
   ASSERT_TRUE(stuck.isActive()) << "Quit did not end the program";

@@ -283,10 +283,10 @@ TEST_F(ShellTest, AStartRemovesOnlyWhatKilledSavesOfThePreferencesLeft) {
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(TESQA_PROGRAM, {});
-  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(program.waitForStarted(kPatientMs));
   // The printer settings are swept after the preferences.
   const bool swept = WaitUntil(
-      [&] { return !fs::exists(killedPrinter) || program.state() == QProcess::NotRunning; }, 15000);
+      [&] { return !fs::exists(killedPrinter) || program.state() == QProcess::NotRunning; });
   const bool ran = program.state() != QProcess::NotRunning;
   program.kill();
   program.waitForFinished(5000);
@@ -310,8 +310,8 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   second.setProcessChannelMode(QProcess::ForwardedChannels);
   second.start(TESQA_PROGRAM, {QString::fromStdString(SampleFile("I125-6711.vphys6").string()),
                                QString::fromStdString(SampleFile("Demo-COMS16.vqa6").string())});
-  ASSERT_TRUE(second.waitForStarted(5000));
-  const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000);
+  ASSERT_TRUE(second.waitForStarted(kPatientMs));
+  const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; });
   if (!ended) second.kill();
   ASSERT_TRUE(ended) << "the second program did not end";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -327,8 +327,8 @@ TEST_F(ShellTest, ASecondLaunchHandsItsDocumentsToTheRunningWindowAndEnds) {
   // With nothing to open, the second launch still ends and leaves this case as it is.
   QProcess plain;
   plain.start(TESQA_PROGRAM, {});
-  ASSERT_TRUE(plain.waitForStarted(5000));
-  const bool plainEnded = WaitUntil([&] { return plain.state() == QProcess::NotRunning; }, 15000);
+  ASSERT_TRUE(plain.waitForStarted(kPatientMs));
+  const bool plainEnded = WaitUntil([&] { return plain.state() == QProcess::NotRunning; });
   if (!plainEnded) plain.kill();
   ASSERT_TRUE(plainEnded);
   EXPECT_EQ(plain.exitCode(), 0);
@@ -354,8 +354,8 @@ TEST_F(ShellTest, ASecondLaunchBringsTheMainWindowBackWithItsDocument) {
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(TESQA_PROGRAM, {QString::fromStdString(document.string())});
-    if (!second.waitForStarted(5000)) return false;
-    const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000);
+    if (!second.waitForStarted(kPatientMs)) return false;
+    const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; });
     if (!ended) second.kill();
     return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
   };

@@ -268,7 +268,7 @@ QMenu* ClickMenu(QMenuBar* bar, const QString& title) {
   auto* menu = bar->findChild<QMenu*>(title + "Menu");
   if (!menu) return nullptr;
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  return WaitUntil([menu] { return menu->isVisible(); }, 3000) ? menu : nullptr;
+  return WaitUntil([menu] { return menu->isVisible(); }) ? menu : nullptr;
 }
 
 QMenu* ClickEditMenu(QMenuBar* bar) {
@@ -297,7 +297,7 @@ void ClickItem(QMenu* menu, const char* name) {
   QAction* item = menu->findChild<QAction*>(name);
   ASSERT_NE(item, nullptr) << name;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  WaitUntil([menu] { return !menu->isVisible(); }, 3000);
+  WaitUntil([menu] { return !menu->isVisible(); });
   Settle();
 }
 
@@ -355,7 +355,7 @@ TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
 
   // The keyboard's roads to the menu offer the same: Alt+E, and Alt, then the arrows.
   QTest::keyClick(shown, Qt::Key_E, Qt::AltModifier);
-  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
   EXPECT_EQ(Enabled(menu), readOnly);
   QTest::keyClick(menu, Qt::Key_Escape);  // the menu closes; the bar keeps the keys
   QTest::keyClick(bar, Qt::Key_Escape);   // and gives them back
@@ -364,7 +364,7 @@ TEST_F(ShellTest, TheEditMenuOpenedWithTheMouseOffersWhatTheFocusedFieldCanDo) {
   QTest::keyClick(shown, Qt::Key_Alt);
   QTest::keyClick(bar, Qt::Key_Right);
   QTest::keyClick(bar, Qt::Key_Down);
-  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
   EXPECT_EQ(Enabled(menu), readOnly);
   shown->deselect();
   QTest::keyClick(menu, Qt::Key_A);  // "Select &All"
@@ -388,7 +388,7 @@ TEST_F(ShellTest, AltTakesTheKeysToTheMenuBarWithoutCommittingTheField) {
   QTest::keyClick(bar, Qt::Key_Down);
   QMenu* menu = bar->findChild<QMenu*>("EditMenuMenu");
   ASSERT_NE(menu, nullptr);
-  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
   EXPECT_TRUE(menu->findChild<QAction*>("EditPaste")->isEnabled());
   QTest::keyClick(menu, Qt::Key_Escape);
   QTest::keyClick(bar, Qt::Key_Escape);
@@ -468,7 +468,7 @@ void ChooseWithMouse(QMenuBar* bar, const std::vector<const char*>& path) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(head).center());
     menu = head->menu();
     ASSERT_NE(menu, nullptr) << path[i];
-    ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }, 3000)) << path[i];
+    ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); })) << path[i];
   }
   ClickItem(menu, path.back());
 }
@@ -647,7 +647,7 @@ TEST_F(TypedThenChosen, TheKeyboardsRoadsCommitFirst) {
   QTest::keyClick(tolerance, Qt::Key_F, Qt::AltModifier);
   QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
   ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }));
   for (int i = 0; i < 10 && file->activeAction() != w.FilePrint(); ++i) {
     QTest::keyClick(file, Qt::Key_Down);
   }
@@ -714,7 +714,7 @@ bool OpenFileMenu(BrachyWndw& w, MenuRoad road) {
       ClickThroughWindow(w, bar, bar->actionGeometry(file->menuAction()).center());
       break;
   }
-  return WaitUntil([file] { return file->isVisible(); }, 3000);
+  return WaitUntil([file] { return file->isVisible(); });
 }
 
 // With the File menu open, the arrows to `item`, then Return.
@@ -723,7 +723,7 @@ void ChooseWithKeys(BrachyWndw& w, QAction* item) {
   for (int i = 0; i < 12 && file->activeAction() != item; ++i) Key(w, Qt::Key_Down);
   ASSERT_EQ(file->activeAction(), item);
   Key(w, Qt::Key_Return);
-  WaitUntil([file] { return !file->isVisible(); }, 3000);
+  WaitUntil([file] { return !file->isVisible(); });
   Settle();
 }
 
@@ -738,7 +738,7 @@ void ChooseAsPreferencesWithKeys(BrachyWndw& w,
   }
   Key(w, Qt::Key_Right);
   QMenu* save = w.FileSavePhysics()->menu();
-  ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }));
   for (int i = 0; i < 4 && save->activeAction() != w.SaveFileAsPrefs(); ++i) {
     Key(w, Qt::Key_Down);
   }
@@ -766,7 +766,7 @@ void ChooseAsPreferences(BrachyWndw& w, Road road, const BoxFeedback& boxes) {
   } else {
     ASSERT_NO_FATAL_FAILURE(ChooseAsPreferencesWithKeys(w));
   }
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }));
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
 }
 
@@ -783,7 +783,7 @@ TEST_F(TypedThenChosen, OpeningAMenuCommitsNothingAndTheBoxComesAfterItClosed) {
     PrintDialogSeam dialog([] { return Module1::gPassTolerance; });
     QMenu* file = Bar(w)->findChild<QMenu*>("FileMenuMenu");
     Key(w, Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }, 3000));
+    ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }));
     Key(w, Qt::Key_Down);
     Key(w, Qt::Key_Escape);
     Key(w, Qt::Key_Escape);
@@ -859,7 +859,7 @@ TEST_F(TypedThenChosen, AfterTheCommandTheFocusIsBackInTheField) {
     ASSERT_NO_FATAL_FAILURE(ChooseAsPreferences(w, road, boxes));
     EXPECT_EQ(Module1::gPassTolerance, 12.0);
     ComeBack(w);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }));
     QString typed = tolerance->text();
     if (tolerance->hasSelectedText()) {
       typed.replace(tolerance->selectionStart(), tolerance->selectedText().size(), "7");
@@ -941,11 +941,11 @@ TEST_F(TypedThenChosen, TheBoxOfAChosenCommandComesUpAfterTheMenusHandledTheChoi
         break;
       case By::Mouse: {
         ClickThroughWindow(w, Bar(w), Bar(w)->actionGeometry(file->menuAction()).center());
-        ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }, 3000));
+        ASSERT_TRUE(WaitUntil([file] { return file->isVisible(); }));
         QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {},
                           file->actionGeometry(w.FileSavePhysics()).center());
         QMenu* save = w.FileSavePhysics()->menu();
-        ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }, 3000));
+        ASSERT_TRUE(WaitUntil([save] { return save->isVisible(); }));
         boxes.Deliver([&] {
           DeliverClick(save->windowHandle(), save->actionGeometry(w.SaveFileAsPrefs()).center());
         });
@@ -956,7 +956,7 @@ TEST_F(TypedThenChosen, TheBoxOfAChosenCommandComesUpAfterTheMenusHandledTheChoi
         boxes.Deliver([&] { DeliverKey(w.windowHandle(), Qt::Key_S, Qt::ControlModifier); });
         break;
     }
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }));
     EXPECT_EQ(boxes.messages, std::vector<std::string>{"Preferences saved."});
     EXPECT_EQ(boxes.duringDelivery, std::vector<bool>{false})
         << "the box came up inside the menus' handling of the choice";
@@ -965,7 +965,7 @@ TEST_F(TypedThenChosen, TheBoxOfAChosenCommandComesUpAfterTheMenusHandledTheChoi
 
     // The program goes on: the user is back in the field, the menus open and close.
     ComeBack(w);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tolerance; }));
     ASSERT_TRUE(OpenFileMenu(w, MenuRoad::AltF));
     Key(w, Qt::Key_Escape);
     Key(w, Qt::Key_Escape);
@@ -1010,7 +1010,7 @@ TEST_F(TypedThenChosen, AfterTheCommandTheEditedCellIsCurrentAndItsRowSelected) 
     ASSERT_NO_FATAL_FAILURE(ChooseAsPreferences(w, road, boxes));
     EXPECT_EQ(Module1::gPhysics.gr_line.dataPts.at(3).y, 0.5);
     ComeBack(w);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }));
     EXPECT_EQ(list->currentIndex(), list->model()->index(3, 1));
     EXPECT_EQ(SelectedRows(list), std::vector<int>{3});
     EXPECT_EQ(Module1::gSelectedPhysicsRow, 3);
@@ -1053,15 +1053,15 @@ TEST_F(TypedThenChosen, TheTablesSelectionOutlivesTheProgramsOtherWindows) {
 
     ASSERT_NO_FATAL_FAILURE(other.open(w));
     if (QWidget* shown = other.shown()) {
-      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }, 3000));
+      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }));
       EXPECT_EQ(SelectedRows(list), std::vector<int>{2});
       shown->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } else {
-      ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }, 3000));
+      ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty(); }));
     }
     ComeBack(w);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }));
     EXPECT_EQ(SelectedRows(list), std::vector<int>{2});
     EXPECT_EQ(Module1::gSelectedPhysicsRow, 2);
   }
@@ -1093,7 +1093,7 @@ TEST_F(TypedThenChosen, ADropCommitsWhatWasTypedFirst) {
           other.setWindowTitle("Files");
           other.resize(300, 200);
           ASSERT_TRUE(ShowExposed(&other));
-          ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }, 3000));
+          ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }));
           // A cell's editor closes, and commits, when its window is left; a field waits.
           if (name != "a g(r) cell") {
             ASSERT_NE(edit.stored(), edit.typed);
@@ -1141,7 +1141,7 @@ TEST_F(TypedThenChosen, ADropAfterARefusedValueReportsItOnceThenOpens) {
   QWidget other;
   other.resize(300, 200);
   ASSERT_TRUE(ShowExposed(&other));
-  ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return !w.isActiveWindow(); }));
   Module1::gPlaque.model = "another plan";
   ASSERT_TRUE(DropFiles(w.CalcPointList(), {SampleFile("Demo-COMS16.vqa6")}));
   EXPECT_EQ(boxes.messages, std::vector<std::string>{
@@ -1195,12 +1195,12 @@ TEST_F(TypedThenChosen, TypingOnTheCurrentCellEditsIt) {
     ClickCell(w, list, kRow, kColumn);
     ASSERT_NO_FATAL_FAILURE(before.act(w, boxes));
     if (QWidget* shown = before.shown()) {
-      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }, 3000));
+      ASSERT_TRUE(WaitUntil([shown] { return shown->isActiveWindow(); }));
       shown->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ComeBack(w);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }));
     ASSERT_EQ(SelectedRows(list), std::vector<int>{kRow});
     // The plotted curve chosen by its heading; the cell typed into brings back its own.
     ClickThroughWindow(w, list->horizontalHeader()->viewport(),

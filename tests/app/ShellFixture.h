@@ -19,8 +19,8 @@
 #include "mainwindow/BrachyWndw.h"
 #include "model/DateTime.h"
 #include "model/Module1.h"
-#include "support/RecordingFeedback.h"
 #include "support/GuiTestSupport.h"
+#include "support/RecordingFeedback.h"
 
 // Test failures name how a launch ended.
 inline void PrintTo(App::Launch launch, std::ostream* os) {
@@ -30,7 +30,6 @@ inline void PrintTo(App::Launch launch, std::ostream* os) {
 }
 
 namespace tesqa::testing {
-
 
 // Closes the main window, if there is one, and deletes it as the event loop would.
 inline void CloseMainWindow() {
@@ -49,16 +48,17 @@ inline App& TheApp() {
   return *App::Instance();
 }
 
-// Gives `field` the keyboard focus, waiting for the window system to activate its window.
+// Gives `field` the keyboard focus, waiting for the window system to activate its
+// window however late a loaded machine does.
 inline bool FocusOn(QWidget* field) {
   QWidget* window = field->window();
-  for (int i = 0; i < 100 && QApplication::focusWidget() != field; ++i) {
+  return WaitUntil([&] {
+    if (QApplication::focusWidget() == field) return true;
     window->activateWindow();
     QApplication::setActiveWindow(window);
     field->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return QApplication::focusWidget() == field;
+    return QApplication::focusWidget() == field;
+  });
 }
 
 // Presses and releases the left button at `at` of `target`, as the window system delivers it.

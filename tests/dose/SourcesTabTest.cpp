@@ -391,7 +391,7 @@ TEST_F(SourcesTab, ToleranceIsCommittedOnReturnOrLeavingWithinOneToTwenty) {
 }
 
 // Shows every message in a real modal box, as the running program does, and counts them.
-// A timer closes each box once it holds the keyboard focus (or after ten seconds:
+// A timer closes each box once it holds the keyboard focus (or after half a minute:
 // a loaded machine activates a box late).
 class ModalBoxFeedback : public tesqa::gui::QtFeedback {
  public:
@@ -401,7 +401,7 @@ class ModalBoxFeedback : public tesqa::gui::QtFeedback {
       auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       const bool focused = box->isAncestorOf(QApplication::focusWidget());
-      if (!focused && open_.elapsed() < 10000) return;
+      if (!focused && open_.elapsed() < 30000) return;
       boxesWithFocus += focused ? 1 : 0;
       box->reject();
     });
@@ -466,7 +466,7 @@ TEST_F(SourcesTab, AToleranceOutsideOneToTwentyIsReportedOnceHoweverItIsCommitte
       ModalBoxFeedback boxes;
       c.commit();
       Settle();
-      ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 15000));
+      ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
       Settle();
       if (std::string(text) == "abc") {  // no number: refused with a beep, the value stays
         EXPECT_EQ(boxes.messages, std::vector<std::string>{});

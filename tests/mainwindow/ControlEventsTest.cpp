@@ -226,7 +226,7 @@ TEST(ControlEvents, FocusGainAndLossReachTheirHandlers) {
   menu.addAction("Two");
   auto open = [&] {
     menu.popup(a->mapToGlobal(QPoint(0, a->height())));
-    EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }));
     menu.setFocus(Qt::PopupFocusReason);  // as the keys moving in a menu give it
     QTest::keyClick(&menu, Qt::Key_Down);
     Settle();

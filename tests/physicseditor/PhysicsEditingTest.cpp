@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/DocumentFixture.h"
 #include "dose/QACheck.h"
 #include "mainwindow/BrachyWndw.h"
 #include "model/Module1.h"
@@ -994,6 +997,102 @@ TEST_F(PhysicsEditing, ScreenshotsWithAnOpenEditorAndAHighlightedPair) {
     EXPECT_EQ(HeadingColour(3), dark ? QColor(64, 96, 128) : QColor(128, 192, 255));
     QTest::keyClick(Editor(), Qt::Key_Escape);
     Settle();
+  }
+}
+
+// --- A flat curve -------------------------------------------------------------------------------
+
+// Whether the plot's y label whose baseline is at `baseline` reads `text`: the
+// plot shows there what the font sets of `text`, ending 4 pixels left of the y axis.
+::testing::AssertionResult YLabelReads(const QImage& plot, double baseline, const QString& text) {
+  QFont font("Helvetica");
+  font.setPixelSize(10);
+  const QFontMetricsF metrics(font);
+  // Left of the axis, inside the frame.
+  const QRect area = QRect(2, int(baseline) - 14, 36, 18).intersected(QRect(2, 2, 36, 246));
+  QImage set = plot.copy();
+  {
+    QPainter p(&set);
+    p.fillRect(area, Qt::white);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(40 - metrics.horizontalAdvance(text) - 4, baseline), text);
+  }
+  int differ = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) differ += set.pixel(x, y) != plot.pixel(x, y);
+  }
+  if (differ == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the label at " << baseline << " is not \"" << text.toStdString() << "\": " << differ
+         << " pixels differ";
+}
+
+// A curve whose values are all one number is plotted at that number: its range is
+// widened around it, so that it lies in the middle of the box, not on the x axis,
+// labelled with its value. Here an anisotropy curve of all 1.0 in a dropped bundle,
+// and the g(r) curve whose every cell the user set to 2.
+TEST_F(PhysicsEditing, AFlatCurveIsPlottedAtItsValue) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::filesystem::path bundle = folder.filePath("Flat.vphys6").toStdString();
+  std::string xml = tesqa::testing::DemoPhysicsXml();
+  const std::string first =
+      "0,0.333,5,0.400,10,0.519,20,0.716,30,0.846,40,0.926,50,0.972,60,"
+      "0.991,70,0.996,80,1.000,90,1.000";
+  ASSERT_NE(xml.find(first), std::string::npos);
+  xml.replace(xml.find(first), first.size(),
+              "0,1.000,5,1.000,10,1.000,20,1.000,30,1.000,40,1.000,50,1.000,60,1.000,70,1.000,"
+              "80,1.000,90,1.000");
+  tesqa::testing::WriteBytes(bundle / "Physics.xml", xml);
+
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    QString low, value, high;
+  };
+  const Case cases[] = {
+      {"an anisotropy curve of all 1.0",
+       [&] {
+         ASSERT_TRUE(tesqa::testing::DropFiles(List(), {bundle}));
+         Click(w_->PhysicsFrtBtn());
+         ASSERT_EQ(Module1::gTG43ListMode, 1);
+       },
+       "0.900", "1.000", "1.100"},
+      {"a g(r) curve whose every cell was set to 2",
+       [&] {
+         LoadDemo();
+         ASSERT_EQ(Module1::gTG43ListMode, 0);
+         for (int row = 0; row < int(Module1::gPhysics.gr_line.numPoints); ++row) {
+           ClickCell(row, 1);
+           ASSERT_NO_FATAL_FAILURE(TypeInCell("2", Qt::Key_Return));
+         }
+         ASSERT_EQ(Module1::gPhysics.gr_line.dataPts.back().y, 2.0);
+         QTest::mouseClick(w_->Canvas2(), Qt::LeftButton, {}, QPoint(100, 100));
+         Settle();
+       },
+       "1.800", "2.000", "2.200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Module1::InitGlobals();
+    Reload();
+    ASSERT_NO_FATAL_FAILURE(c.show());
+    const QImage plot = Plot();
+    ASSERT_EQ(plot.size(), QSize(300, 250));
+    QFont font("Helvetica");
+    font.setPixelSize(10);
+    const double ascent = QFontMetricsF(font).ascent();
+    // The box runs from y 10 to 230; the value lies in the middle of the range.
+    EXPECT_TRUE(YLabelReads(plot, 230 + ascent / 2, c.low));
+    EXPECT_TRUE(YLabelReads(plot, 10 + ascent / 2, c.high));
+    EXPECT_TRUE(YLabelReads(plot, 120 + ascent / 2, c.value));
+    const QColor curve(255, 0, 0);
+    EXPECT_GT(CountPixels(plot, QRect(41, 120, 239, 1), Is(curve)), 230) << "not at its value";
+    EXPECT_EQ(CountPixels(plot, plot.rect(), Is(curve)),
+              CountPixels(plot, QRect(0, 120, 300, 1), Is(curve)))
+        << "the curve strays from its value";
+    EXPECT_EQ(CountPixels(plot, QRect(0, 225, 300, 25), Is(curve)), 0) << "on the x axis";
   }
 }
 

@@ -880,12 +880,12 @@ TEST_F(PhysicsTab, PlotWithoutACurveOrWithNonFiniteValues) {
   plot = Plot();
   EXPECT_EQ(plot.pixelColor(160, 10), kDot);
 
-  // A single point: no line, the dot on the corner.
+  // A single point: no line, the dot on the y axis, at its value in the middle.
   Module1::gPhysics.gr_line = Curve({{4, 2}});
   Module1::gPlotRow = 0;
   Reload();
   plot = Plot();
-  EXPECT_EQ(plot.pixelColor(40, 230), kDot);
+  EXPECT_EQ(plot.pixelColor(40, 120), kDot);
   EXPECT_EQ(CountPixels(plot, plot.rect(), Is(kCurve)), 0);
 }
 

@@ -86,10 +86,15 @@ inline void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+// How long a test waits for the program where nothing depends on how long: far
+// longer than a machine loaded with other work takes, so only a program that never
+// gets there fails the wait.
+constexpr int kPatientMs = 60000;
+
 // Waits, running events, until `done` holds or `ms` have passed; a loaded machine
 // paints late, so tests wait for what they check rather than for a fixed time.
 template <class Done>
-bool WaitUntil(Done&& done, int ms = 5000) {
+bool WaitUntil(Done&& done, int ms = kPatientMs) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -104,7 +109,7 @@ inline bool ShowExposed(QWidget* widget) {
   widget->show();
   QApplication::setActiveWindow(widget);
   widget->activateWindow();
-  const bool exposed = QTest::qWaitForWindowExposed(widget);
+  const bool exposed = QTest::qWaitForWindowExposed(widget, kPatientMs);
   Settle();
   return exposed;
 }

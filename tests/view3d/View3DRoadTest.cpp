@@ -54,7 +54,7 @@ TEST_F(View3DRoad, StartDemoAndThe3DWindowKeepRasterWindowsWithOrWithoutOpenGL) 
   TheApp().Event_Open();
   BrachyWndw* w = BrachyWndw::Existing();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kPatientMs));
   Settle();
   {
     SCOPED_TRACE("start");
@@ -73,7 +73,7 @@ TEST_F(View3DRoad, StartDemoAndThe3DWindowKeepRasterWindowsWithOrWithoutOpenGL) 
   QTest::mouseClick(w->Show3DBtn(), Qt::LeftButton);
   Brachy3DWndw* window = Brachy3DWndw::Existing();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatientMs));
   Settle();
   {
     SCOPED_TRACE("3D window");
