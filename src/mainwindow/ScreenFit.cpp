@@ -89,8 +89,8 @@ void ScreenFittedContent::FollowScreen() {
 }
 
 void ScreenFittedContent::CountFrame() {
-  // The window system frames the window after it is shown, and says so by no
-  // event of its own: its frame is looked at whenever the window is moved,
+  // The window system frames the window after it is shown. Where it does not
+  // announce the frame, the frame is looked at whenever the window is moved,
   // resized or activated.
   if (!window_->isVisible()) return;
   const QMargins frame = FrameMargins(*window_);
@@ -108,8 +108,13 @@ void ScreenFittedContent::WatchFocusOf(QWidget* control) {
 
 bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
+    if (event->type() == FrameAnnounced()) {
+      CountFrame();
+      return false;
+    }
     switch (event->type()) {
       case QEvent::Show:
+        AskForFrame(*window_);
         FollowScreen();
         Fit(false);
         KeepOnScreen(*window_);
