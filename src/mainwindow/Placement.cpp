@@ -391,6 +391,7 @@ void OpenBoxOnScreen(QWidget& box, QWidget* over) {
 }
 
 void AwaitPlace(QWidget& window) {
+  const QPointer<QWidget> placing = &window;
   const QPointer<QWindow> handle = window.windowHandle();
   if (!window.isVisible() || !handle || handle->isExposed()) return;
   QEventLoop wait;
@@ -402,6 +403,9 @@ void AwaitPlace(QWidget& window) {
   QObject::connect(handle, &QObject::destroyed, &wait, &QEventLoop::quit);
   QTimer::singleShot(kPlacingMs, &wait, &QEventLoop::quit);
   wait.exec(QEventLoop::ExcludeUserInputEvents);
+  // The window system announced the frame before it showed the window: the
+  // window counts it before anything comes over it.
+  if (placing) QCoreApplication::sendPostedEvents(placing, FrameAnnounced());
 }
 
 void BringToFront(QWidget& window) {

@@ -62,7 +62,8 @@ void OpenOnScreen(QWidget& window, QWidget* main);
 void OpenBoxOnScreen(QWidget& box, QWidget* over);
 
 // Waits until the window system has put the shown top-level `window` where it
-// goes, for at most a few seconds; at once where it is there.
+// goes, with the frame it gives it, for at most a few seconds; at once where it
+// is there.
 void AwaitPlace(QWidget& window);
 
 // Shows `window` in front and active.

@@ -43,9 +43,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A machine under load starts a server, a window manager and the program slowly:
-// every wait is for a condition, with room to spare.
-constexpr auto kPatience = 30s;
+// Every wait is for a condition, and no verdict rests on how long it takes: a
+// machine busy with other work starts a server, a window manager and the program
+// slowly (a minute is no sign of a fault), and answers what the test does later.
+constexpr auto kStartPatience = 300s;
+constexpr auto kPatience = 60s;
 
 const fs::path kSamples = fs::path(TESQA_TEST_SOURCE_DIR) / "samples";
 
@@ -69,6 +71,21 @@ struct Rect {
 
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// The frame a window of `width` x `height` gets over the window framed by `over`:
+// centred over it, moved into the available area `area` as far as it must.
+Rect Over(const Rect& over, int width, int height, const Rect& area) {
+  Rect r{over.x + (over.width - width) / 2, over.y + (over.height - height) / 2, width, height};
+  r.x = std::max(area.x, std::min(r.x, area.x + area.width - width));
+  r.y = std::max(area.y, std::min(r.y, area.y + area.height - height));
+  return r;
+}
+
+// The same place to a pixel, as two ways of finding a middle may round it.
+bool Near(const Rect& a, const Rect& b) {
+  return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && a.width == b.width &&
+         a.height == b.height;
 }
 
 // A process the test started, ended with the test.
@@ -116,7 +133,8 @@ class Child {
   }
   // True once it has ended by itself with 0.
   bool Succeeded() {
-    return WaitUntil([&] { return !Running(); }) && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    return WaitUntil([&] { return !Running(); }, kStartPatience) && WIFEXITED(status_) &&
+           WEXITSTATUS(status_) == 0;
   }
   void Stop() {
     if (!Running()) return;
@@ -517,7 +535,8 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",
                                                     "touch " + started.string()},
                            Environment(), dir_ / "openbox.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); }) &&
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); },
+                          kStartPatience) &&
                 fs::exists(started))
         << "no window manager: is openbox installed?\n"
         << Read(dir_ / "openbox.log");
@@ -544,7 +563,7 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
 
   static std::string ReadLine(int fd) {
     std::string line;
-    const auto end = Clock::now() + kPatience;
+    const auto end = Clock::now() + kStartPatience;
     while (line.empty() || line.back() != '\n') {
       pollfd p{fd, POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
@@ -605,19 +624,38 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     return launches_.emplace_back(command, Environment(), dir_ / "launch.log");
   }
 
-  // The program's window of `title`, once the window manager shows it framed.
+  // The program's window of `title`, once the window manager shows it framed: the
+  // main window as the program starts, so with the patience of a start.
   std::optional<xcb_window_t> Shown(const std::string& title) {
     std::optional<xcb_window_t> found;
-    WaitUntil([&] {
-      for (const xcb_window_t window : x_->WindowsOf(program_->pid())) {
-        if (x_->Text(window, "_NET_WM_NAME") == title && x_->FramedOnScreen(window)) {
-          found = window;
-          return true;
-        }
-      }
-      return !program_->Running();
-    });
+    WaitUntil(
+        [&] {
+          for (const xcb_window_t window : x_->WindowsOf(program_->pid())) {
+            if (x_->Text(window, "_NET_WM_NAME") == title && x_->FramedOnScreen(window)) {
+              found = window;
+              return true;
+            }
+          }
+          return !program_->Running();
+        },
+        kStartPatience);
     return found;
+  }
+
+  // Hands `documents` to the running program as a later launch does. A launch
+  // gives up on a program that shows no sign of life for a while, as one busy
+  // starting up under a loaded machine may: such a launch says so, and the user
+  // launches again.
+  bool HandOver(const std::vector<std::string>& documents) {
+    const auto end = Clock::now() + kStartPatience;
+    for (;;) {
+      const size_t said = Read(dir_ / "launch.log").size();
+      if (Launch(documents).Succeeded()) return true;
+      const std::string saying = Read(dir_ / "launch.log").substr(said);
+      if (saying.find("did not answer within") == std::string::npos || Clock::now() > end) {
+        return false;
+      }
+    }
   }
 
   // A box of the program's, over its main window, once it is shown framed.
@@ -662,6 +700,24 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     return within && atItsSmallest && sized ? "" : where.str();
   }
 
+  // Expects `window` (a box) over the main window where the window manager put
+  // the main window, as far as the available area allows.
+  void ExpectOverTheMainWindow(xcb_window_t window, const char* what) {
+    std::string where;
+    const bool over = WaitUntil([&] {
+      const auto framed = x_->FramedOnScreen(window);
+      const auto main = x_->FramedOnScreen(main_);
+      const auto area = x_->WorkArea();
+      if (!framed || !main || !area) return false;
+      const Rect expected = Over(main->frame, framed->frame.width, framed->frame.height, *area);
+      std::ostringstream said;
+      said << framed->frame << ", not " << expected << " over the main window at " << main->frame;
+      where = said.str();
+      return Near(framed->frame, expected);
+    });
+    EXPECT_TRUE(over) << what << ": " << where;
+  }
+
   // Waits until the main window lies within the screen as it should, and says
   // where it stands when it does not.
   void ExpectPlaced(const char* when) {
@@ -698,13 +754,15 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   }
   if (road == Road::HandedOverWhileAppearing) {
     // As soon as the program takes launches, before its window is up.
-    ASSERT_TRUE(WaitUntil([&] {
-      for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
-        if (entry.is_socket()) return true;
-      }
-      return !program_->Running();
-    }));
-    EXPECT_TRUE(Launch(Demo()).Succeeded()) << "the documents were not handed over";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
+            if (entry.is_socket()) return true;
+          }
+          return !program_->Running();
+        },
+        kStartPatience));
+    EXPECT_TRUE(HandOver(Demo())) << "the documents were not handed over";
   }
   const auto main = Shown("Tessaline QA");
   ASSERT_TRUE(main) << "the main window never showed";
@@ -713,6 +771,7 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
     const auto box = BoxShown();
     ASSERT_TRUE(box) << "no box";
     ExpectPlaced("while its box is open");
+    ExpectOverTheMainWindow(*box, "the box of the start");
     ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
   }
   ExpectPlaced("once it has opened");
@@ -725,6 +784,7 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   const auto box = BoxShown();
   ASSERT_TRUE(box) << "no box for the later launch";
   EXPECT_EQ(Misplaced(), "") << "once everything before the later launch is done";
+  ExpectOverTheMainWindow(*box, "the box of the later launch");
   EXPECT_EQ(x_->FramedOnScreen(main_)->client, opened->client)
       << "the window moved or changed size once it had opened";
   ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
@@ -810,20 +870,6 @@ class OpenedOverTheMainWindow : public FramedWindow {
     x_->Click(client.x + 914 + 45, bottom - (kDesignHeight - 714) + 10);
   }
 
-  // The frame a window of `size` gets over the main window: centred over its
-  // frame, moved into the available area as far as it must.
-  static Rect Over(Rect main, int width, int height, const Rect& area) {
-    Rect r{main.x + (main.width - width) / 2, main.y + (main.height - height) / 2, width, height};
-    r.x = std::max(area.x, std::min(r.x, area.x + area.width - width));
-    r.y = std::max(area.y, std::min(r.y, area.y + area.height - height));
-    return r;
-  }
-
-  static bool Near(const Rect& a, const Rect& b) {
-    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && a.width == b.width &&
-           a.height == b.height;
-  }
-
   // Opens the window of `title` by `open` and follows it from its first map until
   // it is active and where it belongs; then it is closed by `close`, and the main
   // window is active again.
@@ -905,6 +951,7 @@ constexpr Screen kLaptop{"Laptop1366x768", 1366, 768, "", 0, false};
 // 1440 x 750 in the window's units.
 constexpr Screen kScaled{"Scaled1920x1000", 1920, 1000, "128", 0, false};
 constexpr Screen kPanel{"Panel1366x768", 1366, 768, "", 30, false};
+constexpr Screen kWide{"Wide1920x1080", 1920, 1080, "", 0, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, FramedWindow,
@@ -914,7 +961,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kLaptop, Road::FirstStartWithDocuments},
                       Case{kLaptop, Road::RefusedDocument}, Case{kScaled, Road::Empty},
                       Case{kScaled, Road::Documents}, Case{kScaled, Road::FirstStartWithDocuments},
-                      Case{kPanel, Road::Documents}, Case{kPanel, Road::HandedOverWhileAppearing}),
+                      Case{kPanel, Road::Documents}, Case{kPanel, Road::HandedOverWhileAppearing},
+                      Case{kWide, Road::FirstStartWithDocuments}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.screen.name) + "_" + NameOf(info.param.road);
     });
