@@ -196,8 +196,15 @@ std::optional<xcb_window_t> X11Window(const QWidget& window) {
 
 #endif
 
-// The frame the window system has told for `window`: announced, or for a shown
-// window the one it was put in; none where the window system tells none.
+// Whether the window system shows the top-level `window`: shown by the program
+// and put on the screen, frame and all.
+bool OnTheScreen(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return window.isVisible() && handle && handle->isExposed();
+}
+
+// The frame the window system has told for `window`: announced, or for a window
+// on the screen the one it was put in; none where the window system tells none.
 std::optional<QMargins> ToldFrame(const QWidget& window) {
 #if TESQA_XCB
   X11* x = X11::Instance();
@@ -205,7 +212,7 @@ std::optional<QMargins> ToldFrame(const QWidget& window) {
   if (!x || !id) return std::nullopt;
   const qreal scale = window.devicePixelRatioF();
   if (const auto announced = x->Announced(*id)) return ToWindowUnits(*announced, scale);
-  if (window.isVisible()) return ToWindowUnits(x->Reparented(*id), scale);
+  if (OnTheScreen(window)) return ToWindowUnits(x->Reparented(*id), scale);
 #else
   (void)window;
 #endif
@@ -348,9 +355,9 @@ void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred) {
   QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  const bool shown = window.isVisible();
-  std::optional<QMargins> margins = shown ? FrameMargins(window) : ToldFrame(window);
-  if (!margins) margins = over ? FrameMargins(*over) : QMargins();
+  const bool shown = OnTheScreen(window);
+  std::optional<QMargins> margins = ToldFrame(window);
+  if (!margins) margins = shown ? FrameMargins(window) : over ? FrameMargins(*over) : QMargins();
   const QRect client = shown ? ClientOnScreen(window) : window.geometry();
   QRect frame = client.marginsAdded(*margins);
   if (centred) frame.moveCenter(over ? FrameOnScreen(*over).center() : area.center());

@@ -45,7 +45,8 @@ class ScreenFittedContent : public QObject {
   QSize Chrome() const;
   QSize Minimum() const;
   void FollowScreen();
-  void CountFrame();
+  // `announced`: the window system has just announced the frame.
+  void CountFrame(bool announced);
   void WatchFocusOf(QWidget* control);
 
   QMainWindow* window_;
