@@ -275,9 +275,9 @@ class XServer {
     xcb_flush(c_);
   }
 
-  // From now on, everything the window system reports of the screen's top-level
+  // From now on, what the window system reports of the screen's top-level
   // windows (a window manager's frames, a menu's popup) is kept: each created,
-  // configured, mapped or unmapped, in order.
+  // configured or mapped, in order.
   void WatchTopLevels() {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -285,7 +285,7 @@ class XServer {
   }
 
   struct TopLevelEvent {
-    uint8_t type;  // XCB_CREATE_NOTIFY, XCB_CONFIGURE_NOTIFY, XCB_MAP_NOTIFY, XCB_UNMAP_NOTIFY
+    uint8_t type;  // XCB_CREATE_NOTIFY, XCB_CONFIGURE_NOTIFY or XCB_MAP_NOTIFY
     xcb_window_t window;
     Rect at;                 // created or configured: where, its border included
     bool unmanaged = false;  // mapped: a window no window manager frames (a popup)
@@ -310,9 +310,6 @@ class XServer {
       } else if (type == XCB_MAP_NOTIFY) {
         const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
         if (e->event == root_) events_.push_back({type, e->window, {}, bool(e->override_redirect)});
-      } else if (type == XCB_UNMAP_NOTIFY) {
-        const auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-        if (e->event == root_) events_.push_back({type, e->window, {}});
       }
       free(event);
     }
