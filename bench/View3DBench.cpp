@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <map>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -29,6 +28,7 @@
 #include "GuiBench.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Controls.h"
+#include "support/PaintCounter.h"
 #include "view3d/Brachy3DWndw.h"
 
 namespace {
@@ -206,17 +206,6 @@ void BM_FieldRepaintInPlainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldRepaintInPlainWindow)->Unit(benchmark::kMicrosecond);
 
-// Counts the paints each widget gets while this lives.
-class PaintCounter : public QObject {
- public:
-  PaintCounter() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints[watched];
-    return false;
-  }
-  std::map<QObject*, int> paints;
-};
-
 // Asks every widget in `window` to repaint, and waits until the window system
 // shows what was painted.
 [[gnu::noinline]] void AskEveryWidgetToRepaint(QWidget& window) {
@@ -228,7 +217,7 @@ void BM_RepaintEveryWidget(benchmark::State& state) {
   BrachyWndw& w = DemoWindow();
   AskEveryWidgetToRepaint(w);
   {
-    PaintCounter counter;
+    tesqa::testing::PaintCounter counter;
     AskEveryWidgetToRepaint(w);
     int paints = 0;
     for (const auto& [widget, times] : counter.paints) paints += times;

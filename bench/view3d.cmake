@@ -5,4 +5,6 @@ tesqa_add_bench(bench_view3d_scene ${CMAKE_CURRENT_LIST_DIR}/SeedSceneBench.cpp)
 if(TARGET tesqa_gui)
   tesqa_add_bench(bench_view3d ${CMAKE_CURRENT_LIST_DIR}/View3DBench.cpp)
   target_link_libraries(bench_view3d PRIVATE tesqa_gui)
+  # The paint counter the window tests use.
+  target_include_directories(bench_view3d PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()

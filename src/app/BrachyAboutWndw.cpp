@@ -101,9 +101,9 @@ void ShowAboutWindow() {
 }
 
 BrachyAboutWndw::BrachyAboutWndw()
-    : QMainWindow(nullptr), front_(new tesqa::gui::ShownInFront(this)) {
+    : QMainWindow(nullptr), front_(new tesqa::gui::ReturnFocusOnClose(this)) {
   setObjectName("BrachyAboutWndw");
-  tesqa::gui::ClosesLikeABox(*this);
+  tesqa::gui::CloseOnEscape(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
   content->setObjectName("BrachyAboutWndwContent");

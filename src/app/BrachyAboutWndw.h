@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace tesqa::gui {
-class ShownInFront;
+class ReturnFocusOnClose;
 }
 
 // The About window: the program's picture, its title line, the credits and a
@@ -61,7 +61,7 @@ class BrachyAboutWndw : public QMainWindow {
   template <class T>
   T* Control(const char* name) const;
 
-  tesqa::gui::ShownInFront* front_;
+  tesqa::gui::ReturnFocusOnClose* front_;
 };
 
 // The About command: the About window (the same one while it exists) shown and

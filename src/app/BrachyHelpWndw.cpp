@@ -37,9 +37,9 @@ BrachyHelpWndw* BrachyHelpWndw::Existing() {
 }
 
 BrachyHelpWndw::BrachyHelpWndw()
-    : QMainWindow(nullptr), front_(new tesqa::gui::ShownInFront(this)) {
+    : QMainWindow(nullptr), front_(new tesqa::gui::ReturnFocusOnClose(this)) {
   setObjectName("BrachyHelpWndw");
-  tesqa::gui::ClosesLikeABox(*this);
+  tesqa::gui::CloseOnEscape(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
   content->setObjectName("BrachyHelpWndwContent");

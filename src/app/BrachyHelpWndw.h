@@ -8,7 +8,7 @@ class QPlainTextEdit;
 
 namespace tesqa::gui {
 class AnchorLayout;
-class ShownInFront;
+class ReturnFocusOnClose;
 }  // namespace tesqa::gui
 
 // The Help window: the fixed help text in one read-only text area that follows
@@ -40,7 +40,7 @@ class BrachyHelpWndw : public QMainWindow {
  private:
   BrachyHelpWndw();
   tesqa::gui::AnchorLayout* anchors_;
-  tesqa::gui::ShownInFront* front_;
+  tesqa::gui::ReturnFocusOnClose* front_;
 };
 
 // The help text: seven paragraphs, a blank line between two.

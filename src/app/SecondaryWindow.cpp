@@ -6,7 +6,7 @@
 
 namespace tesqa::gui {
 
-void ClosesLikeABox(QWidget& window) {
+void CloseOnEscape(QWidget& window) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
   escape->setContext(Qt::WindowShortcut);
   QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);

@@ -6,6 +6,6 @@ namespace tesqa::gui {
 
 // A window of the program's own that the user opens beside the others (About,
 // Help) closes as a box does: by Escape.
-void ClosesLikeABox(QWidget& window);
+void CloseOnEscape(QWidget& window);
 
 }  // namespace tesqa::gui

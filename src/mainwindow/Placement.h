@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -11,16 +12,31 @@ class QWidget;
 // is in front: the main window, the About, Help and 3D windows and the boxes.
 namespace tesqa::gui {
 
-// The window system's frame around the top-level `window`, as far as it is known.
+// The window system's frame around the top-level `window`: as the window system
+// announces it (on X11 the window's frame-extents property), else as far as it
+// is known; none while the window has no frame.
 QMargins FrameMargins(const QWidget& window);
 
+// The top-level `window` and its frame where the window system has them.
+QRect FrameOnScreen(const QWidget& window);
+
+// The event a top-level window gets when the window system announces the frame
+// it gets or has, whether it is shown or not.
+QEvent::Type FrameAnnounced();
+
+// Asks the window system which frame the top-level `window` will get, before it
+// is shown; the answer comes as FrameAnnounced. Nothing where the window system
+// has no such question.
+void AskForFrame(QWidget& window);
+
 // `frame` moved, and shrunk where it is larger, to lie wholly inside `area`.
-QRect Inside(QRect frame, const QRect& area);
+QRect MovedInto(QRect frame, const QRect& area);
 
 // Puts the top-level `window` wholly on the screen that shows `over` (the primary
 // screen without one): its frame inside that screen's available area, over the
-// middle of `over` when `centred`, else as near as may be to where it is. A window
-// not shown yet is taken to get the frame that `over` has.
+// middle of `over` where the window system has it when `centred`, else as near as
+// may be to where it is. A window whose frame the window system has not told yet
+// is taken to get the frame that `over` has.
 void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred);
 
 // The window a box comes over: the active one; while the window system has not
@@ -40,15 +56,25 @@ void KeepOnScreen(QWidget& window);
 // puts it there.
 void OpenOnScreen(QWidget& window, QWidget* main);
 
+// Places a box that is about to show over the window `over` it belongs to, where
+// the window system put that window, wholly on its screen, and keeps it there
+// while the window system puts it there.
+void OpenBoxOnScreen(QWidget& box, QWidget* over);
+
+// Waits until the window system has put the shown top-level `window` where it
+// goes, with the frame it gives it, for at most a few seconds; at once where it
+// is there.
+void AwaitPlace(QWidget& window);
+
 // Shows `window` in front and active.
 void BringToFront(QWidget& window);
 
 // A window the user opens from another one: ShowInFront brings it to the front,
 // and once it has closed, the window the user came from is active again with
 // its focus where it was.
-class ShownInFront : public QObject {
+class ReturnFocusOnClose : public QObject {
  public:
-  explicit ShownInFront(QWidget* window);
+  explicit ReturnFocusOnClose(QWidget* window);
 
   // The window active until now is the one the user comes back to.
   void ShowInFront();

@@ -13,6 +13,7 @@
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShowEvent>
 #include <QUrl>
 
 #include "mainwindow/BrachyWndw.h"
@@ -58,10 +59,30 @@ class QtSound final : public Sound {
   QPointer<QMediaPlayer> player_;
 };
 
+// A message box over the window it belongs to, where the window system put that
+// window.
+class BoxOverItsWindow final : public QMessageBox {
+ public:
+  explicit BoxOverItsWindow(QWidget* over) : QMessageBox(over), over_(over) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous()) OpenBoxOnScreen(*this, over_);
+  }
+
+ private:
+  QPointer<QWidget> over_;
+};
+
 }  // namespace
 
 void QtFeedback::Message(const std::string& text) {
-  QMessageBox box(WindowForABox(BrachyWndw::Existing()));
+  const QPointer<QWidget> over = WindowForABox(BrachyWndw::Existing());
+  // A window just shown is not yet where the window system puts it (the main
+  // window with the first start's box).
+  if (over) AwaitPlace(*over);
+  BoxOverItsWindow box(over);
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QApplication::applicationName());
   box.setText(QString::fromStdString(text));

@@ -88,13 +88,14 @@ void ScreenFittedContent::FollowScreen() {
   }
 }
 
-void ScreenFittedContent::CountFrame() {
-  // The window system frames the window after it is shown, and says so by no
-  // event of its own: its frame is looked at whenever the window is moved,
-  // resized or activated.
+void ScreenFittedContent::CountFrame(bool announced) {
+  // The window system frames the window after it is shown. Where it does not
+  // announce the frame, the frame is looked at whenever the window is moved,
+  // resized or activated. An announcement is always counted: the frame may have
+  // been read as it came, while the window's limits were set without it.
   if (!window_->isVisible()) return;
   const QMargins frame = FrameMargins(*window_);
-  if (frame == counted_) return;
+  if (frame == counted_ && !announced) return;
   counted_ = frame;
   Fit(false);
   KeepOnScreen(*window_);
@@ -108,17 +109,22 @@ void ScreenFittedContent::WatchFocusOf(QWidget* control) {
 
 bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
+    if (event->type() == FrameAnnounced()) {
+      CountFrame(true);
+      return false;
+    }
     switch (event->type()) {
       case QEvent::Show:
+        AskForFrame(*window_);
         FollowScreen();
+        counted_ = FrameMargins(*window_);
         Fit(false);
         KeepOnScreen(*window_);
-        counted_ = FrameMargins(*window_);
         break;
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowActivate:
-        CountFrame();
+        CountFrame(false);
         break;
       default:
         break;

@@ -24,9 +24,10 @@ QSize ContentMinimum(QSize design, QSize room, int scrollBarExtent);
 // screen: at most the screen's available area less the window system's frame,
 // never more than the design size with `chrome` (a menu bar) on top. Where the
 // screen is large enough nothing scrolls and nothing moves. The window system's
-// frame is counted once it is known, which may be only after the window is shown
-// and even after it is active: the window, frame and all, then lies within its
-// screen. A control the program gives the focus is scrolled into view, as the
+// frame is counted when the window system announces it, or else once it is known
+// (when the window is moved, resized or activated), which may be only after the
+// window is shown and even after it is active: the window, frame and all, then
+// lies within its screen. A control the program gives the focus is scrolled into view, as the
 // scroll area itself scrolls to one the Tab key reaches.
 class ScreenFittedContent : public QObject {
  public:
@@ -44,7 +45,8 @@ class ScreenFittedContent : public QObject {
   QSize Chrome() const;
   QSize Minimum() const;
   void FollowScreen();
-  void CountFrame();
+  // `announced`: the window system has just announced the frame.
+  void CountFrame(bool announced);
   void WatchFocusOf(QWidget* control);
 
   QMainWindow* window_;

@@ -36,7 +36,8 @@ Brachy3DWndw* Brachy3DWndw::Existing() {
   return TheWindow().data();
 }
 
-Brachy3DWndw::Brachy3DWndw() : QMainWindow(nullptr) {
+Brachy3DWndw::Brachy3DWndw()
+    : QMainWindow(nullptr), front_(new tesqa::gui::ReturnFocusOnClose(this)) {
   setObjectName("Brachy3DWndw");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* content = new QWidget(this);
@@ -126,5 +127,5 @@ void Brachy3DWndw::UpdateWindow() {
 void Brachy3DWndw::Show() {
   // Opened over the main window, wholly on its screen.
   if (!isVisible()) tesqa::gui::OpenOnScreen(*this, BrachyWndw::Existing());
-  tesqa::gui::BringToFront(*this);
+  front_->ShowInFront();
 }

@@ -11,7 +11,8 @@ class OpenGLSurface;
 
 namespace tesqa::gui {
 class AnchorLayout;
-}
+class ReturnFocusOnClose;
+}  // namespace tesqa::gui
 
 // The 3D window: the plaque scene, large, on one surface that follows the
 // window's size, turned by dragging over it. At most one exists; it is created
@@ -49,10 +50,12 @@ class Brachy3DWndw : public QMainWindow {
   // Repaints the whole window at once.
   void UpdateWindow();
 
-  // Shows the window and brings it to the front.
+  // Shows the window and brings it to the front; once it closes, the window the
+  // user came from is active again.
   void Show();
 
  private:
   Brachy3DWndw();
   tesqa::gui::AnchorLayout* anchors_;
+  tesqa::gui::ReturnFocusOnClose* front_;
 };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "app/Documents.h"
 #include "model/Module1.h"
@@ -41,9 +43,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A machine under load starts a server, a window manager and the program slowly:
-// every wait is for a condition, with room to spare.
-constexpr auto kPatience = 30s;
+// Every wait is for a condition, and no verdict rests on how long it takes: a
+// machine busy with other work starts a server, a window manager and the program
+// slowly (a minute is no sign of a fault), and answers what the test does later.
+constexpr auto kStartPatience = 300s;
+constexpr auto kPatience = 60s;
 
 const fs::path kSamples = fs::path(TESQA_TEST_SOURCE_DIR) / "samples";
 
@@ -67,6 +71,21 @@ struct Rect {
 
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// The frame a window of `width` x `height` gets over the window framed by `over`:
+// centred over it, moved into the available area `area` as far as it must.
+Rect Over(const Rect& over, int width, int height, const Rect& area) {
+  Rect r{over.x + (over.width - width) / 2, over.y + (over.height - height) / 2, width, height};
+  r.x = std::max(area.x, std::min(r.x, area.x + area.width - width));
+  r.y = std::max(area.y, std::min(r.y, area.y + area.height - height));
+  return r;
+}
+
+// The same place to a pixel, as two ways of finding a middle may round it.
+bool Near(const Rect& a, const Rect& b) {
+  return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && a.width == b.width &&
+         a.height == b.height;
 }
 
 // A process the test started, ended with the test.
@@ -114,7 +133,8 @@ class Child {
   }
   // True once it has ended by itself with 0.
   bool Succeeded() {
-    return WaitUntil([&] { return !Running(); }) && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    return WaitUntil([&] { return !Running(); }, kStartPatience) && WIFEXITED(status_) &&
+           WEXITSTATUS(status_) == 0;
   }
   void Stop() {
     if (!Running()) return;
@@ -255,6 +275,126 @@ class XServer {
     xcb_flush(c_);
   }
 
+  // From now on, what the window system reports of the screen's top-level
+  // windows (a window manager's frames, a menu's popup) is kept: each created,
+  // configured or mapped, in order.
+  void WatchTopLevels() {
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c_);
+  }
+
+  struct TopLevelEvent {
+    uint8_t type;  // XCB_CREATE_NOTIFY, XCB_CONFIGURE_NOTIFY or XCB_MAP_NOTIFY
+    xcb_window_t window;
+    Rect at;                 // created or configured: where, its border included
+    bool unmanaged = false;  // mapped: a window no window manager frames (a popup)
+  };
+
+  // What has been reported of the top-level windows so far.
+  const std::vector<TopLevelEvent>& TopLevelEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      const uint8_t type = event->response_type & ~0x80;
+      if (type == XCB_CREATE_NOTIFY) {
+        const auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+        if (e->parent == root_) {
+          events_.push_back(
+              {type, e->window, Outer(e->x, e->y, e->width, e->height, e->border_width)});
+        }
+      } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        if (e->event == root_) {
+          events_.push_back(
+              {type, e->window, Outer(e->x, e->y, e->width, e->height, e->border_width)});
+        }
+      } else if (type == XCB_MAP_NOTIFY) {
+        const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (e->event == root_) events_.push_back({type, e->window, {}, bool(e->override_redirect)});
+      }
+      free(event);
+    }
+    return events_;
+  }
+
+  // The top-level window that holds `window`: its window manager's frame.
+  xcb_window_t TopLevelOf(xcb_window_t window) {
+    for (xcb_window_t top = window;;) {
+      auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+      if (!tree) return top;
+      const xcb_window_t parent = tree->parent;
+      free(tree);
+      if (parent == root_ || parent == XCB_NONE) return top;
+      top = parent;
+    }
+  }
+
+  // Where the top-level `top` stood when it was first mapped after event `from`.
+  std::optional<Rect> AtFirstMap(xcb_window_t top, size_t from) {
+    std::optional<Rect> at;
+    const std::vector<TopLevelEvent>& events = TopLevelEvents();
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].window != top) continue;
+      if (events[i].type == XCB_MAP_NOTIFY && i >= from) return at;
+      if (events[i].type == XCB_CREATE_NOTIFY || events[i].type == XCB_CONFIGURE_NOTIFY) {
+        at = events[i].at;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Every place and size the top-level `top` took after event `from`.
+  std::vector<Rect> PlacesSince(xcb_window_t top, size_t from) {
+    std::vector<Rect> places;
+    const std::vector<TopLevelEvent>& events = TopLevelEvents();
+    for (size_t i = from; i < events.size(); ++i) {
+      if (events[i].window != top || events[i].type != XCB_CONFIGURE_NOTIFY) continue;
+      if (places.empty() || !(places.back() == events[i].at)) places.push_back(events[i].at);
+    }
+    return places;
+  }
+
+  // The window that has the keyboard, as the window manager says.
+  xcb_window_t Active() {
+    const std::vector<uint32_t> active = Items(root_, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? XCB_NONE : active[0];
+  }
+
+  // Asks the window manager to activate `window`, as a task bar does.
+  void Activate(xcb_window_t window) {
+    SendToWindowManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+  }
+
+  // Asks the window manager to move the frame of `window` to `x`, `y`, as the
+  // user drags it.
+  void MoveFrame(xcb_window_t window, int x, int y) {
+    constexpr uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kByTheUser = 2 << 12;
+    SendToWindowManager(window, "_NET_MOVERESIZE_WINDOW",
+                        {kNorthWest | kX | kY | kByTheUser, uint32_t(x), uint32_t(y), 0, 0});
+  }
+
+  // A key pressed (or released) on the keyboard, as the X server delivers it.
+  void Key(uint32_t keysym, bool down) {
+    xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, KeyCode(keysym),
+                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    Sync();
+  }
+  void Keys(std::initializer_list<uint32_t> keysyms) {
+    for (const uint32_t keysym : keysyms) {
+      Key(keysym, true);
+      Key(keysym, false);
+    }
+  }
+
+  // The mouse moved to `x`, `y` of the screen and `button` pressed and released
+  // there (4 and 5: the wheel turned up and down).
+  void Click(int x, int y, uint8_t button = 1) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y),
+                        XCB_NONE);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    Sync();
+  }
+
   // A panel along the top of the screen, `height` high, as desktops have: a dock
   // window that reserves its strip of the screen.
   void AddPanel(int width, int height) {
@@ -276,8 +416,46 @@ class XServer {
   }
 
  private:
+  static Rect Outer(int x, int y, int width, int height, int border) {
+    return {x, y, width + 2 * border, height + 2 * border};
+  }
+
+  void SendToWindowManager(xcb_window_t window, const char* type, std::array<uint32_t, 5> data) {
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom(type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c_);
+  }
+
+  // The key that gives `keysym` unshifted.
+  xcb_keycode_t KeyCode(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(
+        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+    xcb_keycode_t code = 0;
+    if (map) {
+      const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+      for (int i = 0; i < count && !code; ++i) {
+        if (syms[i * map->keysyms_per_keycode] == keysym) code = setup->min_keycode + i;
+      }
+    }
+    free(map);
+    return code;
+  }
+
+  // Waits until the server has dealt with what was sent before.
+  void Sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
   xcb_connection_t* c_;
   xcb_window_t root_ = 0;
+  std::vector<TopLevelEvent> events_;
 };
 
 // A screen as users have it.
@@ -346,6 +524,7 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
                              << Read(dir_ / "xvfb.log");
     x_.emplace(display_);
     ASSERT_TRUE(x_->Connected()) << display_;
+    x_->WatchTopLevels();
     // A panel of the desktop is there before the window manager, which takes it in
     // as it starts; it says when it has started by the command it runs then.
     if (screen.panel > 0) x_->AddPanel(screen.width, screen.panel);
@@ -353,7 +532,8 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",
                                                     "touch " + started.string()},
                            Environment(), dir_ / "openbox.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); }) &&
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); },
+                          kStartPatience) &&
                 fs::exists(started))
         << "no window manager: is openbox installed?\n"
         << Read(dir_ / "openbox.log");
@@ -380,7 +560,7 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
 
   static std::string ReadLine(int fd) {
     std::string line;
-    const auto end = Clock::now() + kPatience;
+    const auto end = Clock::now() + kStartPatience;
     while (line.empty() || line.back() != '\n') {
       pollfd p{fd, POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
@@ -441,19 +621,38 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     return launches_.emplace_back(command, Environment(), dir_ / "launch.log");
   }
 
-  // The program's window of `title`, once the window manager shows it framed.
+  // The program's window of `title`, once the window manager shows it framed: the
+  // main window as the program starts, so with the patience of a start.
   std::optional<xcb_window_t> Shown(const std::string& title) {
     std::optional<xcb_window_t> found;
-    WaitUntil([&] {
-      for (const xcb_window_t window : x_->WindowsOf(program_->pid())) {
-        if (x_->Text(window, "_NET_WM_NAME") == title && x_->FramedOnScreen(window)) {
-          found = window;
-          return true;
-        }
-      }
-      return !program_->Running();
-    });
+    WaitUntil(
+        [&] {
+          for (const xcb_window_t window : x_->WindowsOf(program_->pid())) {
+            if (x_->Text(window, "_NET_WM_NAME") == title && x_->FramedOnScreen(window)) {
+              found = window;
+              return true;
+            }
+          }
+          return !program_->Running();
+        },
+        kStartPatience);
     return found;
+  }
+
+  // Hands `documents` to the running program as a later launch does. A launch
+  // gives up on a program that shows no sign of life for a while, as one busy
+  // starting up under a loaded machine may: such a launch says so, and the user
+  // launches again.
+  bool HandOver(const std::vector<std::string>& documents) {
+    const auto end = Clock::now() + kStartPatience;
+    for (;;) {
+      const size_t said = Read(dir_ / "launch.log").size();
+      if (Launch(documents).Succeeded()) return true;
+      const std::string saying = Read(dir_ / "launch.log").substr(said);
+      if (saying.find("did not answer within") == std::string::npos || Clock::now() > end) {
+        return false;
+      }
+    }
   }
 
   // A box of the program's, over its main window, once it is shown framed.
@@ -498,6 +697,24 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     return within && atItsSmallest && sized ? "" : where.str();
   }
 
+  // Expects `window` (a box) over the main window where the window manager put
+  // the main window, as far as the available area allows.
+  void ExpectOverTheMainWindow(xcb_window_t window, const char* what) {
+    std::string where;
+    const bool over = WaitUntil([&] {
+      const auto framed = x_->FramedOnScreen(window);
+      const auto main = x_->FramedOnScreen(main_);
+      const auto area = x_->WorkArea();
+      if (!framed || !main || !area) return false;
+      const Rect expected = Over(main->frame, framed->frame.width, framed->frame.height, *area);
+      std::ostringstream said;
+      said << framed->frame << ", not " << expected << " over the main window at " << main->frame;
+      where = said.str();
+      return Near(framed->frame, expected);
+    });
+    EXPECT_TRUE(over) << what << ": " << where;
+  }
+
   // Waits until the main window lies within the screen as it should, and says
   // where it stands when it does not.
   void ExpectPlaced(const char* when) {
@@ -534,13 +751,15 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   }
   if (road == Road::HandedOverWhileAppearing) {
     // As soon as the program takes launches, before its window is up.
-    ASSERT_TRUE(WaitUntil([&] {
-      for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
-        if (entry.is_socket()) return true;
-      }
-      return !program_->Running();
-    }));
-    EXPECT_TRUE(Launch(Demo()).Succeeded()) << "the documents were not handed over";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
+            if (entry.is_socket()) return true;
+          }
+          return !program_->Running();
+        },
+        kStartPatience));
+    EXPECT_TRUE(HandOver(Demo())) << "the documents were not handed over";
   }
   const auto main = Shown("Tessaline QA");
   ASSERT_TRUE(main) << "the main window never showed";
@@ -549,6 +768,7 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
     const auto box = BoxShown();
     ASSERT_TRUE(box) << "no box";
     ExpectPlaced("while its box is open");
+    ExpectOverTheMainWindow(*box, "the box of the start");
     ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
   }
   ExpectPlaced("once it has opened");
@@ -561,10 +781,166 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   const auto box = BoxShown();
   ASSERT_TRUE(box) << "no box for the later launch";
   EXPECT_EQ(Misplaced(), "") << "once everything before the later launch is done";
+  ExpectOverTheMainWindow(*box, "the box of the later launch");
   EXPECT_EQ(x_->FramedOnScreen(main_)->client, opened->client)
       << "the window moved or changed size once it had opened";
   ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
   EXPECT_EQ(Misplaced(), "") << "after a refused document";
+}
+
+// The windows the program opens over its main window, opened as the user opens
+// them: keys and clicks through the X server.
+class OpenedOverTheMainWindow : public FramedWindow {
+ protected:
+  static constexpr uint32_t kAlt = 0xffe9, kF = 0x66, kUp = 0xff52, kReturn = 0xff0d,
+                            kEscape = 0xff1b;
+  // The main window's design: the content area the Part's coordinates are in.
+  static constexpr int kDesignHeight = 750;
+
+  void StartEmpty() {
+    ASSERT_NO_FATAL_FAILURE(StorePreferences());
+    Start({});
+    const auto main = Shown("Tessaline QA");
+    ASSERT_TRUE(main) << "the main window never showed";
+    main_ = *main;
+    ExpectPlaced("once it has opened");
+  }
+
+  Rect Area() { return *x_->WorkArea(); }
+  Rect Main() { return x_->FramedOnScreen(main_)->frame; }
+  Rect MainClient() { return x_->FramedOnScreen(main_)->client; }
+
+  // The main window dragged by the user until its frame's top left corner is at
+  // `x`, `y`.
+  void MoveMainTo(int x, int y) {
+    x_->MoveFrame(main_, x, y);
+    ASSERT_TRUE(WaitUntil([&] { return Main().x == x && Main().y == y; }))
+        << "the main window stayed at " << Main();
+  }
+
+  // The main window active, as a click on it makes it, so that keys go there.
+  void ActivateMain() {
+    x_->Activate(main_);
+    ASSERT_TRUE(WaitUntil([&] { return x_->Active() == main_; }))
+        << "the main window is not active";
+  }
+
+  // File > About TesQA... by the keyboard: Alt+F opens the menu, whose popup
+  // tells where the menu bar ends; Up twice from its first item is About.
+  void ChooseAbout() {
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
+    const size_t from = x_->TopLevelEvents().size();
+    x_->Key(kAlt, true);
+    x_->Keys({kF});
+    x_->Key(kAlt, false);
+    std::optional<xcb_window_t> popup;
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto& events = x_->TopLevelEvents();
+      for (size_t i = from; i < events.size() && !popup; ++i) {
+        if (events[i].type == XCB_MAP_NOTIFY && events[i].unmanaged) popup = events[i].window;
+      }
+      return popup.has_value();
+    })) << "the File menu did not open";
+    menuBar_ = x_->AtFirstMap(*popup, from)->y - MainClient().y;
+    x_->Keys({kUp, kUp, kReturn});
+  }
+
+  // A click on the 3D window's button, in the check-point panel at the top.
+  void Click3DButton() {
+    ASSERT_GT(menuBar_, 0) << "the menu bar's height is read from the File menu first";
+    const Rect client = MainClient();
+    x_->Click(client.x + 638 + 75, client.y + menuBar_ + 107 + 10);
+  }
+
+  // The content scrolled to its end with the mouse wheel (over the gap between
+  // the two top panels, which scrolls nothing of its own), and a click on the Help
+  // button at the bottom of the content, which is then at the bottom of the window.
+  void ClickHelpButton() {
+    ASSERT_GT(menuBar_, 0) << "the menu bar's height is read from the File menu first";
+    const Rect client = MainClient();
+    const int room = client.height - menuBar_;
+    for (int turn = 0; turn * 20 < kDesignHeight - room; ++turn) {
+      x_->Click(client.x + 586, client.y + menuBar_ + 100, 5);
+    }
+    const int bottom =
+        room < kDesignHeight ? client.y + client.height : client.y + menuBar_ + kDesignHeight;
+    x_->Click(client.x + 914 + 45, bottom - (kDesignHeight - 714) + 10);
+  }
+
+  // Opens the window of `title` by `open` and follows it from its first map until
+  // it is active and where it belongs; then it is closed by `close`, and the main
+  // window is active again.
+  void ExpectOpensOverTheMainWindow(const std::string& title, const std::function<void()>& open,
+                                    const std::function<void(xcb_window_t)>& close) {
+    SCOPED_TRACE(title);
+    const Rect area = Area();
+    const Rect main = Main();
+    const size_t from = x_->TopLevelEvents().size();
+    open();
+    const auto opened = Shown(title);
+    ASSERT_TRUE(opened) << "it never showed";
+    const xcb_window_t top = x_->TopLevelOf(*opened);
+    const auto first = x_->AtFirstMap(top, from);
+    ASSERT_TRUE(first) << "no map seen";
+    EXPECT_TRUE(area.Contains(*first)) << "at its first map: " << *first << " on " << area;
+    // Settled: active, and over the main window as far as the area allows.
+    std::optional<XServer::Framed> framed;
+    Rect expected;
+    const bool settled = WaitUntil([&] {
+      framed = x_->FramedOnScreen(*opened);
+      if (!framed) return false;
+      expected = Over(main, framed->frame.width, framed->frame.height, area);
+      return x_->Active() == *opened && Near(framed->frame, expected);
+    });
+    ASSERT_TRUE(framed);
+    EXPECT_TRUE(settled) << framed->frame << ", not " << expected << " over the main window at "
+                         << main << " on " << area;
+    EXPECT_TRUE(area.Contains(framed->frame)) << framed->frame << " on " << area;
+    // Once settled it stays where it is.
+    const size_t settledAt = x_->TopLevelEvents().size();
+    std::this_thread::sleep_for(1s);
+    const std::vector<Rect> later = x_->PlacesSince(top, settledAt);
+    EXPECT_TRUE(later.empty() || (later.size() == 1 && later[0] == framed->frame))
+        << "it moved to " << later.back() << " after it had settled";
+    close(*opened);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->FramedOnScreen(*opened); })) << "it did not close";
+    EXPECT_TRUE(WaitUntil([&] { return x_->Active() == main_; }))
+        << "the main window is not active again";
+  }
+
+  void CloseByEscape(xcb_window_t) { x_->Keys({kEscape}); }
+
+  int menuBar_ = 0;
+};
+
+// On a screen with a panel along its top, with the main window in the available
+// area's bottom right corner and with it dragged past the bottom edge, About, Help
+// and the 3D window open wholly inside the available area, at their first map
+// already, over the main window as far as the area allows, and stay there.
+TEST_P(OpenedOverTheMainWindow, AboutHelpAndThe3DWindowOpenWhollyInTheAvailableArea) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const Rect area = Area();
+  const auto about = [&] { ASSERT_NO_FATAL_FAILURE(ChooseAbout()); };
+  const auto escape = [&](xcb_window_t w) { CloseByEscape(w); };
+  const auto closeButton = [&](xcb_window_t w) { x_->Close(w); };
+  {
+    SCOPED_TRACE("dragged past the bottom edge");
+    ASSERT_NO_FATAL_FAILURE(MoveMainTo(area.x + 100, area.y + area.height - 300));
+    ExpectOpensOverTheMainWindow("About TesQA", about, escape);
+    ExpectOpensOverTheMainWindow(
+        "TesQA 3D View", [&] { Click3DButton(); }, closeButton);
+  }
+  {
+    SCOPED_TRACE("in the bottom right corner");
+    const Rect main = Main();
+    ASSERT_NO_FATAL_FAILURE(
+        MoveMainTo(area.x + area.width - main.width, area.y + area.height - main.height));
+    ExpectOpensOverTheMainWindow("About TesQA", about, escape);
+    ExpectOpensOverTheMainWindow(
+        "TesQA 3D View", [&] { Click3DButton(); }, closeButton);
+    ExpectOpensOverTheMainWindow(
+        "TesQA Help", [&] { ClickHelpButton(); }, escape);
+  }
 }
 
 constexpr Screen kRoomy{"Roomy1600x1200", 1600, 1200, "", 0, true};
@@ -572,6 +948,7 @@ constexpr Screen kLaptop{"Laptop1366x768", 1366, 768, "", 0, false};
 // 1440 x 750 in the window's units.
 constexpr Screen kScaled{"Scaled1920x1000", 1920, 1000, "128", 0, false};
 constexpr Screen kPanel{"Panel1366x768", 1366, 768, "", 30, false};
+constexpr Screen kWide{"Wide1920x1080", 1920, 1080, "", 0, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, FramedWindow,
@@ -581,10 +958,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kLaptop, Road::FirstStartWithDocuments},
                       Case{kLaptop, Road::RefusedDocument}, Case{kScaled, Road::Empty},
                       Case{kScaled, Road::Documents}, Case{kScaled, Road::FirstStartWithDocuments},
-                      Case{kPanel, Road::Documents}, Case{kPanel, Road::HandedOverWhileAppearing}),
+                      Case{kPanel, Road::Documents}, Case{kPanel, Road::HandedOverWhileAppearing},
+                      Case{kWide, Road::FirstStartWithDocuments}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.screen.name) + "_" + NameOf(info.param.road);
     });
+
+INSTANTIATE_TEST_SUITE_P(Panel, OpenedOverTheMainWindow,
+                         ::testing::Values(Case{kPanel, Road::Empty}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.screen.name);
+                         });
 
 }  // namespace
 }  // namespace tesqa::testing

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,9 +36,11 @@
 #include "app/BrachyHelpWndw.h"
 #include "app/SecondaryWindows.h"
 #include "app/ShellFixture.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/QtFeedback.h"
 #include "printing/PrintingFixture.h"
 #include "support/MainWindowTestSupport.h"
+#include "support/PaintCounter.h"
 #include "view3d/Brachy3DWndw.h"
 
 namespace tesqa::testing {
@@ -266,17 +270,6 @@ TEST_F(ScreenFit, APrintCarriesTheWholeWindowScrolledOrNot) {
   EXPECT_TRUE(feedback.messages.empty());
 }
 
-// Counts the paints each widget gets while this lives.
-class PaintCounter : public QObject {
- public:
-  PaintCounter() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints[watched];
-    return false;
-  }
-  std::map<const QObject*, int> paints;
-};
-
 // A widget in the scroll area that is asked to repaint is painted once, as where
 // there is no scroll area, even when its containers are asked to repaint too.
 TEST_F(ScreenFit, EveryWidgetAskedToRepaintIsPaintedOnce) {
@@ -414,6 +407,284 @@ TEST_F(ScreenFit, ThePanelOfADesktopTakesRoomAndTheWindowFollows) {
     EXPECT_FALSE(Scroller(w)->verticalScrollBar()->isVisible());
     EXPECT_FALSE(Scroller(w)->horizontalScrollBar()->isVisible());
   }
+}
+
+// The window system as a window manager and the user drive it, on a connection of
+// the test's own: the frame extents a window manager announces, the frame it puts
+// a window in, the keyboard focus it gives and takes, a move the user makes.
+// Sizes and places are the window system's, in device pixels.
+class WindowSystem {
+ public:
+  WindowSystem() : c_(xcb_connect(nullptr, nullptr)) {
+    if (!xcb_connection_has_error(c_))
+      root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+  }
+  // A window put in a frame goes back to the root as the connection closes.
+  ~WindowSystem() { xcb_disconnect(c_); }
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  bool Connected() const { return root_ != 0; }
+
+  // Where `window` stands on the screen, and its size.
+  QRect OnScreen(xcb_window_t window) {
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+    auto* at = xcb_translate_coordinates_reply(
+        c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr);
+    QRect r;
+    if (geometry && at) r = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    free(geometry);
+    free(at);
+    return r;
+  }
+
+  // The frame extents a window manager announces for `window`, which it does not
+  // move.
+  void AnnounceFrame(xcb_window_t window, QMargins frame) {
+    const uint32_t extents[] = {uint32_t(frame.left()), uint32_t(frame.right()),
+                                uint32_t(frame.top()), uint32_t(frame.bottom())};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_FRAME_EXTENTS"),
+                        XCB_ATOM_CARDINAL, 32, 4, extents);
+    xcb_flush(c_);
+  }
+
+  // Puts `window` in a frame of `frame` where it stands, as a window manager that
+  // announces nothing does, and keeps the frame round it whatever size it asks
+  // for (while Pump runs). The window is not moved on the screen, and told nothing.
+  void PutInFrame(xcb_window_t window, QMargins frame) {
+    const QRect at = OnScreen(window);
+    framed_ = window;
+    margins_ = frame;
+    frame_ = xcb_generate_id(c_);
+    const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    const QRect outer = at.marginsAdded(frame);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, frame_, root_, int16_t(outer.x()),
+                      int16_t(outer.y()), uint16_t(outer.width()), uint16_t(outer.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &redirect);
+    xcb_change_save_set(c_, XCB_SET_MODE_INSERT, window);
+    xcb_reparent_window(c_, window, frame_, int16_t(frame.left()), int16_t(frame.top()));
+    xcb_map_window(c_, frame_);
+    xcb_flush(c_);
+  }
+  QRect Frame() { return frame_ ? OnScreen(frame_) : QRect(); }
+
+  // Does what the framed window asks the window manager for: to be shown, or of
+  // another size.
+  void Pump() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      const uint8_t type = event->response_type & ~0x80;
+      if (type == XCB_MAP_REQUEST) {
+        xcb_map_window(c_, reinterpret_cast<xcb_map_request_event_t*>(event)->window);
+      } else if (type == XCB_CONFIGURE_REQUEST) {
+        const auto* asked = reinterpret_cast<xcb_configure_request_event_t*>(event);
+        if (asked->window == framed_) Follow(*asked);
+      }
+      free(event);
+    }
+    xcb_flush(c_);
+  }
+
+  // The keyboard focus given to `window`, or to none.
+  void Focus(xcb_window_t window) {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+  }
+
+  // `window` moved to `to`, as the user drags it.
+  void Move(xcb_window_t window, QPoint to) {
+    const int32_t at[] = {to.x(), to.y()};
+    xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    xcb_flush(c_);
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    auto* reply =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+  }
+
+  void Follow(const xcb_configure_request_event_t& asked) {
+    QRect at = OnScreen(framed_);
+    if (asked.value_mask & XCB_CONFIG_WINDOW_X) at.moveLeft(asked.x);
+    if (asked.value_mask & XCB_CONFIG_WINDOW_Y) at.moveTop(asked.y);
+    if (asked.value_mask & XCB_CONFIG_WINDOW_WIDTH) at.setWidth(asked.width);
+    if (asked.value_mask & XCB_CONFIG_WINDOW_HEIGHT) at.setHeight(asked.height);
+    const QRect outer = at.marginsAdded(margins_);
+    const int32_t frame[] = {outer.x(), outer.y(), outer.width(), outer.height()};
+    xcb_configure_window(c_, frame_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         frame);
+    const int32_t size[] = {at.width(), at.height()};
+    xcb_configure_window(c_, framed_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    // Where it stands, as window managers tell a window they moved.
+    xcb_configure_notify_event_t told = {};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = framed_;
+    told.window = framed_;
+    told.x = int16_t(at.x());
+    told.y = int16_t(at.y());
+    told.width = uint16_t(at.width());
+    told.height = uint16_t(at.height());
+    xcb_send_event(c_, 0, framed_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&told));
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+  xcb_window_t frame_ = 0;
+  xcb_window_t framed_ = 0;
+  QMargins margins_;
+};
+
+// Whether `frame` fits in `area`, to a pixel however a scale rounds it.
+bool Fits(QRect frame, QRect area) {
+  return frame.width() <= area.width() + 1 && frame.height() <= area.height() + 1;
+}
+
+// The main window of a desktop whose work area is just the window: any frame
+// makes the whole window larger than the room.
+class ScreenFitWithoutRoom : public ScreenFit {
+ protected:
+  void SetUp() override {
+    ScreenFit::SetUp();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no window system";
+    ASSERT_TRUE(system_.Connected());
+    w_ = &OpenOnScreen();
+    id_ = xcb_window_t(w_->winId());
+    room_ = system_.OnScreen(id_);
+    panel_.emplace(room_);
+    QScreen* screen = w_->screen();
+    ASSERT_TRUE(WaitUntil([&] { return screen->availableGeometry().size() != screen->size(); }));
+    Settle();
+    ASSERT_EQ(system_.OnScreen(id_).size(), room_.size()) << "the window fits its room";
+  }
+  void TearDown() override {
+    panel_.reset();
+    ScreenFit::TearDown();
+  }
+
+  // Runs the window manager's side until `done` holds, with room for a busy machine.
+  bool Until(const std::function<bool()>& done) {
+    return WaitUntil(
+        [&] {
+          system_.Pump();
+          return done();
+        },
+        60000);
+  }
+
+  // Multiples of a 4/3 scale's 4 device pixels: the same frame in the window's units.
+  static constexpr QMargins kFrame{4, 32, 4, 4};
+
+  WindowSystem system_;
+  BrachyWndw* w_ = nullptr;
+  xcb_window_t id_ = 0;
+  QRect room_;  // the work area, in device pixels
+  std::optional<WorkArea> panel_;
+};
+
+// A frame the window manager announces after the window's last move (a frame
+// extents property, and nothing more) is counted: the whole window, frame and
+// all, fits the room.
+TEST_F(ScreenFitWithoutRoom, TheFrameIsCountedWhenTheWindowSystemAnnouncesIt) {
+  system_.AnnounceFrame(id_, kFrame);
+  EXPECT_TRUE(Until([&] { return Fits(system_.OnScreen(id_).marginsAdded(kFrame), room_); }))
+      << ::testing::PrintToString(system_.OnScreen(id_).marginsAdded(kFrame)) << " in "
+      << ::testing::PrintToString(room_);
+}
+
+// Put in a frame by a window manager that announces nothing and moves nothing,
+// the window counts the frame once the window manager activates it.
+TEST_F(ScreenFitWithoutRoom, TheFrameIsCountedWhenTheWindowIsActivated) {
+  system_.Focus(XCB_NONE);
+  ASSERT_TRUE(Until([&] { return QApplication::activeWindow() == nullptr; }));
+  system_.PutInFrame(id_, kFrame);
+  ASSERT_TRUE(Until([&] { return w_->windowHandle()->isExposed(); }));
+  Settle();
+  ASSERT_FALSE(Fits(system_.Frame(), room_)) << "counted before it was activated";
+  system_.Focus(id_);
+  EXPECT_TRUE(Until([&] {
+    return QApplication::activeWindow() == w_ && Fits(system_.Frame(), room_);
+  })) << ::testing::PrintToString(system_.Frame())
+      << " in " << ::testing::PrintToString(room_);
+}
+
+// A window that is opening and that the window manager never activates is the
+// user's once the user has moved it: it stays where the user put it, half past
+// the screen's edge.
+TEST_F(ScreenFit, AWindowNeverActivatedStaysWhereTheUserMovesIt) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no window system";
+  WindowSystem system;
+  ASSERT_TRUE(system.Connected());
+  BrachyWndw& main = OpenOnScreen();
+  QWidget opened;
+  opened.resize(300, 200);
+  opened.setAttribute(Qt::WA_ShowWithoutActivating);
+  tesqa::gui::OpenOnScreen(opened, &main);
+  opened.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+  Settle();
+  ASSERT_NE(QApplication::activeWindow(), &opened);
+  const auto id = xcb_window_t(opened.winId());
+  const QRect placed = system.OnScreen(id);
+  const qreal ratio = opened.devicePixelRatioF();
+  const int right = qRound((main.screen()->availableGeometry().right() + 1) * ratio);
+  const QPoint past(right - placed.width() / 2, placed.y());
+  const QPoint was = opened.pos();
+  system.Move(id, past);
+  ASSERT_TRUE(WaitUntil([&] { return opened.pos() != was; }, 60000)) << "the move never came";
+  Settle();
+  EXPECT_EQ(system.OnScreen(id).topLeft(), past) << "pulled back on the screen";
+}
+
+// A click on a field the view shows half, and the window coming back after
+// another was active, leave the view as it is; a control the program gives the
+// focus is scrolled into view.
+TEST_F(ScreenFit, AClickOrTheWindowComingBackLeavesTheViewAsItIs) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no window system";
+  BrachyWndw& w = OpenOnScreen();
+  QScreen* screen = w.screen();
+  // A panel leaves the window 600 device pixels, less than its design.
+  WorkArea panel(QRect(0, 0, qRound(screen->geometry().width() * screen->devicePixelRatio()), 600));
+  QScrollBar* down = Scroller(w)->verticalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] { return down->maximum() > 100; }));
+  Settle();
+  QLineEdit* field = w.CalcPointX();
+  down->setValue(OnContent(w, field).center().y());
+  Settle();
+  const int value = down->value();
+  const QRect view = Scroller(w)->viewport()->rect();
+  ASSERT_LT(InView(w, field).top(), view.top());
+  ASSERT_GT(InView(w, field).bottom(), view.top()) << "not half in view";
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                    field->mapTo(&w, QPoint(10, field->height() - 4)));
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), field) << "the click did not reach the field";
+  EXPECT_EQ(down->value(), value) << "a click scrolled the view";
+
+  // Another window active a while, then this one again, the focus on the field.
+  down->setValue(value);
+  QWidget other;
+  ASSERT_TRUE(ShowExposed(&other));
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &other; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    w.activateWindow();
+    return QApplication::activeWindow() == &w;
+  }));
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(down->value(), value) << "the window coming back scrolled the view";
+
+  // The program gives the field the focus, as after a command.
+  field->clearFocus();
+  field->setFocus(Qt::OtherFocusReason);
+  Settle();
+  EXPECT_TRUE(view.contains(InView(w, field))) << ::testing::PrintToString(InView(w, field));
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -344,6 +345,37 @@ TEST_F(View3D, ASecondPressOnItsButtonBringsTheWindowToTheFrontAsItIs) {
     EXPECT_EQ(tesqa::testing::WindowCount<Brachy3DWndw>(), 1);
     ExpectRotation(created->Rotation.get(), turned.X, turned.Y, turned.Z, turned.W);
   }
+}
+
+// Closed, the 3D window gives the focus back as About and Help do: the main window
+// is active again with its focus where it was, so the next key typed goes there.
+TEST_F(View3D, ClosedItGivesTheFocusBackWhereItWas) {
+  QLineEdit* field = w_->CalcPointX();
+  ASSERT_TRUE(tesqa::testing::WaitUntil([&] {
+    w_->activateWindow();
+    QApplication::setActiveWindow(w_);
+    field->setFocus(Qt::OtherFocusReason);
+    return QApplication::focusWidget() == field;
+  }));
+  w_->Show3DBtn()->click();
+  const QPointer<Brachy3DWndw> opened = Brachy3DWndw::Existing();
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+  ASSERT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == opened; }))
+      << "never active";
+  opened->close();  // as its close button does
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Settle();
+  EXPECT_TRUE(opened.isNull());
+  EXPECT_TRUE(tesqa::testing::WaitUntil([&] { return QApplication::activeWindow() == w_; }))
+      << "the main window is not active again";
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  const QString before = field->text();
+  QTest::keyClick(w_->windowHandle(), Qt::Key_End);
+  QTest::keyClick(w_->windowHandle(), '5');
+  Settle();
+  EXPECT_EQ(field->text(), before + "5") << "the key went elsewhere";
+  field->setText(before);  // typed, never committed
 }
 
 TEST_F(View3D, DragsTurnOnlyTheirOwnViewAndOnlyWithTheLeftButton) {
