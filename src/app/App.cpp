@@ -389,7 +389,8 @@ void App::WorkOffHandedOver() {
   // whatever arrives while one is open; a command the user chose runs first.
   // A chosen command says when it has run: nothing is tried again meanwhile.
   if (tesqa::gui::ChosenCommands::Instance().Waiting()) return;
-  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+      tesqa::gui::AwaitingPlace()) {
     handOverTimer_->start(kHandOverRetryMs);
     return;
   }

@@ -397,10 +397,19 @@ void OpenBoxOnScreen(QWidget& box, QWidget* over) {
   new KeptOnScreenWhileOpening(&box, over);
 }
 
+namespace {
+int awaiting = 0;
+}  // namespace
+
+bool AwaitingPlace() {
+  return awaiting > 0;
+}
+
 void AwaitPlace(QWidget& window) {
   const QPointer<QWidget> placing = &window;
   const QPointer<QWindow> handle = window.windowHandle();
   if (!window.isVisible() || !handle || handle->isExposed()) return;
+  const QScopedValueRollback<int> nested(awaiting, awaiting + 1);
   QEventLoop wait;
   const EventHook placed(handle, nullptr, [&wait, &handle](QEvent* event) {
     if ((event->type() == QEvent::Expose && handle->isExposed()) || event->type() == QEvent::Hide) {

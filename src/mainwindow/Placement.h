@@ -65,6 +65,9 @@ void OpenBoxOnScreen(QWidget& box, QWidget* over);
 // goes, with the frame it gives it, for at most a few seconds; at once where it
 // is there.
 void AwaitPlace(QWidget& window);
+// Whether AwaitPlace is waiting: what must never run inside another handler (a
+// document handed over) waits for it too.
+bool AwaitingPlace();
 
 // Shows `window` in front and active.
 void BringToFront(QWidget& window);
