@@ -794,7 +794,7 @@ class OpenedOverTheMainWindow : public FramedWindow {
  protected:
   static constexpr uint32_t kAlt = 0xffe9, kF = 0x66, kUp = 0xff52, kReturn = 0xff0d,
                             kEscape = 0xff1b;
-  // The main window's design: the content area the Part's coordinates are in.
+  // The main window's design: the content area its controls' coordinates are in.
   static constexpr int kDesignHeight = 750;
 
   void StartEmpty() {
