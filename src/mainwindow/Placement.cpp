@@ -387,14 +387,12 @@ QWidget* WindowForABox(QWidget* main) {
 }
 
 void OpenOnScreen(QWidget& window, QWidget* main) {
-  QWidget* over = WindowToOpenOver(main);
-  PlaceOnScreen(window, over, true);
-  new KeptOnScreenWhileOpening(&window, over);
+  OpenOverOnScreen(window, WindowToOpenOver(main));
 }
 
-void OpenBoxOnScreen(QWidget& box, QWidget* over) {
-  PlaceOnScreen(box, over, true);
-  new KeptOnScreenWhileOpening(&box, over);
+void OpenOverOnScreen(QWidget& window, QWidget* over) {
+  PlaceOnScreen(window, over, true);
+  new KeptOnScreenWhileOpening(&window, over);
 }
 
 namespace {

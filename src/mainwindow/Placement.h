@@ -56,10 +56,10 @@ void KeepOnScreen(QWidget& window);
 // puts it there.
 void OpenOnScreen(QWidget& window, QWidget* main);
 
-// Places a box that is about to show over the window `over` it belongs to, where
-// the window system put that window, wholly on its screen, and keeps it there
-// while the window system puts it there.
-void OpenBoxOnScreen(QWidget& box, QWidget* over);
+// Places a window that is about to show (a box) over the window `over` it
+// belongs to, where the window system put that window, wholly on its screen, and
+// keeps it there while the window system puts it there.
+void OpenOverOnScreen(QWidget& window, QWidget* over);
 
 // Waits until the window system has put the shown top-level `window` where it
 // goes, with the frame it gives it, for at most a few seconds; at once where it

@@ -68,7 +68,7 @@ class BoxOverItsWindow final : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (!event->spontaneous()) OpenBoxOnScreen(*this, over_);
+    if (!event->spontaneous()) OpenOverOnScreen(*this, over_);
   }
 
  private:

@@ -228,10 +228,6 @@ int64_t ToInteger(double value) {
   return static_cast<int64_t>(value);  // truncates toward zero
 }
 
-bool ToBoolean(double value) {
-  return ToInteger(value) != 0;
-}
-
 std::string FormatPattern(double value, std::string_view pattern) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

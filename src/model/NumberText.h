@@ -102,9 +102,6 @@ std::string OutOfRangeText(double bound);
 // Truncation toward zero; NaN gives 0 and values beyond the Int64 range saturate.
 int64_t ToInteger(double value);
 
-// A Boolean from a number, by way of its Integer: 0.5 is False, -1 is True.
-bool ToBoolean(double value);
-
 // Renders `value` through a pattern of '#', '0', '.' and an optional leading '-':
 // '0' a digit place always shown, '#' one shown only when significant.
 // Always a leading zero before the point, always the sign of a negative value,

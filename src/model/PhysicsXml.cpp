@@ -18,6 +18,7 @@
 #include "model/Physics.h"
 #include "model/TextCompare.h"
 #include "model/XmlChildren.h"
+#include "model/XmlDocument.h"
 #include "model/XmlHelpers.h"
 
 namespace {

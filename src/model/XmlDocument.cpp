@@ -252,13 +252,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// `code` as a message shows a character.
-std::string CharacterText(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(code));
-  return text;
-}
-
 std::string Damaged(const std::string& what) {
   return "the document is damaged: " + what;
 }
@@ -327,7 +320,7 @@ size_t MarkupCount::Reference(std::string_view bytes, size_t at, size_t to) {
             refAt_, Damaged("it holds " + shown + ", " +
                             (refCode_ == kNoCharacter
                                  ? std::string("which refers to no character")
-                                 : "a reference to the character " + CharacterText(refCode_) +
+                                 : "a reference to the character " + ShownCharacter(refCode_) +
                                        ", which XML does not allow"))};
       }
       return at + 1;
@@ -793,7 +786,7 @@ void CharacterCheck::Check(std::string_view bytes, bool whole) {
       const auto c = static_cast<unsigned char>(s[at]);
       if (c < 0x80) {
         if (!IsXmlCharacter(c)) {
-          Refuse(at, "it holds the character " + CharacterText(c) + ", which XML does not allow");
+          Refuse(at, "it holds the character " + ShownCharacter(c) + ", which XML does not allow");
           return;
         }
         ++at;
@@ -810,13 +803,19 @@ void CharacterCheck::Check(std::string_view bytes, bool whole) {
         return;
       }
       if (!IsXmlCharacter(code)) {
-        Refuse(at, "it holds the character " + CharacterText(code) + ", which XML does not allow");
+        Refuse(at, "it holds the character " + ShownCharacter(code) + ", which XML does not allow");
         return;
       }
       at += length;
     }
   }
   at_ = at;
+}
+
+bool IsXmlText(std::string_view text) {
+  CharacterCheck check;
+  check.Check(text, true);
+  return !check.Fault();
 }
 
 size_t DocumentMarkupCount::Count(std::string_view bytes, bool whole) {

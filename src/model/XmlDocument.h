@@ -218,6 +218,10 @@ class CharacterCheck {
   std::optional<CharacterFault> fault_;
 };
 
+// Whether `text` is UTF-8 of characters XML allows (CharacterCheck): what a
+// document may hold.
+bool IsXmlText(std::string_view text);
+
 // The markup of a document in whichever encoding the parser reads it, counted
 // as its bytes arrive by the rules of MarkupCount, on its characters as the
 // parser will read them: a document in UTF-16, UTF-32, Latin-1 or windows-1252

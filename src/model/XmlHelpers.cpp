@@ -18,7 +18,7 @@ namespace Module1 {
 
 namespace {
 
-std::string NotANumber(std::string_view text, std::string_view what, const char* fault) {
+std::string Refusal(std::string_view text, std::string_view what, const char* fault) {
   return std::string(what) + ": \"" + ShownNumberText(text) + "\" " + fault;
 }
 
@@ -44,7 +44,7 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
                        double bound, tesqa::Unit unit) {
   const double value = FiniteNumberAt(text, what, node, unit);
   if (tesqa::WithinBound(value, bound)) return value;
-  throw AtNode(tesqa::FormatError(NotANumber(text, what, tesqa::OutOfRangeText(bound).c_str())),
+  throw AtNode(tesqa::FormatError(Refusal(text, what, tesqa::OutOfRangeText(bound).c_str())),
                node);
 }
 
@@ -54,7 +54,7 @@ double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_no
   if (number && std::isfinite(*number)) return *number;
   const std::string fault =
       number || tesqa::NamesNonFinite(text) ? "is not a finite number" : NumberHint(unit);
-  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault.c_str())), node);
+  throw AtNode(tesqa::FormatError(Refusal(text, what, fault.c_str())), node);
 }
 
 int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
@@ -64,7 +64,7 @@ int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_no
                           ? "is not a finite number"
                           : "is not a whole number (write one number without a fraction, and no "
                             "unit)";
-  throw AtNode(tesqa::FormatError(NotANumber(text, what, fault)), node);
+  throw AtNode(tesqa::FormatError(Refusal(text, what, fault)), node);
 }
 
 namespace {
@@ -103,9 +103,7 @@ std::string Visible(std::string_view text, bool spaces, bool ascii) {
     }
     const std::string_view bytes = text.substr(0, size);
     if ((ascii && code > 0x7E) || ShowsNothing(code, bytes, spaces)) {
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "<U+%04X>", static_cast<unsigned>(code));
-      shown += buffer;
+      shown += ShownCharacter(code);
     } else {
       shown += bytes;
     }
@@ -135,14 +133,10 @@ std::string ShownNumberText(std::string_view text) {
   return Shown(text, true);
 }
 
-bool IsXmlText(std::string_view text) {
-  while (!text.empty()) {
-    char32_t code = 0;
-    const size_t size = tesqa::DecodeUtf8(text, code);
-    if (size == 0 || !IsXmlCharacter(code)) return false;
-    text.remove_prefix(size);
-  }
-  return true;
+std::string ShownCharacter(char32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(code));
+  return text;
 }
 
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

@@ -50,14 +50,8 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
 // is a tesqa::FormatError "<what>: "<text>" is not a whole number (...)", or
 // "... is not a finite number", at the place of `node`.
 int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
-// As FiniteNumberAt, BoundedNumberAt and WholeNumberAt, `what()` called only for
-// the refusal: the readers' names are made for a number that is refused, not for
+// As BoundedNumberAt and WholeNumberAt, `what()` called only for the refusal: the readers' names are made for a number that is refused, not for
 // each one.
-template <typename What>
-double FiniteNumberOf(std::string_view text, What&& what, pugi::xml_node node, tesqa::Unit unit) {
-  if (const std::optional<double> value = tesqa::ReadFiniteNumber(text, unit)) return *value;
-  return FiniteNumberAt(text, what(), node, unit);
-}
 template <typename What>
 double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, double bound,
                        tesqa::Unit unit) {
@@ -82,6 +76,8 @@ std::string ShownFileText(std::string_view text);
 // look-alike (a minus sign for a hyphen, a full-width digit) is never taken for
 // what it looks like in a message that refuses it.
 std::string ShownNumberText(std::string_view text);
+// The character `code` as a message shows it: <U+XXXX>.
+std::string ShownCharacter(char32_t code);
 // Whether XML allows the character `code` in a document: tab, line feed,
 // carriage return and every character from U+0020 on but the surrogates,
 // U+FFFE and U+FFFF.
@@ -89,8 +85,6 @@ constexpr bool IsXmlCharacter(uint32_t code) {
   return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
          (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
-// Whether `text` is UTF-8 of characters XML allows: what a document may hold.
-bool IsXmlText(std::string_view text);
 // Appends <name>value</name> as the last child of `parent`; nothing when either
 // the document or the parent is null.
 void AddXMLNodeTo(pugi::xml_document* doc, pugi::xml_node parent, std::string_view name,

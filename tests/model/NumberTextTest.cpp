@@ -215,9 +215,6 @@ TEST(NumberText, ToIntegerTruncatesAndSaturates) {
   EXPECT_EQ(ToInteger(NAN), 0);
   EXPECT_EQ(ToInteger(1e300), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(ToInteger(-INFINITY), std::numeric_limits<int64_t>::min());
-  EXPECT_FALSE(tesqa::ToBoolean(0.5));
-  EXPECT_TRUE(tesqa::ToBoolean(-1));
-  EXPECT_TRUE(tesqa::ToBoolean(2));
 }
 
 TEST(NumberText, FormatPattern) {
