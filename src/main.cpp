@@ -1,5 +1,8 @@
 #include "app/App.h"
+#include "app/SystemEnd.h"
 
 int main(int argc, char** argv) {
-  return App::Main(argc, argv);
+  const int result = App::Main(argc, argv);
+  tesqa::gui::EndBySystemSignal();
+  return result;
 }

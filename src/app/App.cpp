@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "app/HandOverClient.h"
 #include "app/HandOverServer.h"
 #include "app/MenuBars.h"
+#include "app/SystemEnd.h"
 #include "mainwindow/BrachyWndw.h"
 #include "mainwindow/Guard.h"
 #include "mainwindow/MenuRouter.h"
@@ -40,16 +42,18 @@ App*& TheApp() {
   return app;
 }
 
-// Holds back the messages shown while it lives, to be told later; everything
-// else goes on to the feedback in use.
-class HeldMessages final : public tesqa::Feedback {
+// While it lives, the messages the program would show go to `take`; everything
+// else goes on to the feedback in use, which `take` is given too.
+class RedirectedMessages final : public tesqa::Feedback {
  public:
-  HeldMessages() : next_(tesqa::SetFeedback(this)) {}
-  ~HeldMessages() override { tesqa::SetFeedback(next_); }
-  HeldMessages(const HeldMessages&) = delete;
-  HeldMessages& operator=(const HeldMessages&) = delete;
+  using Take = std::function<void(tesqa::Feedback& next, const std::string& text)>;
+  explicit RedirectedMessages(Take take)
+      : take_(std::move(take)), next_(tesqa::SetFeedback(this)) {}
+  ~RedirectedMessages() override { tesqa::SetFeedback(next_); }
+  RedirectedMessages(const RedirectedMessages&) = delete;
+  RedirectedMessages& operator=(const RedirectedMessages&) = delete;
 
-  void Message(const std::string& text) override { held.push_back(text); }
+  void Message(const std::string& text) override { take_(*next_, text); }
   void Beep() override { next_->Beep(); }
   void SystemLog(const std::string& entry) override { next_->SystemLog(entry); }
   bool ShowURL(const std::string& url) override { return next_->ShowURL(url); }
@@ -57,10 +61,19 @@ class HeldMessages final : public tesqa::Feedback {
     return next_->OpenSound(name);
   }
 
+ private:
+  Take take_;
+  tesqa::Feedback* next_;
+};
+
+// Holds back the messages shown while it lives, to be told later.
+class HeldMessages {
+ public:
   std::vector<std::string> held;
 
  private:
-  tesqa::Feedback* next_;
+  RedirectedMessages redirect_{
+      [this](tesqa::Feedback&, const std::string& text) { held.push_back(text); }};
 };
 
 // A launch's command line. The same reader reads it before the platform starts
@@ -198,6 +211,10 @@ int App::Main(int argc, char** argv) {
       return 1;
   }
 
+  // From here this launch is the program: the system's signals end it as Quit does.
+  tesqa::gui::ListenForSystemEnd([] {
+    if (App* app = Instance()) app->EndedBySystem();
+  });
   InitFileTypes();
   // What saves of the preferences cut short by a crash or a kill left behind.
   for (const char* name : {tesqa::kPreferencesFileName, tesqa::kPrinterSettingsFileName}) {
@@ -377,7 +394,15 @@ void App::ProgramEnds() {
   if (unopened.Total() > 0) text += (text.empty() ? "" : " ") + UnopenedText(unopened);
   if (text.empty()) return;
   tesqa::CurrentFeedback().SystemLog(text);
-  tesqa::ShowMessage(text);
+  if (!unattended_) tesqa::ShowMessage(text);
+}
+
+void App::EndedBySystem() {
+  // Nothing waits for the user from now on: what would be a box is logged, and a
+  // box or dialog open goes as Quit closes it.
+  unattended_ = std::make_unique<RedirectedMessages>(
+      [](tesqa::Feedback& next, const std::string& text) { next.SystemLog(text); });
+  tesqa::gui::Guarded(tesqa::gui::QuitCommand);
 }
 
 void App::WorkOffHandedOver() {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "app/ProgramLock.h"
 
 class QTimer;
+
+namespace tesqa {
+class Feedback;
+}
 
 namespace tesqa::gui {
 class HandOverServer;
@@ -145,6 +150,12 @@ class App : public QObject {
   // What the user is told of the documents in `unopened`.
   static std::string UnopenedText(const Unopened& unopened);
   // The program has ended its event loop: it takes nothing more, and names to
-  // the user, in one box and the log, what was handed over and not yet opened.
+  // the user, in the log and (unless the system ended it) one box, what was
+  // handed over and not yet opened.
   void ProgramEnds();
+  // The system asked the program to end (SystemEnd.h): it ends as File > Quit
+  // ends it, waiting for no one.
+  void EndedBySystem();
+  // Set once the system has asked: the messages go to the log, never a box.
+  std::unique_ptr<tesqa::Feedback> unattended_;
 };

@@ -21,10 +21,6 @@ const QString kEllipsis = QString(QChar(0x2026));
 
 constexpr auto kIsLineBreakOrTab = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Bytes of a stored text, from `from` up to `to`.
 struct Span {
   size_t from;
@@ -59,14 +55,13 @@ Shown Show(const std::string& text, bool oneLine) {
   shown.bytes.reserve(end - first + 1);
   std::optional<Span> blanks;  // not shown yet
   for (size_t at = first; at < end;) {
-    size_t next = at + 1;
-    while (next < end && next - at < 4 && IsContinuationByte(text[next])) ++next;
-    const QChar ascii(static_cast<unsigned char>(text[at]));
-    const QString decoded =
-        ascii.unicode() < 0x80 ? QString() : QString::fromUtf8(&text[at], next - at);
-    const QStringView c = decoded.isNull() ? QStringView(&ascii, 1) : QStringView(decoded);
-    const Span span{at, next};
-    at = next;
+    char32_t code = 0;
+    const size_t size = tesqa::DecodeUtf8(std::string_view(text).substr(at, end - at), code);
+    // A byte that begins no character stands for itself, shown as U+FFFD.
+    const auto units = QChar::fromUcs4(size > 0 ? code : char32_t(QChar::ReplacementCharacter));
+    const QStringView c = units;
+    const Span span{at, at + std::max<size_t>(size, 1)};
+    at = span.to;
     if (oneLine && tesqa::IsBlank(std::string_view(text).substr(span.from, span.to - span.from))) {
       blanks = Span{blanks ? blanks->from : span.from, span.to};
       continue;
