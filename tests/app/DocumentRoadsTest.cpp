@@ -946,6 +946,59 @@ TEST_F(DocumentRoads, EveryQuitsSettingsAreReadOnceAtTheNextStart) {
   EXPECT_EQ(feedback.messages, std::vector<std::string>{});
 }
 
+// A writer that writes a new version in two parts has its first in place when
+// the read begins and the second lands shortly after the first read: the pause
+// before the second read lets it finish, the two reads differ, and the export is
+// refused. Read twice at once, both reads would give the same mix, seeds 1-6 of
+// the new version at 4.20 U and 7-13 of the old at 3.10 U, and it would be taken.
+TEST_F(DocumentRoads, AWriterThatFinishesWithinThePauseIsNeverReadAsAMix) {
+  const fs::path file = folder_ / "plan.vqa6";
+  const std::string old = DemoExportXml();
+  std::string written = old;
+  for (size_t at = 0; (at = written.find("<calibStrength>3.10<", at)) != std::string::npos;) {
+    written.replace(at, 20, "<calibStrength>4.20<");
+  }
+  const size_t half = old.find("<seed.7>");
+  WriteBytes(file, old);
+  WriteInPlace(file, std::string_view(written).substr(0, half));
+  tesqa::testing::RecordingFeedback feedback;
+  const Plaque before = Module1::gPlaque;
+
+  std::mutex mutex;
+  std::condition_variable begun;
+  bool reading = false;
+  std::thread writer([&] {
+    std::unique_lock lock(mutex);
+    begun.wait(lock, [&] { return reading; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteInPlace(file, std::string_view(written).substr(half), half);
+  });
+  // However busy the machine, the writer lands well within the pause.
+  tesqa::SetDocumentRereadPause(std::chrono::seconds(2));
+  tesqa::SetDocumentReadStep([&](size_t offset) {
+    if (offset != 0) return;
+    const std::lock_guard lock(mutex);
+    reading = true;
+    begun.notify_one();
+  });
+  const bool taken = tesqa::ReadExportFile(file);
+  tesqa::SetDocumentReadStep({});
+  tesqa::SetDocumentRereadPause(std::chrono::milliseconds(0));
+  {
+    const std::lock_guard lock(mutex);
+    reading = true;  // had the read not begun, the writer would wait for ever
+  }
+  begun.notify_one();
+  writer.join();
+
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(Module1::gPlaque, before);
+  EXPECT_EQ(
+      feedback.messages,
+      std::vector<std::string>{"error: \"plan.vqa6\" changed while it was read; it is not read"});
+}
+
 namespace {
 
 // What `road` shows to a user who may not read everything: run by user 65534 in a
