@@ -3,8 +3,10 @@
 // the Open event (the program state, the window built, the preferences restored,
 // every refresh) until the window system shows the window; its resident memory
 // then, and with the demo case opened and the 3D window shown (budget <= 150 MB).
-// The Open event again in a running program, for comparison. Run it under Xvfb
-// for the budget's figures; without a display it runs on the offscreen platform.
+// The Open event again in a running program, for comparison. A start right after
+// a Quit, its settings written by that Quit just now, against one whose settings
+// are older than a minute (budget: no slower). Run it under Xvfb for the budget's
+// figures; without a display it runs on the offscreen platform.
 //
 // The benchmarks in new processes come first: a child can only start the
 // platform while this process has not started it.
@@ -14,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,6 +27,7 @@
 
 #include "GuiBench.h"
 #include "app/App.h"
+#include "app/Documents.h"
 #include "mainwindow/BrachyWndw.h"
 #include "view3d/Brachy3DWndw.h"
 
@@ -71,6 +77,23 @@ BrachyWndw& Start() {
 ChildReport StartToWindow() {
   Start();
   return {ResidentMegabytes(), true};
+}
+
+// A start and a Quit: the window closed writes the settings, as the user's Quit does.
+ChildReport StartAndQuit() {
+  BrachyWndw& w = Start();
+  return {ResidentMegabytes(), w.close()};
+}
+
+// A start whose settings files, whatever their times, count as written long ago.
+ChildReport StartWithOldSettings() {
+  tesqa::SetDocumentClock([] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 3600;
+    return now;
+  });
+  return StartToWindow();
 }
 
 ChildReport StartWithDemoAnd3DWindow() {
@@ -141,6 +164,12 @@ void InNewProcesses(benchmark::State& state, ChildReport (*child)()) {
   state.counters["resident_MB"] = last.residentMB;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_StartToMainWindowShown(benchmark::State& state) {
   InNewProcesses(state, StartToWindow);
 }
@@ -148,6 +177,35 @@ BENCHMARK(BM_StartToMainWindowShown)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
+
+// A start right after a Quit, its settings just written by that Quit, and a start
+// after the same Quit whose settings count as older than a minute, in turns, so
+// that a busy machine weighs on both alike: their reads alone set them apart. The
+// time is the first's; the counters give the medians of both and their ratio.
+void BM_StartRightAfterQuit(benchmark::State& state) {
+  if (QApplication::instance()) {
+    state.SkipWithError("this process has started the platform already");
+    return;
+  }
+  const DisplayKept display;
+  std::vector<double> afterQuit;
+  std::vector<double> olderSettings;
+  for (auto _ : state) {
+    for (ChildReport (*start)() : {StartToWindow, StartWithOldSettings}) {
+      double seconds = 0.0;
+      if (!InNewProcess(StartAndQuit, seconds).ok || !InNewProcess(start, seconds).ok) {
+        state.SkipWithError("a child process failed");
+        return;
+      }
+      (start == StartToWindow ? afterQuit : olderSettings).push_back(seconds * 1e3);
+    }
+    state.SetIterationTime(afterQuit.back() / 1e3);
+  }
+  state.counters["after_quit_ms"] = Median(afterQuit);
+  state.counters["older_settings_ms"] = Median(olderSettings);
+  state.counters["ratio"] = Median(afterQuit) / Median(olderSettings);
+}
+BENCHMARK(BM_StartRightAfterQuit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_StartWithDemoAnd3DWindowShown(benchmark::State& state) {
   InNewProcesses(state, StartWithDemoAnd3DWindow);

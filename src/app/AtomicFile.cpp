@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <system_error>
 
+#include "app/ByteDigest.h"
 #include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Feedback.h"
@@ -63,6 +66,30 @@ void RemoveUnlessHeld(const std::string& path) {
   }
 }
 
+constexpr long kNanosecondsPerMillisecond = 1'000'000;
+
+// The nanoseconds of the modification time that mark a save of the file `inode`
+// made in the millisecond `millisecond` of the second `second`.
+long SavedMark(ino_t inode, time_t second, long millisecond) {
+  const int64_t fields[] = {static_cast<int64_t>(inode), second, millisecond};
+  ByteDigest digest;
+  digest.Add(reinterpret_cast<const char*>(fields), sizeof fields);
+  return static_cast<long>(digest.Value() % 1'000'000'000);
+}
+
+// Marks the file `fd` as saved now, by the system's clock as it stood at its last
+// tick: no later change is given an earlier change time, however fine the times
+// the system gives (as it does within the tick of a change it was asked about).
+void Mark(int fd) {
+  struct stat st {};
+  struct timespec now {};
+  if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {now.tv_sec, SavedMark(st.st_ino, now.tv_sec, now.tv_nsec / kNanosecondsPerMillisecond)}};
+  ::futimens(fd, times);  // a file left unmarked is only read twice
+}
+
 // Owns the temporary file until it has been renamed over the target, and holds
 // its lock all that time.
 class TemporaryFile {
@@ -104,6 +131,8 @@ class TemporaryFile {
   void Commit(const std::filesystem::path& target, mode_t mode) {
     if (::fchmod(fd_.get(), mode) != 0) Fail("could not write " + Quoted(target), errno);
     if (::fsync(fd_.get()) != 0) Fail("could not write " + Quoted(target), errno);
+    // Marked before the rename, so that no other writer can come between.
+    Mark(fd_.get());
     // Renamed while still locked: until then no cleaner may take it.
     if (::rename(path_.c_str(), target.c_str()) != 0) {
       Fail("could not replace " + Quoted(target), errno);
@@ -193,6 +222,22 @@ void WriteFileAtomically(const std::filesystem::path& target,
   temporary.Write(bytes.str(), file);
   temporary.Commit(file, ModeFor(file));
   SyncFolder(file.parent_path());
+}
+
+bool UnchangedSinceSaved(const struct stat& file) {
+  // The millisecond of the mark lies in the span before the file's last change,
+  // and in the second of its modification time.
+  const int64_t changed =
+      int64_t{file.st_ctim.tv_sec} * 1000 + file.st_ctim.tv_nsec / kNanosecondsPerMillisecond;
+  const int64_t second = file.st_mtim.tv_sec;
+  for (int64_t at = std::max(changed - kSaveMarkSpan.count(), second * 1000);
+       at <= std::min(changed, second * 1000 + 999); ++at) {
+    if (file.st_mtim.tv_nsec ==
+        SavedMark(file.st_ino, second, static_cast<long>(at - second * 1000))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SaveFileAtomically(const std::filesystem::path& target,

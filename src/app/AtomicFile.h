@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -17,6 +20,22 @@ namespace tesqa {
 // file is left.
 void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::ostream&)>& write);
+
+// How long after its mark a save's rename may come for the file to be recognised
+// as saved (UnchangedSinceSaved): a few ticks of the system's clock, and a save
+// held up between the two on a busy machine. A later one is simply not.
+inline constexpr std::chrono::milliseconds kSaveMarkSpan{50};
+
+// Whether `file` (as stat(2) gives it) is as WriteFileAtomically left it, nothing
+// having changed it since. A save marks its file just before the rename that
+// ends it: the nanoseconds of its modification time are a digest of the file's
+// identity and the millisecond it was marked, which lies within kSaveMarkSpan
+// before the change time the rename gives it. Every later write, truncation and
+// (where the file system times them) store through a mapping sets the
+// modification time anew, a setting of the times after the span gives a change
+// time beyond it, and a copy is another file; then, or where a file system keeps
+// coarser times, the file is not recognised.
+bool UnchangedSinceSaved(const struct stat& file);
 
 // Removes the temporary files that saves of `target` cut short (a crash, a kill,
 // a power loss between the write and the rename) left where they write: beside

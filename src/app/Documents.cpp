@@ -199,27 +199,26 @@ std::chrono::milliseconds& RereadPause() {
   return pause;
 }
 
-// The bytes of a document file as it was opened: one that shrank, grew or was
-// rewritten or replaced meanwhile is not read. One changed lately is read once
-// more, after a pause, and must give the same bytes (by their digest).
+// The bytes of a document file as it was opened, asked for from its start on, in
+// order: one that shrank, grew or was rewritten or replaced meanwhile is not read.
+// One changed lately when it is opened, unless it is the program's own save
+// unchanged since, is read once more after a pause and must give the same bytes
+// (by their digest).
 class FileBytes : public Module1::DocumentBytes {
  public:
-  explicit FileBytes(const OpenedFile& opened) : opened_(opened) {}
+  explicit FileBytes(const OpenedFile& opened)
+      : opened_(opened),
+        rereads_(ChangedRecently(opened.opened.st_ctim) && !UnchangedSinceSaved(opened.opened)) {}
   size_t Size() const override { return opened_.size; }
   void ReadAt(char* into, size_t size, size_t offset) override {
     ReadPart(into, size, offset);
-    if (offset == digested_) {
-      digest_.Add(into, size);
-      digested_ += size;
-    }
+    if (rereads_) digest_.Add(into, size);
   }
   void ExpectUnchanged() override {
     ExpectSameFile();
-    if (!ChangedRecently(opened_.opened.st_ctim)) return;
-    // Read in another order, the bytes were not digested as they came.
-    const uint64_t first = digested_ == opened_.size ? digest_.Value() : DigestOfFile();
+    if (!rereads_) return;
     std::this_thread::sleep_for(RereadPause());
-    if (DigestOfFile() != first) throw Changed(opened_);
+    if (DigestOfFile() != digest_.Value()) throw Changed(opened_);
     ExpectSameFile();
   }
 
@@ -252,8 +251,8 @@ class FileBytes : public Module1::DocumentBytes {
   }
 
   const OpenedFile& opened_;
-  ByteDigest digest_;  // of the bytes read from the start on, in order
-  size_t digested_ = 0;
+  const bool rereads_;
+  ByteDigest digest_;  // of the bytes read, where it is read once more
 };
 
 // Where in a document a read error lies, for its message: the file's name and,

@@ -39,8 +39,8 @@ std::string DocumentName(const DocumentItem& file);
 // like a folder or a device). Throws tesqa::IOError naming the file otherwise,
 // and when the file changed while it was read, as every reader of a document
 // file does: it grew, shrank, was written or replaced, or, changed within the
-// last minute when its read ended, it gave other bytes when it was read once
-// more after a short pause.
+// last minute when it was opened (and not a save of the program's own unchanged
+// since), it gave other bytes when it was read once more after a short pause.
 std::string ReadDocumentBytes(const DocumentItem& file);
 
 // A test's seam: `step` runs before each part of a document file is read, with

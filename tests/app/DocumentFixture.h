@@ -21,13 +21,12 @@ namespace tesqa::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the system's temporary folder, removed afterwards.
+// A fresh folder below `base` (the system's temporary folder), removed afterwards.
 class TempFolder {
  public:
-  TempFolder() {
+  explicit TempFolder(const fs::path& base = fs::temp_directory_path()) {
     std::random_device rd;
-    path_ = fs::temp_directory_path() /
-            ("tesqa-documents-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    path_ = base / ("tesqa-documents-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     fs::create_directories(path_);
   }
   ~TempFolder() {

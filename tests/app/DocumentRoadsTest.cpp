@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,14 +12,20 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/AtomicFile.h"
 #include "app/DocumentFixture.h"
 #include "app/Documents.h"
+#include "model/Descriptor.h"
 #include "model/Errors.h"
 #include "model/Module1.h"
 #include "model/PhysicsSamples.h"
@@ -28,6 +37,7 @@ using tesqa::DocumentItem;
 using tesqa::OpenOutcome;
 using tesqa::testing::DemoExportXml;
 using tesqa::testing::DemoPhysicsXml;
+using tesqa::testing::ReadBytes;
 using tesqa::testing::WriteBytes;
 
 constexpr char kNotRecognized[] = "message: The dropped object was not recognized";
@@ -718,7 +728,7 @@ class ReadsAtAge {
 
 // A writer may still be inside one write, or storing through a shared mapping,
 // when a file's times no longer move: every document and binary file changed in
-// the last minute when its read ends is read once more and must give the same
+// the last minute when it is opened is read once more and must give the same
 // bytes. A change time ahead of the clock counts as recent. An older file is
 // read once.
 TEST_F(DocumentRoads, AFileChangedInTheLastMinuteIsReadOnceMoreAndAnOlderOneOnce) {
@@ -766,6 +776,227 @@ TEST_F(DocumentRoads, AFileChangedInTheLastMinuteIsReadOnceMoreAndAnOlderOneOnce
       EXPECT_EQ(feedback.messages, std::vector<std::string>{});
     }
   }
+}
+
+namespace {
+
+struct stat StatOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st;
+}
+
+// Waits until the system's clock has passed the change time of `file` by more
+// than the span within which a save's mark holds: a change made then, its
+// modification time put back, is seen.
+void PastTheSaveOf(const fs::path& file) {
+  using namespace std::chrono;
+  const struct timespec changed = StatOf(file).st_ctim;
+  const auto seen = seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec) + tesqa::kSaveMarkSpan +
+                    milliseconds(2);
+  for (struct timespec now{};; std::this_thread::sleep_for(milliseconds(1))) {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (seconds(now.tv_sec) + nanoseconds(now.tv_nsec) > seen) return;
+  }
+}
+
+void SetTimes(const fs::path& file, const struct stat& as) {
+  const struct timespec times[2] = {as.st_atim, as.st_mtim};
+  EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// `bytes` written over `file` at `offset` in place, as a writer that is not the
+// program writes.
+void WriteInPlace(const fs::path& file, std::string_view bytes, size_t offset = 0) {
+  const tesqa::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid()) << file;
+  ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+bool OnTmpfs(const fs::path& folder) {
+  struct statfs fs {};
+  return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+// A folder in memory (tmpfs), where there is one to write in.
+std::unique_ptr<tesqa::testing::TempFolder> InMemory() {
+  if (!OnTmpfs("/dev/shm") || ::access("/dev/shm", W_OK) != 0) return nullptr;
+  return std::make_unique<tesqa::testing::TempFolder>("/dev/shm");
+}
+
+}  // namespace
+
+// A file the program saved (its preferences and printer settings at Quit, a
+// physics file) is read once even right after the save: it is as the program
+// wrote it, whole. Once another writer has been at it, whatever it did to its
+// times, or has put a copy in its place, it is read once more as any file changed
+// lately is. Saved on the disk and in memory (tmpfs), where the system gives
+// changes finer times than its clock shows.
+TEST_F(DocumentRoads, TheProgramsOwnSaveIsReadOnceUntilAnotherWriterChangesIt) {
+  const std::unique_ptr<tesqa::testing::TempFolder> memory = InMemory();
+  std::vector<fs::path> folders = {folder_.path()};
+  if (memory) folders.push_back(memory->path());
+
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  const struct {
+    const char* what;
+    const char* name;
+    std::function<bool(const fs::path& file)> save;
+    std::function<bool(const fs::path& file)> read;
+  } files[] = {
+      {"the preferences", tesqa::kPreferencesFileName,
+       [](const fs::path& file) { return tesqa::WritePreferences(file.parent_path()); },
+       [](const fs::path& file) {
+         return tesqa::ReadPreferences(file.parent_path()) == tesqa::PreferencesRead::Loaded;
+       }},
+      {"the printer settings", tesqa::kPrinterSettingsFileName,
+       [](const fs::path& file) {
+         return tesqa::WritePrinterSettings(file.parent_path(), "page=A4\n");
+       },
+       [](const fs::path& file) {
+         return tesqa::ReadPrinterSettings(file.parent_path()) == std::string("page=A4\n");
+       }},
+      {"a binary physics file", "saved.tesqa",
+       [](const fs::path& file) { return tesqa::SavePhysicsFile(file, tesqa::kSaveBinary); },
+       [](const fs::path& file) { return tesqa::ReadBinaryPhysicsFile(file); }},
+      {"a physics XML", "saved.xml",
+       [](const fs::path& file) { return tesqa::SavePhysicsFile(file, tesqa::kSaveXml); },
+       tesqa::ReadPhysicsXmlFile},
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& file)> change;
+    int reads;
+  } changes[] = {
+      {"as saved", [](const fs::path&) {}, 1},
+      {"written over in place", [](const fs::path& file) { WriteInPlace(file, ReadBytes(file)); },
+       2},
+      {"written over in place, its times put back",
+       [](const fs::path& file) {
+         PastTheSaveOf(file);
+         const struct stat saved = StatOf(file);
+         WriteInPlace(file, ReadBytes(file));
+         SetTimes(file, saved);
+       },
+       2},
+      {"stored into through a shared mapping",
+       [](const fs::path& file) {
+         const tesqa::Descriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+         void* map = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+         ASSERT_NE(map, MAP_FAILED);
+         static_cast<volatile char*>(map)[0] = static_cast<volatile char*>(map)[0];
+         ::munmap(map, 1);
+       },
+       2},
+      {"replaced by a copy with its times",
+       [](const fs::path& file) {
+         const fs::path copy = file.string() + ".copy";
+         WriteBytes(copy, ReadBytes(file));
+         SetTimes(copy, StatOf(file));
+         fs::rename(copy, file);
+       },
+       2},
+  };
+  for (const fs::path& folder : folders) {
+    for (const auto& file : files) {
+      for (const auto& change : changes) {
+        // Such stores set no time in memory: the README names them.
+        if (OnTmpfs(folder) &&
+            std::string_view(change.what).find("mapping") != std::string_view::npos) {
+          continue;
+        }
+        SCOPED_TRACE(std::string(file.what) + " in " + folder.string() + ", " + change.what);
+        tesqa::testing::RecordingFeedback feedback;
+        const fs::path path = folder / file.name;
+        ASSERT_TRUE(file.save(path));
+        change.change(path);
+        const ReadsAtAge counted(path, std::chrono::seconds(0));
+        EXPECT_TRUE(file.read(path));
+        EXPECT_EQ(counted.reads(), change.reads);
+        EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// Every Quit's save is recognised at the next start, wherever its rename falls
+// against the ticks of the system's clock and however fine the time the system
+// gives it: a busy machine gives finer times many ticks in a row.
+TEST_F(DocumentRoads, EveryQuitsSettingsAreReadOnceAtTheNextStart) {
+  const std::unique_ptr<tesqa::testing::TempFolder> memory = InMemory();
+  const fs::path folder = memory ? memory->path() : folder_.path();
+  Module1::gPhysics = tesqa::testing::SamplePhysics();
+  tesqa::testing::RecordingFeedback feedback;
+  const std::pair<const char*, std::function<bool()>> reads[] = {
+      {tesqa::kPrinterSettingsFileName,
+       [&] { return tesqa::ReadPrinterSettings(folder).has_value(); }},
+      {tesqa::kPreferencesFileName,
+       [&] { return tesqa::ReadPreferences(folder) == tesqa::PreferencesRead::Loaded; }},
+  };
+  for (int quit = 1; quit <= 150; ++quit) {
+    ASSERT_TRUE(tesqa::WritePrinterSettings(folder, "page=A4\n"));
+    ASSERT_TRUE(tesqa::WritePreferences(folder));
+    for (const auto& [name, read] : reads) {
+      const ReadsAtAge counted(folder / name, std::chrono::seconds(0));
+      ASSERT_TRUE(read());
+      ASSERT_EQ(counted.reads(), 1) << name << " after Quit " << quit;
+    }
+  }
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{});
+}
+
+// A writer that writes a new version in two parts has its first in place when
+// the read begins and the second lands shortly after the first read: the pause
+// before the second read lets it finish, the two reads differ, and the export is
+// refused. Read twice at once, both reads would give the same mix, seeds 1-6 of
+// the new version at 4.20 U and 7-13 of the old at 3.10 U, and it would be taken.
+TEST_F(DocumentRoads, AWriterThatFinishesWithinThePauseIsNeverReadAsAMix) {
+  const fs::path file = folder_ / "plan.vqa6";
+  const std::string old = DemoExportXml();
+  std::string written = old;
+  for (size_t at = 0; (at = written.find("<calibStrength>3.10<", at)) != std::string::npos;) {
+    written.replace(at, 20, "<calibStrength>4.20<");
+  }
+  const size_t half = old.find("<seed.7>");
+  WriteBytes(file, old);
+  WriteInPlace(file, std::string_view(written).substr(0, half));
+  tesqa::testing::RecordingFeedback feedback;
+  const Plaque before = Module1::gPlaque;
+
+  std::mutex mutex;
+  std::condition_variable begun;
+  bool reading = false;
+  std::thread writer([&] {
+    std::unique_lock lock(mutex);
+    begun.wait(lock, [&] { return reading; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteInPlace(file, std::string_view(written).substr(half), half);
+  });
+  // However busy the machine, the writer lands well within the pause.
+  tesqa::SetDocumentRereadPause(std::chrono::seconds(2));
+  tesqa::SetDocumentReadStep([&](size_t offset) {
+    if (offset != 0) return;
+    const std::lock_guard lock(mutex);
+    reading = true;
+    begun.notify_one();
+  });
+  const bool taken = tesqa::ReadExportFile(file);
+  tesqa::SetDocumentReadStep({});
+  tesqa::SetDocumentRereadPause(std::chrono::milliseconds(0));
+  {
+    const std::lock_guard lock(mutex);
+    reading = true;  // had the read not begun, the writer would wait for ever
+  }
+  begun.notify_one();
+  writer.join();
+
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(Module1::gPlaque, before);
+  EXPECT_EQ(
+      feedback.messages,
+      std::vector<std::string>{"error: \"plan.vqa6\" changed while it was read; it is not read"});
 }
 
 namespace {
