@@ -49,7 +49,7 @@ const std::string kInDays =
     "followed by \"d\", \"day\" or \"days\")";
 const std::string kInHours =
     "is not a number in hours (write one number, with \".\" for a decimal point, optionally "
-    "followed by \"h\", \"hour\" or \"hours\")";
+    "followed by \"h\", \"hr\", \"hrs\", \"hour\" or \"hours\")";
 const std::string kInGy =
     "is not a number in Gy (write one number, with \".\" for a decimal point, optionally "
     "followed by \"Gy\")";
