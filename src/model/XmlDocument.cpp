@@ -966,10 +966,6 @@ bool IsXmlText(std::string_view text) {
 
 namespace {
 
-// The bytes read at a time, each chunk converted, counted and checked as it
-// arrives.
-constexpr size_t kChunk = size_t{1} << 18;
-
 // Asks the system to back a large buffer with large pages: the first touch of
 // 64 MB in small pages costs more than its reading and parsing together.
 void GiveLargePages(char* buffer, size_t size) {
@@ -1119,7 +1115,7 @@ const CharacterFault* FirstFault(std::initializer_list<const std::optional<Chara
 LibraryBuffer ReadText(DocumentBytes& bytes, size_t& written) {
   const size_t size = bytes.Size();
   // The head tells the encoding.
-  const size_t head = std::min(kChunk, size);
+  const size_t head = std::min(kReadPartBytes, size);
   const auto chunk = std::make_unique_for_overwrite<char[]>(std::max<size_t>(head, 1));
   bytes.ReadAt(chunk.get(), head, 0);
   const TextEncoding encoding = EncodingOf({chunk.get(), head});
@@ -1130,7 +1126,7 @@ LibraryBuffer ReadText(DocumentBytes& bytes, size_t& written) {
   CharacterCheck check(encoding);
   MarkupCount markup;
   written = 0;
-  for (size_t held = 0, n = head;; n = std::min(kChunk, size - held)) {
+  for (size_t held = 0, n = head;; n = std::min(kReadPartBytes, size - held)) {
     const char* in = chunk.get();
     if (held > 0) {
       char* const into = asWritten ? out + held : chunk.get();
@@ -1291,7 +1287,7 @@ size_t LineAt(std::string_view bytes, size_t offset) {
 
 size_t LineOf(DocumentBytes& bytes, size_t offset) {
   const size_t size = bytes.Size();
-  std::string read(std::min(kChunk, size), '\0');
+  std::string read(std::min(kReadPartBytes, size), '\0');
   bytes.ReadAt(read.data(), read.size(), 0);
   size_t done = read.size();
   Utf8Conversion conversion(EncodingOf(read));
@@ -1311,7 +1307,7 @@ size_t LineOf(DocumentBytes& bytes, size_t offset) {
     at += counted;
     text.erase(0, counted);
     if (at == offset || whole) break;
-    read.resize(std::min(kChunk, size - done));
+    read.resize(std::min(kReadPartBytes, size - done));
     bytes.ReadAt(read.data(), read.size(), done);
     done += read.size();
   }

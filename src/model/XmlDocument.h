@@ -30,6 +30,10 @@ inline constexpr size_t kMaxDocumentMarkup = 500'000;
 // copying without its bytes; below it the heap keeps little.
 inline constexpr size_t kLargeDocumentBytes = size_t{1} << 20;
 
+// The bytes of a document read at a time, each part converted, counted and
+// checked as it arrives.
+inline constexpr size_t kReadPartBytes = size_t{1} << 18;
+
 // A character a document may not hold, where it first stands: at an offset in
 // its text in UTF-8 as the parser reads it, and what a message says of it. A
 // byte or unit that is no character of its encoding is named where it lies:

@@ -12,20 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "model/CaseOnRoad.h"
 #include "model/DocumentEdits.h"
+#include "model/Errors.h"
+#include "model/XmlDocument.h"
 #include "support/TextForms.h"
 
 namespace {
 
 using Module1::TextEncoding;
 using tesqa::testing::Damaged;
+using tesqa::testing::Declaring;
 using tesqa::testing::ExpectSame;
 using tesqa::testing::Intact;
 using tesqa::testing::Kind;
+using tesqa::testing::kMendEncoding;
 using tesqa::testing::Loaded;
 using tesqa::testing::Replaced;
 using tesqa::testing::WithValue;
@@ -40,21 +47,12 @@ std::string AsItIs(const std::string& code) {
          ">, which XML does not allow";
 }
 
-const std::string kMend =
-    " (save the file as UTF-8, or declare the encoding it is written in, such as "
-    "encoding=\"windows-1252\")";
-
 // `what` at `place` is no character of `encoding`; a byte's refusal says how to
 // mend the file.
 std::string NoCharacter(const std::string& what, const std::string& place,
                         const std::string& encoding, bool byte = true) {
   return "the document is damaged: " + what + " " + place + " is no character in " + encoding +
-         ", the encoding it is read in" + (byte ? kMend : "");
-}
-
-// `doc` with its declaration naming `encoding`.
-std::string Declaring(const std::string& doc, const std::string& encoding) {
-  return Replaced(doc, "encoding=\"UTF-8\"", "encoding=\"" + encoding + "\"");
+         ", the encoding it is read in" + (byte ? kMendEncoding : "");
 }
 
 // `doc` (UTF-8) in `encoding`, its declaration naming `name`, with the character
@@ -277,8 +275,43 @@ TEST_F(DocumentCharacters, ABytePastItsEncodingIsRefusedNamingTheEncoding) {
   }
   // A last unit cut short.
   const std::string utf16 = tesqa::testing::InForm(qa, tesqa::testing::kForms[1]);
-  ExpectRefused(Kind::Export, utf16 + "\n",
-                NoCharacter("the unit cut short at its end", "after the root element", "UTF-16",
-                            false),
-                tesqa::testing::LineAtOffset(qa, qa.size()), "a byte more");
+  ExpectRefused(
+      Kind::Export, utf16 + "\n",
+      NoCharacter("the unit cut short at its end", "after the root element", "UTF-16", false),
+      tesqa::testing::LineAtOffset(qa, qa.size()), "a byte more");
+}
+
+// Plain text is checked many bytes at a time: each control character XML does
+// not allow is found wherever it stands in a long run of plain text, and tab,
+// line feed, carriage return, DEL and a character beyond ASCII pass there.
+TEST(DocumentCharacterRun, EveryControlCharacterIsFoundWhereverItStandsInALongRun) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<r><v>";
+  const std::string allowed[] = {"\t", "\n", "\r", "\x7F", "\xC3\xA9", "\xE2\x82\xAC"};
+  for (int c = 0; c < 0x20; ++c) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    // In every place of the bytes looked at together, after at least as many.
+    for (size_t shift = 0; shift < 64; ++shift) {
+      const std::string before = head + std::string(64 + shift, 'x');
+      const std::string text = before + static_cast<char>(c) + std::string(64, 'y') + "</v></r>";
+      pugi::xml_document doc;
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+      try {
+        Module1::ParseDocument(text, doc);
+        ADD_FAILURE() << c << " after " << shift << " read";
+      } catch (const tesqa::FormatError& e) {
+        EXPECT_EQ(e.what(), AsItIs(code)) << c << " after " << shift;
+        EXPECT_EQ(static_cast<size_t>(e.Offset()), before.size()) << c << " after " << shift;
+      }
+    }
+  }
+  for (const std::string& character : allowed) {
+    for (size_t shift = 0; shift < 64; ++shift) {
+      const std::string text =
+          head + std::string(64 + shift, 'x') + character + std::string(64, 'y') + "</v></r>";
+      pugi::xml_document doc;
+      EXPECT_NO_THROW(Module1::ParseDocument(text, doc))
+          << ::testing::PrintToString(character) << " after " << shift;
+    }
+  }
 }

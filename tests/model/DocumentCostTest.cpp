@@ -406,8 +406,7 @@ std::string ConvertedInParts(std::string_view bytes, TextEncoding encoding,
     const std::string_view part = bytes.substr(cuts[k - 1], cuts[k] - cuts[k - 1]);
     const size_t before = converted.size();
     converted.resize(before + conversion.MostUtf8Of(part.size()));
-    char* const end =
-        conversion.Convert(part, k + 1 == cuts.size(), converted.data() + before);
+    char* const end = conversion.Convert(part, k + 1 == cuts.size(), converted.data() + before);
     converted.resize(static_cast<size_t>(end - converted.data()));
   }
   if (used != nullptr) *used = conversion;
@@ -454,8 +453,8 @@ TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
       };
       const std::string parsedDocument = document(kept);
       pugi::xml_document doc;
-      ASSERT_TRUE(doc.load_buffer(parsedDocument.data(), parsedDocument.size(),
-                                  Module1::kXmlParseOptions));
+      ASSERT_TRUE(
+          doc.load_buffer(parsedDocument.data(), parsedDocument.size(), Module1::kXmlParseOptions));
       const std::string parsed = doc.child("r").child_value();
       const std::string bytes = Written(text, encoding);
       std::vector<size_t> cuts;
@@ -729,20 +728,27 @@ TEST_F(DocumentCostRoad, TheBoundHoldsInEveryEncoding) {
 TEST_F(DocumentCostRoad, AMessageNamesTheSameLineInEveryEncoding) {
   std::vector<Form> forms(std::begin(kForms), std::end(kForms));
   forms.push_back({"Latin-1", TextEncoding::Latin1, false});
+  forms.push_back({"windows-1252", TextEncoding::Windows1252, false});
   std::string far = DemoExportXml();
   far.replace(far.find("<qaCoord_X>7<"), 13, "<qaCoord_X>1e308<");
   std::string broken = DemoExportXml();
   broken.replace(broken.find("</seed.3>"), 9, "</seed.4>");
+  std::string control = DemoExportXml();
+  control.replace(control.find("<qaDescription>") + 15, 0, "\x01");
   const struct {
     const char* what;
     std::string document;
-  } cases[] = {{"a value the reader refuses", far}, {"a document that does not parse", broken}};
+  } cases[] = {{"a value the reader refuses", far},
+               {"a document that does not parse", broken},
+               {"a character XML does not allow", control}};
   for (const auto& k : cases) {
     for (const Form& form : forms) {
       SCOPED_TRACE(std::string(k.what) + " in " + form.name);
       // Characters of every length ahead, in lines ended every way.
       const std::string ahead = form.encoding == TextEncoding::Latin1
                                     ? "\r\n<!-- \u00E9\u00FF -->\r<!-- \u00B5 -->\n"
+                                : form.encoding == TextEncoding::Windows1252
+                                    ? "\r\n<!-- \u00E9\u20AC\u201C -->\r<!-- \u00B5 -->\n"
                                     : "\r\n<!-- \u00E9\u20AC\U0001D11E -->\r<!-- \u00B5 -->\n";
       const std::string document = Inserted(k.document, "<properties>", ahead);
       const fs::path file = folder_ / "damaged.vqa6";
