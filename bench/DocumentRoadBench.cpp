@@ -200,7 +200,7 @@ void BM_OpenBlankPadded64MB(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBlankPadded64MB)->Unit(benchmark::kMillisecond);
 
-// The same in UTF-16: converted by the parser into a second buffer.
+// The same in UTF-16: converted to UTF-8 as it is read, into half its size.
 void BM_OpenBlankPadded64MBUtf16(benchmark::State& state) {
   static const fs::path file = Padded("Padded16.vqa6", ' ', true);
   OpenLarge(state, file, true);

@@ -913,10 +913,9 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   }
 }
 
-// A document of the largest size in UTF-16 is converted by the parser into a
-// second buffer, a text of three-byte characters into half as much again:
-// still within the budget of any document, and given back once another takes
-// its place.
+// A document of the largest size in UTF-16 is converted to UTF-8 as it is read,
+// a text of three-byte characters into half as much again: still within the
+// budget of any document, and given back once another takes its place.
 TEST_F(DocumentCostRoad, ALargeDocumentInUtf16StaysWithinItsBudget) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string demo = DemoExportXml();
