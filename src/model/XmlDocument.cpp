@@ -265,15 +265,17 @@ size_t FindAmpersand(const char* s, size_t from, size_t to) {
 
 }  // namespace
 
-bool MarkupCount::MayHoldAmpersand(std::string_view bytes, size_t from, size_t to) {
+size_t MarkupCount::NextAmpersand(std::string_view bytes, size_t from) {
+  // Searched once per "&" and once per arrival of bytes, not once per text:
+  // most documents hold none.
   if (from < ampersand_) {
-    if (ampersandFound_) return ampersand_ < to;
-    if (ampersand_ >= to) return false;  // none before the end of the last search
-    from = ampersand_;
+    if (ampersandFound_) return ampersand_;
+    from = ampersand_;  // none before the end of the last search
+    if (from == bytes.size()) return from;
   }
   ampersand_ = FindAmpersand(bytes.data(), from, bytes.size());
   ampersandFound_ = ampersand_ < bytes.size();
-  return ampersand_ < to;
+  return ampersand_;
 }
 
 void MarkupCount::References(std::string_view bytes, size_t from, size_t to, bool ends) {
@@ -432,9 +434,9 @@ bool InEncodingName(unsigned char c) {
          c == ':' || c == '-' || c == '.' || c >= 0x80;
 }
 
-// The encoding an XML declaration at the head of `d` names, as the parser finds
-// it: the first "en" in the declaration (before any "?") must begin
-// `encoding = "name"`, or it names none.
+// The encoding an XML declaration at the head of `d` names: the first "en" in
+// the declaration (before any "?") must begin `encoding = "name"`, or it names
+// none.
 std::string_view DeclaredEncoding(std::string_view d) {
   const auto at = [&](size_t k) { return static_cast<unsigned char>(d[k]); };
   if (d.size() < 6 || d.substr(0, 5) != "<?xml" || !IsDeclarationBlank(at(5))) return {};

@@ -92,9 +92,14 @@ class MarkupCount {
   void References(std::string_view bytes, size_t from, size_t to, bool ends);
   // Goes on with the reference begun, from `at`; where it stopped.
   size_t Reference(std::string_view bytes, size_t at, size_t to);
-  // Whether the bytes from `from` up to `to` hold an "&". Searched once per "&"
-  // and once per arrival of bytes, not once per text: most documents hold none.
-  bool MayHoldAmpersand(std::string_view bytes, size_t from, size_t to);
+  // Where the first "&" at or after `from` lies, or the size of `bytes`; `from`
+  // never goes back.
+  size_t NextAmpersand(std::string_view bytes, size_t from);
+  // Whether the bytes from `from` up to `to` hold an "&"; without a call while
+  // the last search answers.
+  bool MayHoldAmpersand(std::string_view bytes, size_t from, size_t to) {
+    return ampersand_ < to && NextAmpersand(bytes, from) < to;
+  }
 
   In in_ = In::Text;
   char quote_ = 0;
