@@ -2,12 +2,17 @@
 // document: the file read, its markup counted, the tree built, the values read
 // and the document kept (ReadPhysicsXmlFile, ReadExportFile). The demo physics,
 // the demo export, an export of 1000 seed slots, and the demo export padded with
-// blanks to the largest size a document may have, in UTF-8 and in UTF-16; an
-// export of far too many elements, refused, in UTF-8 and in UTF-16 (budget: any
-// document answered within a second, under 300 MB added at its peak). The
-// counters give the resident memory a read added at its peak and what stays.
+// blanks to the largest size a document may have, in UTF-8 and in UTF-16; the
+// largest export from Windows, its windows-1252 bytes 0x80 to 0x9F (three bytes
+// each in UTF-8, most of them) in a text; an export of far too many elements,
+// refused, in UTF-8 and in UTF-16 (budget: any document answered within a
+// second, under 300 MB added at its peak). The counters give the resident memory
+// a read added at its peak and what stays. Every file counts as written long
+// ago, read once, as a user's documents are: the figures are the reader's.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,6 +62,12 @@ const BenchFolder& Folder() {
 void Prepare() {
   Module1::InitGlobals();
   FileTypes::Initialize();
+  tesqa::SetDocumentClock([] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 120;
+    return now;
+  });
 }
 
 // The resident memory of this process in MB: now, and at most since it was last
@@ -139,12 +150,17 @@ void BM_OpenExport1000(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenExport1000)->Unit(benchmark::kMillisecond);
 
-// The demo export, its declaration naming UTF-16 when it is to be written so.
-std::string Demo(bool utf16) {
+// The demo export, its declaration naming `encoding`.
+std::string Declaring(const std::string& encoding) {
   std::string text = DemoExport();
   const std::string declared = "encoding=\"UTF-8\"";
-  if (utf16) text.replace(text.find(declared), declared.size(), "encoding=\"UTF-16\"");
+  text.replace(text.find(declared), declared.size(), "encoding=\"" + encoding + "\"");
   return text;
+}
+
+// The demo export, its declaration naming UTF-16 when it is to be written so.
+std::string Demo(bool utf16) {
+  return Declaring(utf16 ? "UTF-16" : "UTF-8");
 }
 
 // `text` (ASCII) in UTF-16 LE with its byte order mark.
@@ -184,12 +200,37 @@ void BM_OpenBlankPadded64MB(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBlankPadded64MB)->Unit(benchmark::kMillisecond);
 
-// The same in UTF-16: converted by the parser into a second buffer.
+// The same in UTF-16: converted to UTF-8 as it is read, into half its size.
 void BM_OpenBlankPadded64MBUtf16(benchmark::State& state) {
   static const fs::path file = Padded("Padded16.vqa6", ' ', true);
   OpenLarge(state, file, true);
 }
 BENCHMARK(BM_OpenBlankPadded64MBUtf16)->Unit(benchmark::kMillisecond);
+
+// The demo export from Windows, declared windows-1252, with a text after
+// "<properties>" up to the largest size: the 27 characters of its bytes 0x80 to
+// 0x9F over and over (a euro sign, quotes, dashes), which take 71 bytes in UTF-8.
+void BM_OpenWindows1252High64MB(benchmark::State& state) {
+  static const fs::path file = [] {
+    std::string defined;
+    for (int c = 0x80; c < 0xA0; ++c) {
+      if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) {
+        defined += static_cast<char>(c);
+      }
+    }
+    std::string text = Declaring("windows-1252");
+    const size_t at = text.find("<properties>") + 12;
+    const size_t size = (size_t{64} << 20) - text.size() - 13;
+    std::string note = "<note>";
+    note.reserve(size + 13);
+    while (note.size() + defined.size() <= size + 6) note += defined;
+    note.append(size + 6 - note.size(), 'x');
+    text.insert(at, note + "</note>");
+    return Folder().Write("Windows.vqa6", text);
+  }();
+  OpenLarge(state, file, true);
+}
+BENCHMARK(BM_OpenWindows1252High64MB)->Unit(benchmark::kMillisecond);
 
 // An export of 8 million empty elements, refused by the bound: 32 MB in UTF-8,
 // 64 MB in UTF-16.

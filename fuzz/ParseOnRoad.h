@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -52,6 +53,14 @@ inline bool HoldsOnlyAllowedText(const pugi::xml_document& doc) {
   return walker.allowed;
 }
 
+// The markup of the document `bytes`, counted on its UTF-8.
+inline size_t MarkupOf(std::string_view bytes) {
+  Module1::Utf8Conversion conversion(Module1::EncodingOf(bytes));
+  std::string text(conversion.MostUtf8Of(bytes.size()), '\0');
+  text.resize(static_cast<size_t>(conversion.Convert(bytes, true, text.data()) - text.data()));
+  return Module1::MarkupCount().Count(text, true);
+}
+
 // Parses `data` as the program does into `doc`; false when it is refused.
 inline bool ParsedOnRoad(const uint8_t* data, size_t size, pugi::xml_document& doc) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -61,8 +70,7 @@ inline bool ParsedOnRoad(const uint8_t* data, size_t size, pugi::xml_document& d
     if (doc.first_child()) std::abort();
     return false;
   }
-  Module1::DocumentMarkupCount markup;
-  if (Built(doc) > markup.Count(bytes, true)) std::abort();
+  if (Built(doc) > MarkupOf(bytes)) std::abort();
   if (!HoldsOnlyAllowedText(doc)) std::abort();
   return true;
 }

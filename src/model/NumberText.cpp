@@ -166,9 +166,32 @@ std::optional<double> ReadFileNumber(std::string_view text, Unit unit) {
 }
 
 std::optional<int64_t> ReadWholeNumber(std::string_view text) {
-  const std::optional<double> number = WholeNumber(text);
-  if (!number || !std::isfinite(*number) || *number != std::floor(*number)) return std::nullopt;
-  return ToInteger(*number);
+  const NumberScan scan = ScanNumber(text);
+  if (scan.end == 0 || !IsBlank(text.substr(scan.end))) return std::nullopt;
+  const std::string_view number = text.substr(scan.start, scan.end - scan.start);
+  if (number.find_first_of("eE") == std::string_view::npos) {
+    // Digits and a fraction of zeros, read exactly: a Double holds 53 bits of
+    // the 64 an Int64 has.
+    const size_t point = std::min(number.find('.'), number.size());
+    if (point < number.size() &&
+        number.find_first_not_of('0', point + 1) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    std::string_view digits = number.substr(0, point);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() || digits == "-") return 0;  // ".0", "-.0"
+    int64_t value = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+      return std::nullopt;
+    }
+    return value;
+  }
+  const double value = ValueOf(text, scan);
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!std::isfinite(value) || value != std::floor(value) || value >= kLimit || value < -kLimit) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(value);
 }
 
 bool NamesNonFinite(std::string_view text) {

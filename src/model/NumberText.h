@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,22 +31,33 @@ namespace tesqa {
 enum class Unit : uint8_t { None, Millimetres, Days, Hours, Gray, Strength };
 
 // A unit as a file may write it after a number: its symbol or its plain English
-// word, case as written; and how messages name it.
+// word, case as written ("hrs" as the program's own labels write hours); and
+// how messages name it.
 struct UnitWords {
+  Unit unit;
   std::string_view name;                  // "days"; empty for no unit
-  std::array<std::string_view, 3> words;  // "d", "day", "days"; the rest empty
+  std::array<std::string_view, 5> words;  // "d", "day", "days"; the rest empty
 };
 inline constexpr UnitWords kUnitWords[] = {
-    {{}, {}},                           // None
-    {"mm", {"mm"}},                     // Millimetres: coordinates, lengths, distances, radii
-    {"days", {"d", "day", "days"}},     // Days: the half-life
-    {"hours", {"h", "hour", "hours"}},  // Hours: the implant's and a source's time
-    {"Gy", {"Gy"}},                     // Gray: doses
-    {"U", {"U"}},                       // Strength: source strengths
+    {Unit::None, {}, {}},
+    {Unit::Millimetres, "mm", {"mm"}},           // coordinates, lengths, distances, radii
+    {Unit::Days, "days", {"d", "day", "days"}},  // the half-life
+    {Unit::Hours,
+     "hours",
+     {"h", "hr", "hrs", "hour", "hours"}},  // the implant's and a source's time
+    {Unit::Gray, "Gy", {"Gy"}},             // doses
+    {Unit::Strength, "U", {"U"}},           // source strengths
 };
 inline constexpr const UnitWords& WordsOf(Unit unit) {
   return kUnitWords[static_cast<size_t>(unit)];
 }
+inline constexpr bool UnitsInOrder() {
+  for (size_t k = 0; k < std::size(kUnitWords); ++k) {
+    if (static_cast<size_t>(kUnitWords[k].unit) != k) return false;
+  }
+  return true;
+}
+static_assert(UnitsInOrder(), "kUnitWords lists the units in the order of Unit");
 
 // A number as a file holds it: the whole text is one number, optionally followed
 // by a word of its unit (blanks or none before it), blanks around it ("12.5 mm"
@@ -56,10 +70,14 @@ inline constexpr const UnitWords& WordsOf(Unit unit) {
 std::optional<double> ReadFileNumber(std::string_view text, Unit unit = Unit::None);
 
 // A value a file gives as an Integer or a Boolean: the whole text, blanks around
-// it aside, is one finite number without a fraction and without a unit ("13",
-// "-1", "13.0"; huge ones saturate). Nothing for anything else ("12.5", "abc",
-// "1 slot", "inf").
+// it aside, is one number without a fraction and without a unit ("13", "-1",
+// "13.0", "1e3"), read exactly, within what an Int64 holds (kLeastWhole to
+// kMostWhole). Nothing for anything else ("12.5", "abc", "1 slot", "13 h",
+// "inf", "1e19"): clamped, or read by its leading part, it would silently be
+// another number.
 std::optional<int64_t> ReadWholeNumber(std::string_view text);
+inline constexpr int64_t kLeastWhole = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t kMostWhole = std::numeric_limits<int64_t>::max();
 
 // Whether `text` names a value that is not finite ("inf", "-Infinity", "NaN")
 // after its blanks and a sign.

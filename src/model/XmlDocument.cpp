@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -267,15 +268,14 @@ size_t FindAmpersand(const char* s, size_t from, size_t to) {
 size_t MarkupCount::NextAmpersand(std::string_view bytes, size_t from) {
   // Searched once per "&" and once per arrival of bytes, not once per text:
   // most documents hold none.
-  if (forgotten_ + from < ampersand_) {
-    if (ampersandFound_) return ampersand_ - forgotten_;
-    from = ampersand_ - forgotten_;  // none before the end of the last search
+  if (from < ampersand_) {
+    if (ampersandFound_) return ampersand_;
+    from = ampersand_;  // none before the end of the last search
     if (from == bytes.size()) return from;
   }
-  const size_t found = FindAmpersand(bytes.data(), from, bytes.size());
-  ampersandFound_ = found < bytes.size();
-  ampersand_ = forgotten_ + found;
-  return found;
+  ampersand_ = FindAmpersand(bytes.data(), from, bytes.size());
+  ampersandFound_ = ampersand_ < bytes.size();
+  return ampersand_;
 }
 
 void MarkupCount::References(std::string_view bytes, size_t from, size_t to, bool ends) {
@@ -284,7 +284,7 @@ void MarkupCount::References(std::string_view bytes, size_t from, size_t to, boo
     while ((at = FindAmpersand(bytes.data(), at, to)) < to) {
       ref_ = Ref::Amp;
       refCode_ = 0;
-      refAt_ = forgotten_ + at;
+      refAt_ = at;
       refText_ = "&";
       at = Reference(bytes, at + 1, to);
     }
@@ -420,13 +420,6 @@ bool MarkupCount::Doctype(std::string_view bytes, bool whole) {
   return true;
 }
 
-size_t MarkupCount::Settled(size_t size) const {
-  // Before a ">" it looks back at most for the "--" or "]]" that may end what it
-  // is in; nothing else looks back.
-  constexpr size_t kLookBack = 2;
-  return std::min(at_ > kLookBack ? at_ - kLookBack : 0, size);
-}
-
 namespace {
 
 // Whether the byte is blank in an XML declaration: XML's own blanks, not those
@@ -441,9 +434,9 @@ bool InEncodingName(unsigned char c) {
          c == ':' || c == '-' || c == '.' || c >= 0x80;
 }
 
-// The encoding an XML declaration at the head of `d` names, as the parser finds
-// it: the first "en" in the declaration (before any "?") must begin
-// `encoding = "name"`, or it names none.
+// The encoding an XML declaration at the head of `d` names: the first "en" in
+// the declaration (before any "?") must begin `encoding = "name"`, or it names
+// none.
 std::string_view DeclaredEncoding(std::string_view d) {
   const auto at = [&](size_t k) { return static_cast<unsigned char>(d[k]); };
   if (d.size() < 6 || d.substr(0, 5) != "<?xml" || !IsDeclarationBlank(at(5))) return {};
@@ -483,6 +476,8 @@ constexpr EncodingTraits kEncodings[] = {
     {TextEncoding::Utf32Be, 4, 4, "UTF-32"},
     {TextEncoding::Latin1, 1, 2, "ISO-8859-1"},
     {TextEncoding::Windows1252, 1, 3, "windows-1252"},
+    {TextEncoding::Ascii, 1, 1, "US-ASCII"},
+    {TextEncoding::Unsupported, 1, 1, ""},  // named by the document's declaration
 };
 
 constexpr const EncodingTraits& TraitsOf(TextEncoding encoding) {
@@ -497,6 +492,46 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "kEncodings lists the encodings in the order of TextEncoding");
 
+// Whether a document in `encoding` is its own UTF-8 text, its bytes checked as
+// they are (CharacterCheck) rather than converted.
+constexpr bool ReadAsWritten(TextEncoding encoding) {
+  return TraitsOf(encoding).unit == 1 && TraitsOf(encoding).mostUtf8 == 1;
+}
+
+// The names a declaration may give an encoding the program reads: those
+// registered for it, and "UTF8", which writers use too.
+constexpr struct {
+  std::string_view name;
+  TextEncoding encoding;
+} kEncodingNames[] = {
+    {"UTF-8", TextEncoding::Utf8},
+    {"UTF8", TextEncoding::Utf8},
+    {"csUTF8", TextEncoding::Utf8},
+    {"ISO-8859-1", TextEncoding::Latin1},
+    {"ISO_8859-1", TextEncoding::Latin1},
+    {"ISO_8859-1:1987", TextEncoding::Latin1},
+    {"iso-ir-100", TextEncoding::Latin1},
+    {"latin1", TextEncoding::Latin1},
+    {"l1", TextEncoding::Latin1},
+    {"IBM819", TextEncoding::Latin1},
+    {"CP819", TextEncoding::Latin1},
+    {"csISOLatin1", TextEncoding::Latin1},
+    {"windows-1252", TextEncoding::Windows1252},
+    {"cp1252", TextEncoding::Windows1252},
+    {"cswindows1252", TextEncoding::Windows1252},
+    {"US-ASCII", TextEncoding::Ascii},
+    {"ASCII", TextEncoding::Ascii},
+    {"ANSI_X3.4-1968", TextEncoding::Ascii},
+    {"ANSI_X3.4-1986", TextEncoding::Ascii},
+    {"iso-ir-6", TextEncoding::Ascii},
+    {"ISO_646.irv:1991", TextEncoding::Ascii},
+    {"ISO646-US", TextEncoding::Ascii},
+    {"us", TextEncoding::Ascii},
+    {"IBM367", TextEncoding::Ascii},
+    {"cp367", TextEncoding::Ascii},
+    {"csASCII", TextEncoding::Ascii},
+};
+
 // The characters of windows-1252's bytes 0x80 to 0x9F, where Latin-1 has its
 // control characters; 0 for the five it leaves undefined.
 constexpr uint16_t kWindows1252High[32] = {
@@ -504,22 +539,24 @@ constexpr uint16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// How a message names the encoding a document is read in ("UTF-16, the
-// encoding it is read in"); for UTF-8, another its head declares.
-std::string ReadIn(TextEncoding encoding, std::string_view head = {}) {
-  std::string readIn = std::string(TraitsOf(encoding).name) + ", the encoding it is read in";
-  if (encoding != TextEncoding::Utf8) return readIn;
-  const std::string_view declared = DeclaredEncoding(head);
-  // The name of an encoding is a few letters, digits and signs of ASCII.
-  constexpr size_t kLongestName = 40;
-  if (declared.empty() || declared.size() > kLongestName ||
-      std::any_of(declared.begin(), declared.end(), [](char c) { return (c & 0x80) != 0; }) ||
-      tesqa::EqualsIgnoreCase(declared, "UTF-8") || tesqa::EqualsIgnoreCase(declared, "UTF8")) {
-    return readIn;
+// The UTF-8 of each byte of an 8-bit encoding: its bytes from the lowest, its
+// size in the top byte; 0 for a byte that is no character.
+template <TextEncoding kEncoding>
+constexpr std::array<uint32_t, 256> kUtf8OfByte = [] {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t byte = 0; byte < 0x100; ++byte) {
+    const uint32_t c = kEncoding == TextEncoding::Windows1252 && byte >= 0x80 && byte < 0xA0
+                           ? kWindows1252High[byte - 0x80]
+                           : byte;
+    if (c == 0 && byte != 0) continue;
+    char utf8[4] = {};
+    const auto size = static_cast<uint32_t>(tesqa::PutUtf8(c, utf8) - utf8);
+    uint32_t packed = size << 24;
+    for (uint32_t k = 0; k < size; ++k) packed |= uint32_t{static_cast<uint8_t>(utf8[k])} << 8 * k;
+    table[byte] = packed;
   }
-  return readIn + " (its declaration names \"" + std::string(declared) +
-         "\", which the program reads as UTF-8)";
-}
+  return table;
+}();
 
 std::string HexText(uint32_t value, int digits) {
   char text[16];
@@ -527,50 +564,63 @@ std::string HexText(uint32_t value, int digits) {
   return text;
 }
 
+// How a refusal of a byte tells the user to mend the file.
+constexpr std::string_view kMend =
+    " (save the file as UTF-8, or declare the encoding it is written in, such as "
+    "encoding=\"windows-1252\")";
+
+// The fault at `offset` of a document's text in UTF-8: `what` ("the byte 0xE9")
+// is no character of `encoding`, whose declared name `declared` is where the
+// program does not read it. Its place goes after `what`; a byte's refusal says
+// how to mend the file.
+CharacterFault NoCharacterFault(size_t offset, const std::string& what, TextEncoding encoding,
+                                std::string_view declared, bool byte) {
+  CharacterFault fault;
+  fault.offset = offset;
+  std::string rest;
+  if (encoding == TextEncoding::Unsupported) {
+    fault.message = "the document declares \"" + ShownFileText(declared) +
+                    "\", an encoding the program does not read, and " + what;
+    rest = " is not ASCII";
+  } else {
+    fault.message = Damaged(what);
+    rest = " is no character in " + std::string(TraitsOf(encoding).name) +
+           ", the encoding it is read in";
+  }
+  fault.placeAt = fault.message.size();
+  fault.message += rest;
+  if (byte) fault.message += kMend;
+  return fault;
+}
+
+std::string NotAllowed(char32_t code) {
+  return Damaged("it holds the character " + ShownCharacter(code) + ", which XML does not allow");
+}
+
 }  // namespace
 
 TextEncoding EncodingOf(std::string_view head) {
-  if (head.size() < 4) return TextEncoding::Utf8;
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(head[k]); };
-  const unsigned char b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
-  // A byte order mark.
-  if (b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) return TextEncoding::Utf32Be;
-  if (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
-  if (b0 == 0xFE && b1 == 0xFF) return TextEncoding::Utf16Be;
-  if (b0 == 0xFF && b1 == 0xFE) return TextEncoding::Utf16Le;
-  if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return TextEncoding::Utf8;
-  // "<", "<?" in each encoding.
-  if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') return TextEncoding::Utf32Be;
-  if (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
-  if (b0 == 0 && b1 == '<') return TextEncoding::Utf16Be;
-  if (b0 == '<' && b1 == 0) return TextEncoding::Utf16Le;
-  // The parser converts from no other encoding a declaration may name; the
-  // program converts windows-1252, the usual encoding of files from Windows.
+  if (head.size() >= 4) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(head[k]); };
+    const unsigned char b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
+    // A byte order mark.
+    if (b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) return TextEncoding::Utf32Be;
+    if (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
+    if (b0 == 0xFE && b1 == 0xFF) return TextEncoding::Utf16Be;
+    if (b0 == 0xFF && b1 == 0xFE) return TextEncoding::Utf16Le;
+    if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return TextEncoding::Utf8;
+    // "<", "<?" in each encoding.
+    if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') return TextEncoding::Utf32Be;
+    if (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) return TextEncoding::Utf32Le;
+    if (b0 == 0 && b1 == '<') return TextEncoding::Utf16Be;
+    if (b0 == '<' && b1 == 0) return TextEncoding::Utf16Le;
+  }
   const std::string_view named = DeclaredEncoding(head);
-  if (tesqa::EqualsIgnoreCase(named, "iso-8859-1") || tesqa::EqualsIgnoreCase(named, "latin1")) {
-    return TextEncoding::Latin1;
+  if (named.empty()) return TextEncoding::Utf8;
+  for (const auto& known : kEncodingNames) {
+    if (tesqa::EqualsIgnoreCase(named, known.name)) return known.encoding;
   }
-  if (tesqa::EqualsIgnoreCase(named, "windows-1252") || tesqa::EqualsIgnoreCase(named, "cp1252")) {
-    return TextEncoding::Windows1252;
-  }
-  return TextEncoding::Utf8;
-}
-
-char* Utf8Buffer::Room(size_t more) {
-  if (capacity_ - size_ < more) {
-    const size_t capacity = std::max(2 * capacity_, size_ + more);
-    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
-    capacity_ = capacity;
-  }
-  return data_.get() + size_;
-}
-
-void Utf8Buffer::Erase(size_t count) {
-  count = std::min(count, size_);
-  if (count < size_) std::memmove(data_.get(), data_.get() + count, size_ - count);
-  size_ -= count;
+  return TextEncoding::Unsupported;
 }
 
 namespace {
@@ -582,38 +632,34 @@ inline uint32_t UnitAt(const unsigned char* p) {
   if constexpr (kEncoding == TextEncoding::Utf32Le) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
   }
-  if constexpr (kEncoding == TextEncoding::Utf32Be) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-  }
-  return p[0];
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
 }  // namespace
 
-void Utf8Conversion::NoCharacter(const char* out, Stray stray, uint32_t value) {
+void Utf8Conversion::Refuse(const char* out, NoCharacter what, uint32_t value) {
   if (fault_) return;
-  const std::string what = stray == Stray::Surrogate
+  const std::string text = what == NoCharacter::LoneSurrogate
                                ? "the surrogate " + HexText(value, 4) + " without its pair"
-                           : stray == Stray::Unit ? "the unit " + HexText(value, 8)
-                           : stray == Stray::Byte ? "the byte " + HexText(value, 2)
-                                                  : std::string("the unit cut short at its end");
-  fault_ = CharacterFault{written_ + static_cast<size_t>(out - start_),
-                          Damaged(what + " is no character in " + ReadIn(encoding_))};
+                           : what == NoCharacter::Unit ? "the unit " + HexText(value, 8)
+                           : what == NoCharacter::Byte
+                               ? "the byte " + HexText(value, 2)
+                               : std::string("the unit cut short at its end");
+  fault_ = NoCharacterFault(written_ + static_cast<size_t>(out - start_), text, encoding_, {},
+                            what == NoCharacter::Byte);
 }
 
 template <TextEncoding kEncoding>
 char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
   constexpr bool kSurrogates =
       kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
-  constexpr bool kUtf32 = kEncoding == TextEncoding::Utf32Le || kEncoding == TextEncoding::Utf32Be;
   constexpr size_t kUnit = TraitsOf(kEncoding).unit;
   // Runs of ASCII, most of any document, eight bytes at a time: a word of
   // characters below 0x80 has none of the bits of kNotAscii.
   constexpr uint64_t kNotAscii = kEncoding == TextEncoding::Utf16Le   ? 0xFF80FF80FF80FF80
                                  : kEncoding == TextEncoding::Utf16Be ? 0x80FF80FF80FF80FF
                                  : kEncoding == TextEncoding::Utf32Le ? 0xFFFFFF80FFFFFF80
-                                 : kEncoding == TextEncoding::Utf32Be ? 0x80FFFFFF80FFFFFF
-                                                                      : 0x8080808080808080;
+                                                                      : 0x80FFFFFF80FFFFFF;
   constexpr size_t kPerWord = 8 / kUnit;
   constexpr size_t kLow = kEncoding == TextEncoding::Utf16Be   ? 1
                           : kEncoding == TextEncoding::Utf32Be ? 3
@@ -630,7 +676,7 @@ char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
           characters &= 0x00FF00FF00FF00FF;
           characters = (characters | characters >> 8) & 0x0000FFFF0000FFFF;
           characters = (characters | characters >> 16) & 0xFFFFFFFF;
-        } else if constexpr (kUnit == 4) {
+        } else {
           characters &= 0x000000FF000000FF;
           characters = (characters | characters >> 24) & 0xFFFF;
         }
@@ -641,7 +687,7 @@ char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
         continue;
       }
     }
-    uint32_t u = UnitAt<kEncoding>(in);
+    const uint32_t u = UnitAt<kEncoding>(in);
     ++k;
     in += kUnit;
     if constexpr (kSurrogates) {
@@ -651,32 +697,52 @@ char* Utf8Conversion::Units(const unsigned char* in, size_t units, char* out) {
           out = tesqa::PutUtf8(0x10000 + ((first & 0x3FF) << 10) + (u & 0x3FF), out);
           continue;
         }
-        NoCharacter(out, Stray::Surrogate, first);
+        Refuse(out, NoCharacter::LoneSurrogate, first);
       }
       if (u - 0xD800 < 0x400) {
         lead = u;
         continue;
       }
       if (u - 0xDC00 < 0x400) {  // the second of a pair without the first
-        NoCharacter(out, Stray::Surrogate, u);
+        Refuse(out, NoCharacter::LoneSurrogate, u);
         continue;
       }
-    }
-    if constexpr (kUtf32) {
-      if (u >= 0x110000 || u - 0xD800 < 0x800) NoCharacter(out, Stray::Unit, u);
-    }
-    if constexpr (kEncoding == TextEncoding::Windows1252) {
-      if (u - 0x80 < 0x20) {
-        const uint32_t byte = std::exchange(u, kWindows1252High[u - 0x80]);
-        if (u == 0) {
-          NoCharacter(out, Stray::Byte, byte);
-          continue;
-        }
-      }
+    } else if (u >= 0x110000 || u - 0xD800 < 0x800) {
+      Refuse(out, NoCharacter::Unit, u);
+      continue;
     }
     out = tesqa::PutUtf8(u, out);
   }
   lead_ = lead;
+  return out;
+}
+
+template <TextEncoding kEncoding>
+char* Utf8Conversion::Bytes(const unsigned char* in, size_t units, char* out) {
+  // A character is stored whole in one go, a byte past it written over by the
+  // next: within the room of MostUtf8Of, whose last byte is spare here.
+  constexpr size_t kStore = std::bit_ceil(TraitsOf(kEncoding).mostUtf8);
+  static_assert(kStore <= TraitsOf(kEncoding).mostUtf8 + 1);
+  const unsigned char* const end = in + units;
+  while (in != end) {
+    // Runs of ASCII, most of any document, eight bytes at a time.
+    uint64_t word = 0;
+    if (*in < 0x80 && end - in >= 8 &&
+        (std::memcpy(&word, in, 8), (word & 0x8080808080808080) == 0)) {
+      std::memcpy(out, in, 8);
+      in += 8;
+      out += 8;
+      continue;
+    }
+    const uint32_t utf8 = kUtf8OfByte<kEncoding>[*in];
+    if (utf8 == 0) {
+      Refuse(out, NoCharacter::Byte, *in);
+    } else {
+      std::memcpy(out, &utf8, kStore);
+      out += utf8 >> 24;
+    }
+    ++in;
+  }
   return out;
 }
 
@@ -691,10 +757,12 @@ char* Utf8Conversion::Convert(const unsigned char* in, size_t units, char* out) 
     case TextEncoding::Utf32Be:
       return Units<TextEncoding::Utf32Be>(in, units, out);
     case TextEncoding::Latin1:
-      return Units<TextEncoding::Latin1>(in, units, out);
+      return Bytes<TextEncoding::Latin1>(in, units, out);
     case TextEncoding::Windows1252:
-      return Units<TextEncoding::Windows1252>(in, units, out);
+      return Bytes<TextEncoding::Windows1252>(in, units, out);
     case TextEncoding::Utf8:
+    case TextEncoding::Ascii:
+    case TextEncoding::Unsupported:
       break;
   }
   std::memcpy(out, in, units);
@@ -728,8 +796,8 @@ char* Utf8Conversion::Convert(std::string_view bytes, bool whole, char* out) {
   std::memcpy(begun_ + held_, in + size - rest, rest);
   held_ += rest;
   if (whole) {  // an incomplete last unit and a surrogate without its pair are left out
-    if (lead_ != 0) NoCharacter(out, Stray::Surrogate, lead_);
-    if (held_ > 0) NoCharacter(out, Stray::CutShort, 0);
+    if (lead_ != 0) Refuse(out, NoCharacter::LoneSurrogate, lead_);
+    if (held_ > 0) Refuse(out, NoCharacter::UnitCutShort, 0);
     held_ = 0;
     lead_ = 0;
   }
@@ -737,76 +805,156 @@ char* Utf8Conversion::Convert(std::string_view bytes, bool whole, char* out) {
   return out;
 }
 
-void Utf8Conversion::Convert(std::string_view bytes, bool whole, Utf8Buffer& utf8) {
-  utf8.EndAt(Convert(bytes, whole, utf8.Room(MostUtf8Of(bytes.size()))));
-}
-
 namespace {
 
-// 16 bytes at a time, as the machine's vector registers take them.
-using Block = uint8_t __attribute__((vector_size(16)));
+// The size of a UTF-8 character by the top half of its first byte.
+constexpr uint8_t kLengthOfLead[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
 
-// The bytes of the 16 at `p` that need a look one by one: those below 0x20 (as
-// signed bytes, those from 0x80 too) but tab, line feed and carriage return.
-inline Block Flagged(const char* p) {
-  using Signed = int8_t __attribute__((vector_size(16)));
-  Signed bytes;
+// The bytes looked at together: printable ASCII, tab, line feed and carriage
+// return, most of any document, need no look one by one.
+constexpr size_t kPlainRun = 64;
+
+// Bytes looked at at once, as the machine's vector registers take them: 16, or
+// 32 in the wider registers of most machines.
+using Lanes16 = int8_t __attribute__((vector_size(16)));
+using Lanes32 = int8_t __attribute__((vector_size(32)));
+
+// The bytes of the lanes at `p` that need a look one by one, into `flagged`:
+// those below 0x20 (as signed bytes, those from 0x80 too) but tab, line feed and
+// carriage return.
+template <typename Lanes>
+[[gnu::always_inline]] inline void Flag(const char* p, Lanes& flagged) {
+  Lanes bytes;
   std::memcpy(&bytes, p, sizeof bytes);
   // 9 | 4 and 13 | 4 are 13, and no other byte gives 13.
-  const Signed layout = ((bytes | 4) == 13) | (bytes == '\n');
-  return reinterpret_cast<Block>((bytes < 0x20) & ~layout);
+  const Lanes layout = ((bytes | 4) == 13) | (bytes == '\n');
+  flagged = (bytes < 0x20) & ~layout;
 }
 
-// Whether the 32 bytes at `p` are all printable ASCII, tab, line feed or
-// carriage return: nothing there to check one by one.
-inline bool Plain(const char* p) {
-  const Block flagged = Flagged(p) | Flagged(p + sizeof(Block));
-  uint64_t halves[2];
-  std::memcpy(halves, &flagged, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+// The first byte from `at` that needs a look one by one (Flag), or where fewer
+// than kPlainRun bytes are left before `size`.
+template <typename Lanes>
+[[gnu::always_inline]] inline size_t PastPlain(const char* s, size_t at, size_t size) {
+  constexpr size_t kWidth = sizeof(Lanes);
+  constexpr size_t kWords = kWidth / 8;
+  for (; size - at >= kPlainRun; at += kPlainRun) {
+    Lanes any;
+    Flag(s + at, any);
+    for (size_t k = 1; k < kPlainRun / kWidth; ++k) {
+      Lanes flagged;
+      Flag(s + at + k * kWidth, flagged);
+      any |= flagged;
+    }
+    uint64_t words[kWords];
+    std::memcpy(words, &any, sizeof words);
+    uint64_t anyWord = 0;
+    for (const uint64_t word : words) anyWord |= word;
+    if (anyWord == 0) continue;
+    for (size_t k = 0;; ++k) {  // the first one flagged
+      Lanes flagged;
+      Flag(s + at + k * kWidth, flagged);
+      std::memcpy(words, &flagged, sizeof words);
+      for (size_t w = 0; w < kWords; ++w) {
+        if (words[w] != 0) {
+          return at + k * kWidth + 8 * w + static_cast<size_t>(std::countr_zero(words[w])) / 8;
+        }
+      }
+    }
+  }
+  return at;
+}
+
+#if defined(__x86_64__)
+// In the wider registers of a machine that has them.
+[[gnu::target("avx2")]] size_t PastPlainWide(const char* s, size_t at, size_t size) {
+  return PastPlain<Lanes32>(s, at, size);
+}
+size_t PastPlainNarrow(const char* s, size_t at, size_t size) {
+  return PastPlain<Lanes16>(s, at, size);
+}
+#endif
+
+// PastPlain in the machine's widest registers.
+size_t PastPlainBytes(const char* s, size_t at, size_t size) {
+#if defined(__x86_64__)
+  static const auto past = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? PastPlainWide : PastPlainNarrow;
+  }();
+  return past(s, at, size);
+#else
+  return PastPlain<Lanes16>(s, at, size);
+#endif
 }
 
 }  // namespace
 
-void CharacterCheck::Refuse(size_t at, std::string message) {
-  fault_ = CharacterFault{forgotten_ + at, Damaged(message)};
+void CharacterCheck::RefuseCharacter(size_t at, char32_t code) {
+  fault_ = CharacterFault{at, NotAllowed(code)};
 }
 
-void CharacterCheck::Check(std::string_view bytes, bool whole) {
+void CharacterCheck::RefuseByte(std::string_view text, size_t at) {
+  const std::string_view declared =
+      encoding_ == TextEncoding::Unsupported ? DeclaredEncoding(text) : std::string_view();
+  fault_ = NoCharacterFault(at, "the byte " + HexText(static_cast<unsigned char>(text[at]), 2),
+                            encoding_, declared, true);
+}
+
+size_t CharacterCheck::Utf8At(std::string_view text, size_t at, bool whole) {
+  // A character the next bytes may complete waits for them.
+  if (!whole && text.size() - at < 4) return 0;
+  char32_t code = 0;
+  const size_t length = tesqa::DecodeUtf8(text.substr(at), code);
+  if (length == 0) {
+    RefuseByte(text, at);
+  } else if (!IsXmlCharacter(code)) {
+    RefuseCharacter(at, code);
+    return 0;
+  }
+  return length;
+}
+
+void CharacterCheck::Check(std::string_view text, bool whole) {
   if (fault_) return;
-  const char* const s = bytes.data();
-  const size_t size = bytes.size();
+  const char* const s = text.data();
+  const size_t size = text.size();
+  auto byteAt = [s](size_t at) { return static_cast<unsigned char>(s[at]); };
   size_t at = at_;
   while (at < size) {
-    if (size - at >= 2 * sizeof(Block) && Plain(s + at)) {
-      at += 2 * sizeof(Block);
+    at = PastPlainBytes(s, at, size);
+    if (at == size) break;
+    const unsigned char c = byteAt(at);
+    if (c < 0x80) {
+      if (!IsXmlCharacter(c)) return RefuseCharacter(at, c);
+      ++at;
       continue;
     }
-    for (const size_t stop = std::min(at + sizeof(Block), size); at < stop;) {
-      const auto c = static_cast<unsigned char>(s[at]);
-      if (c < 0x80) {
-        if (!IsXmlCharacter(c)) {
-          Refuse(at, "it holds the character " + ShownCharacter(c) + ", which XML does not allow");
-          return;
-        }
-        ++at;
-        continue;
-      }
-      if (!whole && size - at < 4) {  // a character the next bytes may complete
-        at_ = at;
-        return;
-      }
-      char32_t code = 0;
-      const size_t length = tesqa::DecodeUtf8(bytes.substr(at), code);
-      if (length == 0) {
-        Refuse(at, "the byte " + HexText(c, 2) + " is no character in " + readIn_);
-        return;
-      }
-      if (!IsXmlCharacter(code)) {
-        Refuse(at, "it holds the character " + ShownCharacter(code) + ", which XML does not allow");
-        return;
-      }
-      at += length;
+    // A run of characters from 0x80 (a name in another script) one by one.
+    switch (encoding_) {
+      case TextEncoding::Utf8:
+        do {
+          const size_t length = Utf8At(text, at, whole);
+          if (length == 0) {  // refused, or to be completed by the next bytes
+            at_ = at;
+            return;
+          }
+          at += length;
+        } while (at < size && byteAt(at) >= 0x80);
+        break;
+      case TextEncoding::Ascii:
+      case TextEncoding::Unsupported:
+        return RefuseByte(text, at);
+      default:
+        // Converted: whole characters, of which only U+FFFE and U+FFFF (EF BF BE
+        // and EF BF BF) are none XML allows.
+        do {
+          const unsigned char lead = byteAt(at);
+          if (lead == 0xEF && byteAt(at + 1) == 0xBF && (byteAt(at + 2) | 1) == 0xBF) {
+            return RefuseCharacter(at, 0xFFFE | (byteAt(at + 2) & 1));
+          }
+          at += kLengthOfLead[lead >> 4];
+        } while (at < size && byteAt(at) >= 0x80);
+        break;
     }
   }
   at_ = at;
@@ -818,43 +966,7 @@ bool IsXmlText(std::string_view text) {
   return !check.Fault();
 }
 
-size_t DocumentMarkupCount::Count(std::string_view bytes, bool whole) {
-  if (!told_) {
-    if (bytes.size() < 4 && !whole) return 0;  // the encoding is told from four bytes
-    encoding_ = EncodingOf(bytes);
-    conversion_ = Utf8Conversion(encoding_);
-    check_ = CharacterCheck(ReadIn(encoding_, bytes));
-    told_ = true;
-  }
-  if (encoding_ == TextEncoding::Utf8) {
-    check_.Check(bytes, whole);
-    return markup_.Count(bytes, whole);
-  }
-  conversion_.Convert(bytes.substr(converted_), whole, utf8_);
-  converted_ = bytes.size();
-  const std::string_view utf8 = utf8_.View();
-  check_.Check(utf8, whole);
-  const size_t count = markup_.Count(utf8, whole);
-  const size_t settled = std::min(markup_.Settled(utf8.size()), check_.Settled());
-  utf8_.Erase(settled);
-  markup_.Forget(settled);
-  check_.Forget(settled);
-  return count;
-}
-
-const CharacterFault* DocumentMarkupCount::Fault() const {
-  // The first in the document; at one place, the conversion's says the most.
-  const CharacterFault* first = nullptr;
-  for (const auto* fault : {&conversion_.Fault(), &check_.Fault(), &markup_.Fault()}) {
-    if (*fault && (first == nullptr || (*fault)->offset < first->offset)) first = &**fault;
-  }
-  return first;
-}
-
 namespace {
-
-// The bytes read at a time, each chunk counted as it arrives.
-constexpr size_t kChunk = size_t{1} << 18;
 
 // Asks the system to back a large buffer with large pages: the first touch of
 // 64 MB in small pages costs more than its reading and parsing together.
@@ -879,29 +991,173 @@ LibraryBuffer Allocate(size_t size) {
   return buffer;
 }
 
-// Reads `bytes` whole into `buffer`, refused as soon as its markup passes the
-// bound, so that a document of far too much markup holds only what was read of
-// it until then.
-void ReadCounted(DocumentBytes& bytes, char* buffer, size_t size) {
-  DocumentMarkupCount markup;
-  size_t held = 0;
-  do {
-    const size_t n = std::min(kChunk, size - held);
-    bytes.ReadAt(buffer + held, n, held);
+// Whether the byte ends a name in a tag.
+bool EndsName(char c) {
+  return IsDeclarationBlank(static_cast<unsigned char>(c)) || c == '/' || c == '>' || c == '=' ||
+         c == '<' || c == '"' || c == '\'';
+}
+
+// Where the character just after `before`, a document's text up to it, lies, as
+// a message says it: in the element that holds it, or, inside a tag, in the name
+// as far as it goes or in an attribute's value. Only a refusal asks, so the text
+// is scanned from its start: the names of the open elements on a stack, past
+// comments, CDATA sections, processing instructions, declarations and quoted
+// values.
+std::string PlaceOf(std::string_view before) {
+  constexpr size_t kNone = std::string_view::npos;
+  const std::string_view t = before;
+  const size_t n = t.size();
+  std::vector<std::string_view> open;
+  bool rooted = false;
+  auto name = [](std::string_view text) { return ShownFileText(text); };
+  auto within = [&] {
+    if (!open.empty()) return "in <" + name(open.back()) + ">";
+    return std::string(rooted ? "after the root element" : "before the root element");
+  };
+  auto past = [&](size_t from, std::string_view end) {
+    const size_t at = from < n ? t.find(end, from) : kNone;
+    return at == kNone ? kNone : at + end.size();
+  };
+  auto nameEnd = [&](size_t from) {
+    while (from < n && !EndsName(t[from])) ++from;
+    return from;
+  };
+  auto blanks = [&](size_t from) {
+    while (from < n && IsDeclarationBlank(static_cast<unsigned char>(t[from]))) ++from;
+    return from;
+  };
+  for (size_t i = 0;;) {
+    i = t.find('<', i);
+    if (i == kNone) return within();
+    const std::string_view rest = t.substr(i);
+    size_t next = 0;
+    if (rest.starts_with("<!--")) {
+      next = past(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      next = past(i + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      next = past(i + 2, "?>");
+    } else if (rest.starts_with("<!")) {
+      // A document type declaration, its internal subset between "[" and "]".
+      next = t.find_first_of("[>", i);
+      if (next != kNone) next = t[next] == '>' ? next + 1 : past(past(next, "]"), ">");
+    } else if (rest.starts_with("</")) {
+      const size_t end = nameEnd(i + 2);
+      if (end == n) return "in an end tag, after \"</" + name(t.substr(i + 2)) + "\"";
+      next = past(end, ">");
+      if (!open.empty()) open.pop_back();
+    } else if (i + 1 < n && !kBeginsName[static_cast<unsigned char>(t[i + 1])]) {
+      next = i + 1;  // opens nothing
+    } else {
+      const size_t end = nameEnd(i + 1);
+      const std::string_view element = t.substr(i + 1, end - i - 1);
+      if (end == n) return "in an element name, after \"<" + name(element) + "\"";
+      const std::string of = " of <" + name(element) + ">";
+      for (i = end;;) {
+        i = blanks(i);
+        if (i == n) return "in an attribute name" + of;
+        if (t[i] == '>' || t.substr(i, 2) == "/>") {
+          if (t[i] == '>') open.push_back(element);
+          rooted = true;
+          next = i + (t[i] == '>' ? 1 : 2);
+          break;
+        }
+        const size_t attribute = i;
+        i = nameEnd(i);
+        const std::string_view attributeName = t.substr(attribute, i - attribute);
+        if (i == n) return "in an attribute name" + of + ", after \"" + name(attributeName) + "\"";
+        if (i == attribute) {
+          ++i;  // a byte out of place: the parser refuses it
+          continue;
+        }
+        i = blanks(i);
+        if (i < n && t[i] == '=') i = blanks(i + 1);
+        const std::string value =
+            "in the value of the attribute \"" + name(attributeName) + "\"" + of;
+        if (i == n) return value;
+        if (t[i] == '"' || t[i] == '\'') {
+          i = t.find(t[i], i + 1);
+          if (i == kNone) return value;
+          ++i;
+        }
+      }
+    }
+    if (next == kNone) return within();  // in a comment or such, or at the end of a tag
+    i = next;
+  }
+}
+
+// `fault` as the error that refuses the document of `text` (its text in UTF-8
+// so far), naming where the fault lies.
+[[noreturn]] void Refuse(const CharacterFault& fault, std::string_view text) {
+  std::string message = fault.message;
+  if (fault.placeAt != std::string::npos) {
+    message.insert(fault.placeAt, " " + PlaceOf(text.substr(0, fault.offset)));
+  }
+  tesqa::FormatError error(message);
+  error.SetOffset(static_cast<std::ptrdiff_t>(fault.offset));
+  throw error;
+}
+
+// The first in the document of the faults found; at one place, the first given
+// says the most.
+const CharacterFault* FirstFault(std::initializer_list<const std::optional<CharacterFault>*> all) {
+  const CharacterFault* first = nullptr;
+  for (const auto* fault : all) {
+    if (*fault && (first == nullptr || (*fault)->offset < first->offset)) first = &**fault;
+  }
+  return first;
+}
+
+// The document of `bytes` in UTF-8, in a buffer of the XML library's, its size in
+// `written`: read a chunk at a time, each converted once straight into the
+// buffer (a document in UTF-8 read into it), its markup counted and its
+// characters checked as the text grows. A document of far too much markup
+// holds only what was read of it until then.
+LibraryBuffer ReadText(DocumentBytes& bytes, size_t& written) {
+  const size_t size = bytes.Size();
+  // The head tells the encoding.
+  const size_t head = std::min(kReadPartBytes, size);
+  const auto chunk = std::make_unique_for_overwrite<char[]>(std::max<size_t>(head, 1));
+  bytes.ReadAt(chunk.get(), head, 0);
+  const TextEncoding encoding = EncodingOf({chunk.get(), head});
+  const bool asWritten = ReadAsWritten(encoding);
+  Utf8Conversion conversion(encoding);
+  LibraryBuffer text = Allocate(conversion.MostUtf8Of(size));
+  char* const out = text.get();
+  CharacterCheck check(encoding);
+  MarkupCount markup;
+  written = 0;
+  for (size_t held = 0, n = head;; n = std::min(kReadPartBytes, size - held)) {
+    const char* in = chunk.get();
+    if (held > 0) {
+      char* const into = asWritten ? out + held : chunk.get();
+      bytes.ReadAt(into, n, held);
+      in = into;
+    } else if (asWritten) {
+      std::memcpy(out, in, n);
+    }
     held += n;
-    const size_t count = markup.Count({buffer, held}, held == size);
-    if (const CharacterFault* fault = markup.Fault()) {
-      tesqa::FormatError error(fault->message);
-      error.SetOffset(static_cast<std::ptrdiff_t>(fault->offset));
-      throw error;
+    const bool whole = held == size;
+    written = asWritten
+                  ? held
+                  : static_cast<size_t>(conversion.Convert({in, n}, whole, out + written) - out);
+    const std::string_view utf8(out, written);
+    check.Check(utf8, whole);
+    const size_t count = markup.Count(utf8, whole);
+    if (const CharacterFault* fault =
+            FirstFault({&conversion.Fault(), &check.Fault(), &markup.Fault()})) {
+      Refuse(*fault, utf8);
     }
     if (count > kMaxDocumentMarkup) {
       throw tesqa::FormatError("it holds more elements, attributes and other nodes than the " +
                                std::to_string(kMaxDocumentMarkup) +
                                " that any QA export or physics file may hold");
     }
-  } while (held < size);
+    if (whole) break;
+  }
   bytes.ExpectUnchanged();
+  return text;
 }
 
 // Bytes held in memory.
@@ -918,48 +1174,16 @@ class HeldBytes : public DocumentBytes {
   std::string_view bytes_;
 };
 
-// The windows-1252 text of `size` bytes at `text` in UTF-8, for the parser,
-// which reads no windows-1252; its size in `converted`. Every byte has been
-// checked (ReadCounted): each is a character.
-LibraryBuffer InUtf8(const char* text, size_t size, size_t& converted) {
-  static constexpr std::array<uint8_t, 32> kHighSize = [] {
-    std::array<uint8_t, 32> sizes{};
-    for (size_t k = 0; k < sizes.size(); ++k) {
-      char bytes[4];
-      sizes[k] = static_cast<uint8_t>(tesqa::PutUtf8(kWindows1252High[k], bytes) - bytes);
-    }
-    return sizes;
-  }();
-  converted = size;
-  for (size_t k = 0; k < size; ++k) {
-    const auto c = static_cast<unsigned char>(text[k]);
-    if (c >= 0xA0) {
-      ++converted;
-    } else if (c >= 0x80) {
-      converted += kHighSize[c - 0x80] - 1;
-    }
-  }
-  LibraryBuffer utf8 = Allocate(converted);
-  const char* end =
-      Utf8Conversion(TextEncoding::Windows1252).Convert({text, size}, true, utf8.get());
-  converted = static_cast<size_t>(end - utf8.get());
-  return utf8;
-}
-
 }  // namespace
 
 void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
   doc.reset();
-  const size_t size = bytes.Size();
-  LibraryBuffer buffer = Allocate(size);
-  ReadCounted(bytes, buffer.get(), size);
-  size_t parsed = size;
-  if (EncodingOf({buffer.get(), size}) == TextEncoding::Windows1252) {
-    buffer = InUtf8(buffer.get(), size, parsed);
-  }
-  // The document owns the buffer from here on, parsed or not.
+  size_t size = 0;
+  LibraryBuffer text = ReadText(bytes, size);
+  // The document owns the buffer from here on, parsed or not. Its encoding is
+  // given: the parser would read a declaration of Latin-1 as its own.
   const pugi::xml_parse_result result =
-      doc.load_buffer_inplace_own(buffer.release(), parsed, kXmlParseOptions);
+      doc.load_buffer_inplace_own(text.release(), size, kXmlParseOptions, pugi::encoding_utf8);
   if (result) return;
   doc.reset();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
@@ -1065,24 +1289,27 @@ size_t LineAt(std::string_view bytes, size_t offset) {
 
 size_t LineOf(DocumentBytes& bytes, size_t offset) {
   const size_t size = bytes.Size();
-  std::string read(std::min(kChunk, size), '\0');
+  std::string read(std::min(kReadPartBytes, size), '\0');
   bytes.ReadAt(read.data(), read.size(), 0);
   size_t done = read.size();
   Utf8Conversion conversion(EncodingOf(read));
-  Utf8Buffer text;  // in UTF-8, from `at` on
+  std::string text;  // in UTF-8, from `at` on
   size_t at = 0;
   size_t ends = 0;
   for (;;) {
     const bool whole = done == size;
-    conversion.Convert(read, whole, text);
+    const size_t kept = text.size();
+    text.resize(kept + conversion.MostUtf8Of(read.size()));
+    text.resize(
+        static_cast<size_t>(conversion.Convert(read, whole, text.data() + kept) - text.data()));
     // The last byte waits for what follows: a CR there may end its line with an LF.
-    const size_t held = text.Size();
+    const size_t held = text.size();
     const size_t counted = std::min(offset - at, whole ? held : held - (held > 0));
-    ends += LineAt(text.View(), counted) - 1;
+    ends += LineAt(text, counted) - 1;
     at += counted;
-    text.Erase(counted);
+    text.erase(0, counted);
     if (at == offset || whole) break;
-    read.resize(std::min(kChunk, size - done));
+    read.resize(std::min(kReadPartBytes, size - done));
     bytes.ReadAt(read.data(), read.size(), done);
     done += read.size();
   }

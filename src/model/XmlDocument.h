@@ -30,21 +30,28 @@ inline constexpr size_t kMaxDocumentMarkup = 500'000;
 // copying without its bytes; below it the heap keeps little.
 inline constexpr size_t kLargeDocumentBytes = size_t{1} << 20;
 
+// The bytes of a document read at a time, each part converted, counted and
+// checked as it arrives.
+inline constexpr size_t kReadPartBytes = size_t{1} << 18;
+
 // A character a document may not hold, where it first stands: at an offset in
-// its text in UTF-8 as the parser reads it, and what a message says of it.
+// its text in UTF-8 as the parser reads it, and what a message says of it. A
+// byte or unit that is no character of its encoding is named where it lies:
+// the place (" in <name>") goes into the message at `placeAt`.
 struct CharacterFault {
   size_t offset = 0;
   std::string message;
+  size_t placeAt = std::string::npos;
 };
 
-// The markup of a document's UTF-8 (or other 8-bit) bytes, counted as they
-// arrive: each element by the "<" of its start tag and of its end tag, each
-// comment, CDATA section, processing instruction and document type declaration
-// by the "<" that opens it, and each attribute by the "=" in its tag. What a
-// comment, a CDATA section, a processing instruction, a document type
-// declaration or an attribute value (quoted, after its "=") holds is not markup,
-// and neither is text. A "<" that opens nothing a parser takes is not counted
-// (the parser refuses the document there).
+// The markup of a document's text in UTF-8, counted as it arrives: each element
+// by the "<" of its start tag and of its end tag, each comment, CDATA section,
+// processing instruction and document type declaration by the "<" that opens
+// it, and each attribute by the "=" in its tag. What a comment, a CDATA section,
+// a processing instruction, a document type declaration or an attribute value
+// (quoted, after its "=") holds is not markup, and neither is text. A "<" that
+// opens nothing a parser takes is not counted (the parser refuses the document
+// there).
 //
 // On its way it follows each character reference ("&#...;") of a text or an
 // attribute value as the parser reads one, and keeps the first that refers to a
@@ -52,18 +59,10 @@ struct CharacterFault {
 // character, and a NUL would cut it short.
 class MarkupCount {
  public:
-  // Counts what `bytes` adds to the bytes of the earlier calls, which it begins
-  // with (after those Forget dropped); `whole` once no more will come. Returns
+  // Counts what `text`, the document's text from its first byte, holds beyond
+  // what the earlier calls were given; `whole` once no more will come. Returns
   // the count so far.
-  size_t Count(std::string_view bytes, bool whole);
-  // How many of the first of the `size` bytes last counted it never looks at
-  // again.
-  size_t Settled(size_t size) const;
-  // The bytes given from now on begin `settled` (at most Settled) bytes later.
-  void Forget(size_t settled) {
-    at_ -= settled;
-    forgotten_ += settled;
-  }
+  size_t Count(std::string_view text, bool whole);
   // The first character reference to a character XML does not allow, once met.
   const std::optional<CharacterFault>& Fault() const { return fault_; }
 
@@ -99,7 +98,7 @@ class MarkupCount {
   // Whether the bytes from `from` up to `to` hold an "&"; without a call while
   // the last search answers.
   bool MayHoldAmpersand(std::string_view bytes, size_t from, size_t to) {
-    return ampersand_ < forgotten_ + to && NextAmpersand(bytes, from) < to;
+    return ampersand_ < to && NextAmpersand(bytes, from) < to;
   }
 
   In in_ = In::Text;
@@ -113,60 +112,50 @@ class MarkupCount {
   enum class Ref : uint8_t { None, Amp, Hash, HexStart, Decimal, Hex };
   Ref ref_ = Ref::None;
   uint32_t refCode_ = 0;  // its digits' value so far, at most kNoCharacter
-  size_t refAt_ = 0;      // where its "&" stands, from the first byte given
+  size_t refAt_ = 0;      // where its "&" stands
   std::string refText_;   // as written, its first bytes
-  size_t forgotten_ = 0;  // the bytes given before the first given now
   // The first "&" the last search found, or where it ended finding none.
   size_t ampersand_ = 0;
   bool ampersandFound_ = false;
   std::optional<CharacterFault> fault_;
 };
 
-// How a document's characters are written, told from its first bytes as the
-// parser tells it: by a byte order mark, by the "<" or "<?" it begins with in
-// UTF-16 or UTF-32, or by an XML declaration that names Latin-1
-// (encoding="ISO-8859-1" or "latin1"); and windows-1252 where its declaration
-// names it (encoding="windows-1252" or "cp1252"), which the program turns into
-// UTF-8 for the parser. Anything else is UTF-8.
-enum class TextEncoding : uint8_t { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Latin1, Windows1252 };
+// How a document's characters are written, told from its first bytes: by a
+// byte order mark or by the "<" or "<?" it begins with in UTF-16 or UTF-32;
+// otherwise by the encoding its XML declaration names, UTF-8 where it names
+// none. Latin-1, windows-1252 and US-ASCII are read under each of their
+// registered names; a document that declares any other encoding (Unsupported) is
+// read as long as it is ASCII, in which all of them agree.
+enum class TextEncoding : uint8_t {
+  Utf8,
+  Utf16Le,
+  Utf16Be,
+  Utf32Le,
+  Utf32Be,
+  Latin1,
+  Windows1252,
+  Ascii,
+  Unsupported,
+};
 TextEncoding EncodingOf(std::string_view head);
 
-// A text in UTF-8 made as its bytes arrive: room is given without being written
-// first, as a conversion writes every byte it keeps.
-class Utf8Buffer {
- public:
-  std::string_view View() const { return {data_.get(), size_}; }
-  size_t Size() const { return size_; }
-  // Room for `more` bytes after the text; where they go. Only EndAt makes them
-  // part of it.
-  char* Room(size_t more);
-  // The text now ends at `end`, within the room last given.
-  void EndAt(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
-  // Drops the first `count` bytes.
-  void Erase(size_t count);
-
- private:
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
-
-// A document's text in another encoding turned into UTF-8 as its bytes arrive,
-// character for character as the parser turns it: a code unit or a surrogate
-// pair split between two calls is converted once whole, and a surrogate without
-// its pair, like an incomplete last unit, is left out. What is no character of
-// the encoding (a surrogate without its pair, a UTF-32 unit beyond U+10FFFF or a
-// surrogate, a byte windows-1252 leaves undefined, an incomplete last unit) is
-// kept as the first fault (Fault), at its place in the UTF-8.
+// A document's text in its encoding turned into UTF-8 as its bytes arrive: a
+// code unit or a surrogate pair split between two calls is converted once whole.
+// What is no character of the encoding (a surrogate without its pair, a UTF-32
+// unit beyond U+10FFFF or a surrogate, a byte windows-1252 leaves undefined, an
+// incomplete last unit) is left out, and the first is kept as the fault (Fault)
+// at its place in the UTF-8. A text in UTF-8, US-ASCII or an unsupported
+// encoding is copied as it is: its bytes are checked as they are
+// (CharacterCheck).
 class Utf8Conversion {
  public:
   explicit Utf8Conversion(TextEncoding encoding) : encoding_(encoding) {}
-  // Appends to `utf8` the characters that `bytes`, which follow those of the
-  // earlier calls, complete; `whole` once no more will come.
-  void Convert(std::string_view bytes, bool whole, Utf8Buffer& utf8);
-  // As above, written at `out`, which has room for MostUtf8Of(bytes.size())
-  // bytes; the end.
+  // Writes at `out` the UTF-8 of the characters that `bytes`, which follow those
+  // of the earlier calls, complete; `whole` once no more will come. `out` has
+  // room for MostUtf8Of(bytes.size()) bytes; the end of what was written.
   char* Convert(std::string_view bytes, bool whole, char* out);
+  // The most UTF-8 the next `bytes` bytes can give, and the most a whole
+  // document of `bytes` bytes gives.
   size_t MostUtf8Of(size_t bytes) const;
   const std::optional<CharacterFault>& Fault() const { return fault_; }
 
@@ -175,10 +164,12 @@ class Utf8Conversion {
   char* Convert(const unsigned char* in, size_t units, char* out);
   template <TextEncoding kEncoding>
   char* Units(const unsigned char* in, size_t units, char* out);
-  // Keeps the first fault: a unit at `out` that is no character of the encoding,
-  // `value` the unit or byte.
-  enum class Stray : uint8_t { Surrogate, Unit, Byte, CutShort };
-  [[gnu::cold, gnu::noinline]] void NoCharacter(const char* out, Stray stray, uint32_t value);
+  template <TextEncoding kEncoding>
+  char* Bytes(const unsigned char* in, size_t units, char* out);
+  // What is no character: `value` the unit or byte.
+  enum class NoCharacter : uint8_t { LoneSurrogate, Unit, Byte, UnitCutShort };
+  // Keeps the first fault, whose character would have gone at `out`.
+  [[gnu::cold, gnu::noinline]] void Refuse(const char* out, NoCharacter what, uint32_t value);
 
   TextEncoding encoding_;
   unsigned char begun_[4] = {};  // the bytes of a unit begun
@@ -190,60 +181,38 @@ class Utf8Conversion {
 };
 
 // The characters of a document's text in UTF-8, as the parser reads it, checked
-// as they arrive: a byte that begins no UTF-8 character, and a character that
-// XML does not allow (a control character but tab, line feed and carriage
-// return, U+FFFE, U+FFFF), is kept as the first fault (Fault) at its place.
+// as they arrive: a character that XML does not allow (a control character but
+// tab, line feed and carriage return, U+FFFE, U+FFFF) and, in a document read as
+// it is written, a byte that is no character of its encoding (a byte that begins
+// no UTF-8 character; in US-ASCII or an unsupported encoding, any byte from
+// 0x80) are kept as the first fault (Fault) at their place. A text converted to
+// UTF-8 (Utf8Conversion) holds only whole characters.
 class CharacterCheck {
  public:
-  CharacterCheck() = default;
-  // `readIn`: how messages name the encoding the document is read in.
-  explicit CharacterCheck(std::string readIn) : readIn_(std::move(readIn)) {}
-  // Checks what `bytes` adds to the bytes of the earlier calls, which it begins
-  // with (after those Forget dropped); `whole` once no more will come.
-  void Check(std::string_view bytes, bool whole);
-  // How many of the bytes last checked it never looks at again.
-  size_t Settled() const { return at_; }
-  void Forget(size_t settled) {
-    at_ -= settled;
-    forgotten_ += settled;
-  }
+  // `encoding`: what the document is written in.
+  explicit CharacterCheck(TextEncoding encoding = TextEncoding::Utf8) : encoding_(encoding) {}
+  // Checks what `text`, the document's text from its first byte, holds beyond
+  // what the earlier calls were given; `whole` once no more will come.
+  void Check(std::string_view text, bool whole);
   const std::optional<CharacterFault>& Fault() const { return fault_; }
 
  private:
-  void Refuse(size_t at, std::string message);
+  // The UTF-8 character from 0x80 at `at`: its size, or 0 when it is refused or
+  // begun only (not `whole`).
+  size_t Utf8At(std::string_view text, size_t at, bool whole);
+  // Keeps the first fault: the character `code` at `at`, which XML does not
+  // allow; the byte at `at` of `text`, which is no character of the encoding.
+  [[gnu::cold, gnu::noinline]] void RefuseCharacter(size_t at, char32_t code);
+  [[gnu::cold, gnu::noinline]] void RefuseByte(std::string_view text, size_t at);
 
-  std::string readIn_;
+  TextEncoding encoding_;
   size_t at_ = 0;  // the first byte not yet checked
-  size_t forgotten_ = 0;
   std::optional<CharacterFault> fault_;
 };
 
 // Whether `text` is UTF-8 of characters XML allows (CharacterCheck): what a
 // document may hold.
 bool IsXmlText(std::string_view text);
-
-// The markup of a document in whichever encoding the parser reads it, counted
-// as its bytes arrive by the rules of MarkupCount, on its characters as the
-// parser will read them: a document in UTF-16, UTF-32, Latin-1 or windows-1252
-// is converted as it arrives, a few bytes held at a time, never whole. Its
-// characters are checked on the way (Utf8Conversion, CharacterCheck and the
-// references of MarkupCount).
-class DocumentMarkupCount {
- public:
-  // As MarkupCount::Count; `bytes` always begins with the document's first.
-  size_t Count(std::string_view bytes, bool whole);
-  // The first character found so far that the document may not hold, or null.
-  const CharacterFault* Fault() const;
-
- private:
-  MarkupCount markup_;
-  CharacterCheck check_;
-  TextEncoding encoding_ = TextEncoding::Utf8;
-  bool told_ = false;  // whether encoding_ is known
-  Utf8Conversion conversion_{TextEncoding::Utf8};
-  Utf8Buffer utf8_;       // converted, from the first byte the count may look at again
-  size_t converted_ = 0;  // of the document's bytes
-};
 
 // Where the bytes of a document come from: its file, or bytes held in memory.
 class DocumentBytes {
@@ -259,17 +228,17 @@ class DocumentBytes {
   virtual void ExpectUnchanged() = 0;
 };
 
-// Reads the document of `bytes` once into a buffer that `doc` then owns,
-// counting its markup as the bytes arrive (DocumentMarkupCount), and parses it in
-// place with kXmlParseOptions (a document in windows-1252 turned into UTF-8
-// first). A document holding more than kMaxDocumentMarkup, or a character it may
-// not hold (DocumentMarkupCount::Fault), is refused as soon as that is found
+// Reads the document of `bytes` once, a chunk at a time, into its text in UTF-8
+// in a buffer that `doc` then owns (each chunk converted once, Utf8Conversion),
+// counting its markup (MarkupCount) and checking its characters
+// (CharacterCheck) as the text grows, and parses it in place with
+// kXmlParseOptions. A document holding more than kMaxDocumentMarkup, or a
+// character it may not hold, is refused as soon as that is found
 // (tesqa::FormatError, at the character's place), before any tree is built, in
-// whatever encoding; a document that does not parse is a
-// tesqa::XmlError "XML error: <message>" at its place (an offset in its text as
-// the parser reads it: LineOf). Either way, and when `bytes` throws, `doc` is
-// left empty; the caller gives the memory of a large one back to the system
-// (ReleaseFreedMemory).
+// whatever encoding; a document that does not parse is a tesqa::XmlError "XML
+// error: <message>" at its place (an offset in its text in UTF-8: LineOf).
+// Either way, and when `bytes` throws, `doc` is left empty; the caller gives the
+// memory of a large one back to the system (ReleaseFreedMemory).
 void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc);
 // As above, for bytes held in memory.
 void ParseDocument(std::string_view bytes, pugi::xml_document& doc);

@@ -44,8 +44,7 @@ double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_n
                        double bound, tesqa::Unit unit) {
   const double value = FiniteNumberAt(text, what, node, unit);
   if (tesqa::WithinBound(value, bound)) return value;
-  throw AtNode(tesqa::FormatError(Refusal(text, what, tesqa::OutOfRangeText(bound).c_str())),
-               node);
+  throw AtNode(tesqa::FormatError(Refusal(text, what, tesqa::OutOfRangeText(bound).c_str())), node);
 }
 
 double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
@@ -60,11 +59,14 @@ double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_no
 int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node) {
   if (const std::optional<int64_t> value = tesqa::ReadWholeNumber(text)) return *value;
   const std::optional<double> number = tesqa::ReadFileNumber(text);
-  const char* fault = (number && !std::isfinite(*number)) || tesqa::NamesNonFinite(text)
-                          ? "is not a finite number"
-                          : "is not a whole number (write one number without a fraction, and no "
-                            "unit)";
-  throw AtNode(tesqa::FormatError(Refusal(text, what, fault)), node);
+  std::string fault = "is not a whole number (write one number without a fraction, and no unit)";
+  if ((number && !std::isfinite(*number)) || tesqa::NamesNonFinite(text)) {
+    fault = "is not a finite number";
+  } else if (number && *number == std::floor(*number)) {
+    fault = "is out of range (more than " + tesqa::FormatInteger(tesqa::kMostWhole) +
+            ", or less than " + tesqa::FormatInteger(tesqa::kLeastWhole) + ")";
+  }
+  throw AtNode(tesqa::FormatError(Refusal(text, what, fault.c_str())), node);
 }
 
 namespace {
@@ -80,29 +82,34 @@ constexpr std::pair<char32_t, char32_t> kIgnorable[] = {
     {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
-bool ShowsNothing(char32_t code, std::string_view bytes, bool spaces) {
-  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+// Whether a message spells the character `code`, of UTF-8 `bytes`, out: one that
+// shows nothing or XML does not allow, a blank other than " " (any blank when
+// `spaces`).
+bool SpelledOut(char32_t code, std::string_view bytes, bool spaces) {
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || !IsXmlCharacter(code)) return true;
   if (tesqa::IsBlank(bytes)) return code != U' ' || spaces;
   return std::any_of(std::begin(kIgnorable), std::end(kIgnorable), [code](const auto& range) {
     return code >= range.first && code <= range.second;
   });
 }
 
-// `text` with every character that shows nothing written as <U+XXXX>, and the
-// blanks too when `spaces`, and every other one outside ASCII when `ascii`.
-std::string Visible(std::string_view text, bool spaces, bool ascii) {
+// `text` with each character SpelledOut written as <U+XXXX>, and every other one
+// outside ASCII too when `ascii`; a byte that is no character as <0xXX>.
+std::string SpellOut(std::string_view text, bool spaces, bool ascii) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
     char32_t code = 0;
     const size_t size = tesqa::DecodeUtf8(text, code);
-    if (size == 0) {  // a byte that is no character is left as it is
-      shown += text.front();
+    if (size == 0) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "<0x%02X>", static_cast<unsigned char>(text.front()));
+      shown += byte;
       text.remove_prefix(1);
       continue;
     }
     const std::string_view bytes = text.substr(0, size);
-    if ((ascii && code > 0x7E) || ShowsNothing(code, bytes, spaces)) {
+    if ((ascii && code > 0x7E) || SpelledOut(code, bytes, spaces)) {
       shown += ShownCharacter(code);
     } else {
       shown += bytes;
@@ -112,25 +119,26 @@ std::string Visible(std::string_view text, bool spaces, bool ascii) {
   return shown;
 }
 
-// `text` as a message shows it (ShownFileText, ShownNumberText).
-std::string Shown(std::string_view text, bool ascii) {
+// `text` as a message quotes it (ShownFileText, ShownNumberText): without the
+// blanks around it, cut short, spelled out.
+std::string Quoted(std::string_view text, bool ascii) {
   constexpr size_t kShown = 60;
   // The blanks around a value are none of it; a text of only blanks shows them all.
   std::string_view value = tesqa::WithoutBlanks(text);
   const bool blank = value.empty();
   if (blank) value = text;
   const std::string_view kept = tesqa::TruncateUtf8(value, kShown);
-  return Visible(kept, blank, ascii) + (kept.size() < value.size() ? "..." : "");
+  return SpellOut(kept, blank, ascii) + (kept.size() < value.size() ? "..." : "");
 }
 
 }  // namespace
 
 std::string ShownFileText(std::string_view text) {
-  return Shown(text, false);
+  return Quoted(text, false);
 }
 
 std::string ShownNumberText(std::string_view text) {
-  return Shown(text, true);
+  return Quoted(text, true);
 }
 
 std::string ShownCharacter(char32_t code) {

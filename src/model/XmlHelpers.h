@@ -47,11 +47,12 @@ double FiniteNumberAt(std::string_view text, std::string_view what, pugi::xml_no
 double BoundedNumberAt(std::string_view text, std::string_view what, pugi::xml_node node,
                        double bound, tesqa::Unit unit);
 // The Integer or Boolean `text` holds (tesqa::ReadWholeNumber): any other text
-// is a tesqa::FormatError "<what>: "<text>" is not a whole number (...)", or
-// "... is not a finite number", at the place of `node`.
+// is a tesqa::FormatError "<what>: "<text>" is not a whole number (...)", "...
+// is not a finite number", or, beyond what an Int64 holds, "... is out of range
+// (...)", at the place of `node`.
 int64_t WholeNumberAt(std::string_view text, std::string_view what, pugi::xml_node node);
-// As BoundedNumberAt and WholeNumberAt, `what()` called only for the refusal: the readers' names are made for a number that is refused, not for
-// each one.
+// As BoundedNumberAt and WholeNumberAt, `what()` called only for the refusal:
+// the readers' names are made for a number that is refused, not for each one.
 template <typename What>
 double BoundedNumberOf(std::string_view text, What&& what, pugi::xml_node node, double bound,
                        tesqa::Unit unit) {
@@ -67,9 +68,11 @@ int64_t WholeNumberOf(std::string_view text, What&& what, pugi::xml_node node) {
 }
 // A text from a file as a message shows it: without the blanks around it, every
 // character that shows nothing (a control character, a blank other than " ", a
-// zero-width one) written as <U+XXXX>, so that no message quotes what looks
-// empty or like another text; a text of only blanks shows them all. Long texts
-// are cut at a UTF-8 boundary, so that a damaged file cannot flood the message box.
+// zero-width one) or that XML does not allow (U+FFFE, U+FFFF) written as
+// <U+XXXX>, and a byte that is no UTF-8 character as <0xXX>, so that no message
+// quotes what looks empty or like another text; a text of only blanks shows
+// them all. Long texts are cut at a UTF-8 boundary, so that a damaged file
+// cannot flood the message box.
 std::string ShownFileText(std::string_view text);
 // As ShownFileText, for a text that should be a number or a date: every
 // character outside printable ASCII is written as <U+XXXX> too, so that a

@@ -88,6 +88,16 @@ inline std::string Replaced(std::string doc, const std::string& from, const std:
   return doc.replace(at, from.size(), to);
 }
 
+// `doc` with its declaration naming `encoding`.
+inline std::string Declaring(const std::string& doc, const std::string& encoding) {
+  return Replaced(doc, "encoding=\"UTF-8\"", "encoding=\"" + encoding + "\"");
+}
+
+// How the refusal of a byte that is no character tells the user to mend the file.
+inline const std::string kMendEncoding =
+    " (save the file as UTF-8, or declare the encoding it is written in, such as "
+    "encoding=\"windows-1252\")";
+
 inline std::string RecordBytes(const Physics& p) {
   std::ostringstream out;
   BinaryWriter writer(out);

@@ -12,20 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "model/CaseOnRoad.h"
 #include "model/DocumentEdits.h"
+#include "model/Errors.h"
+#include "model/XmlDocument.h"
 #include "support/TextForms.h"
 
 namespace {
 
 using Module1::TextEncoding;
 using tesqa::testing::Damaged;
+using tesqa::testing::Declaring;
 using tesqa::testing::ExpectSame;
 using tesqa::testing::Intact;
 using tesqa::testing::Kind;
+using tesqa::testing::kMendEncoding;
 using tesqa::testing::Loaded;
 using tesqa::testing::Replaced;
 using tesqa::testing::WithValue;
@@ -40,14 +47,12 @@ std::string AsItIs(const std::string& code) {
          ">, which XML does not allow";
 }
 
-std::string NoCharacter(const std::string& what, const std::string& encoding) {
-  return "the document is damaged: " + what + " is no character in " + encoding +
-         ", the encoding it is read in";
-}
-
-// `doc` with its declaration naming `encoding`.
-std::string Declaring(const std::string& doc, const std::string& encoding) {
-  return Replaced(doc, "encoding=\"UTF-8\"", "encoding=\"" + encoding + "\"");
+// `what` at `place` is no character of `encoding`; a byte's refusal says how to
+// mend the file.
+std::string NoCharacter(const std::string& what, const std::string& place,
+                        const std::string& encoding, bool byte = true) {
+  return "the document is damaged: " + what + " " + place + " is no character in " + encoding +
+         ", the encoding it is read in" + (byte ? kMendEncoding : "");
 }
 
 // `doc` (UTF-8) in `encoding`, its declaration naming `name`, with the character
@@ -129,7 +134,7 @@ TEST_F(DocumentCharacters, ACharacterXmlDoesNotAllowIsRefusedAsDamaged) {
        WithValue(qa, {{"header"}, "patientName"}, "Demo<!-- \x07 -->"), AsItIs("0007")},
       {Kind::Export, "a surrogate in UTF-8",
        WithValue(qa, {{"header"}, "patientName"}, "D\xED\xA0\x80"),
-       NoCharacter("the byte 0xED", "UTF-8")},
+       NoCharacter("the byte 0xED", "in <patientName>", "UTF-8")},
       {Kind::Planning, "a control character in a point list",
        WithValue(planning, {{"lineAttenData"}, "dataPts"}, "1,1.055\x02,1.5,1.078"),
        AsItIs("0002")},
@@ -219,25 +224,22 @@ TEST_F(DocumentCharacters, ABytePastItsEncodingIsRefusedNamingTheEncoding) {
   };
   const std::string noDeclaration =
       Replaced(qa, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\"?>");
+  const std::string inName = "in <patientName>";
   const Refused cases[] = {
       {Kind::Export, "a Latin-1 byte in a document declared UTF-8", name(qa, "D\xE9mo"),
-       NoCharacter("the byte 0xE9", "UTF-8")},
+       NoCharacter("the byte 0xE9", inName, "UTF-8")},
       {Kind::Export, "a Latin-1 byte in a document of no declared encoding",
-       name(noDeclaration, "D\xE9mo"), NoCharacter("the byte 0xE9", "UTF-8")},
+       name(noDeclaration, "D\xE9mo"), NoCharacter("the byte 0xE9", inName, "UTF-8")},
       {Kind::Export, "a character cut short", name(qa, "D\xC3"),
-       NoCharacter("the byte 0xC3", "UTF-8")},
+       NoCharacter("the byte 0xC3", inName, "UTF-8")},
       {Kind::Export, "a byte that begins no character", name(qa, "\xFF"),
-       NoCharacter("the byte 0xFF", "UTF-8")},
-      {Kind::Export, "an encoding the program does not read",
-       name(Declaring(qa, "ISO-8859-15"), "D\xE9mo"),
-       NoCharacter("the byte 0xE9", "UTF-8") +
-           " (its declaration names \"ISO-8859-15\", which the program reads as UTF-8)"},
+       NoCharacter("the byte 0xFF", inName, "UTF-8")},
       {Kind::Export, "a byte windows-1252 leaves undefined",
        name(Declaring(qa, "windows-1252"), "D\x81mo"),
-       NoCharacter("the byte 0x81", "windows-1252")},
+       NoCharacter("the byte 0x81", inName, "windows-1252")},
       {Kind::Planning, "a Latin-1 byte in a physics",
        WithValue(planning, {{"hdr"}, "menuName"}, "I-125 \xB5"),
-       NoCharacter("the byte 0xB5", "UTF-8")},
+       NoCharacter("the byte 0xB5", "in <menuName>", "UTF-8")},
   };
   for (const Refused& k : cases) ExpectRefused(k);
 
@@ -251,19 +253,21 @@ TEST_F(DocumentCharacters, ABytePastItsEncodingIsRefusedNamingTheEncoding) {
   const Wide wide[] = {
       {"a surrogate without its pair",
        WrittenWith(qa, TextEncoding::Utf16Le, "UTF-16", "patientName", 0xD800),
-       NoCharacter("the surrogate 0xD800 without its pair", "UTF-16")},
+       NoCharacter("the surrogate 0xD800 without its pair", inName, "UTF-16", false)},
       {"the second of a pair alone",
        WrittenWith(qa, TextEncoding::Utf16Be, "UTF-16", "patientName", 0xDC00),
-       NoCharacter("the surrogate 0xDC00 without its pair", "UTF-16")},
+       NoCharacter("the surrogate 0xDC00 without its pair", inName, "UTF-16", false)},
       {"NUL", WrittenWith(qa, TextEncoding::Utf16Le, "UTF-16", "patientName", 0), AsItIs("0000")},
       {"U+FFFE", WrittenWith(qa, TextEncoding::Utf16Be, "UTF-16", "patientName", 0xFFFE),
        AsItIs("FFFE")},
+      {"U+FFFF", WrittenWith(qa, TextEncoding::Utf32Le, "UTF-32", "patientName", 0xFFFF),
+       AsItIs("FFFF")},
       {"a unit beyond the last character",
        WrittenWith(qa, TextEncoding::Utf32Le, "UTF-32", "patientName", 0x110000),
-       NoCharacter("the unit 0x00110000", "UTF-32")},
+       NoCharacter("the unit 0x00110000", inName, "UTF-32", false)},
       {"a surrogate in UTF-32",
        WrittenWith(qa, TextEncoding::Utf32Be, "UTF-32", "patientName", 0xDFFF),
-       NoCharacter("the unit 0x0000DFFF", "UTF-32")},
+       NoCharacter("the unit 0x0000DFFF", inName, "UTF-32", false)},
   };
   for (const Wide& k : wide) {
     SCOPED_TRACE(k.what);
@@ -271,6 +275,43 @@ TEST_F(DocumentCharacters, ABytePastItsEncodingIsRefusedNamingTheEncoding) {
   }
   // A last unit cut short.
   const std::string utf16 = tesqa::testing::InForm(qa, tesqa::testing::kForms[1]);
-  ExpectRefused(Kind::Export, utf16 + "\n", NoCharacter("the unit cut short at its end", "UTF-16"),
-                tesqa::testing::LineAtOffset(qa, qa.size()), "a byte more");
+  ExpectRefused(
+      Kind::Export, utf16 + "\n",
+      NoCharacter("the unit cut short at its end", "after the root element", "UTF-16", false),
+      tesqa::testing::LineAtOffset(qa, qa.size()), "a byte more");
+}
+
+// Plain text is checked many bytes at a time: each control character XML does
+// not allow is found wherever it stands in a long run of plain text, and tab,
+// line feed, carriage return, DEL and a character beyond ASCII pass there.
+TEST(DocumentCharacterRun, EveryControlCharacterIsFoundWhereverItStandsInALongRun) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<r><v>";
+  const std::string allowed[] = {"\t", "\n", "\r", "\x7F", "\xC3\xA9", "\xE2\x82\xAC"};
+  for (int c = 0; c < 0x20; ++c) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    // In every place of the bytes looked at together, after at least as many.
+    for (size_t shift = 0; shift < 64; ++shift) {
+      const std::string before = head + std::string(64 + shift, 'x');
+      const std::string text = before + static_cast<char>(c) + std::string(64, 'y') + "</v></r>";
+      pugi::xml_document doc;
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+      try {
+        Module1::ParseDocument(text, doc);
+        ADD_FAILURE() << c << " after " << shift << " read";
+      } catch (const tesqa::FormatError& e) {
+        EXPECT_EQ(e.what(), AsItIs(code)) << c << " after " << shift;
+        EXPECT_EQ(static_cast<size_t>(e.Offset()), before.size()) << c << " after " << shift;
+      }
+    }
+  }
+  for (const std::string& character : allowed) {
+    for (size_t shift = 0; shift < 64; ++shift) {
+      const std::string text =
+          head + std::string(64 + shift, 'x') + character + std::string(64, 'y') + "</v></r>";
+      pugi::xml_document doc;
+      EXPECT_NO_THROW(Module1::ParseDocument(text, doc))
+          << ::testing::PrintToString(character) << " after " << shift;
+    }
+  }
 }

@@ -339,74 +339,90 @@ TEST(DocumentCost, MarkupIsCountedAlikeWhereverTheBytesEnd) {
   }
 }
 
-pugi::xml_encoding AsTheParserNamesIt(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf16Le:
-      return pugi::encoding_utf16_le;
-    case TextEncoding::Utf16Be:
-      return pugi::encoding_utf16_be;
-    case TextEncoding::Utf32Le:
-      return pugi::encoding_utf32_le;
-    case TextEncoding::Utf32Be:
-      return pugi::encoding_utf32_be;
-    case TextEncoding::Latin1:
-      return pugi::encoding_latin1;
-    case TextEncoding::Windows1252:  // the parser reads none: it is given UTF-8
-    case TextEncoding::Utf8:
-      break;
+// The encoding of a document is told from its head: a byte order mark, the
+// "<" or "<?" it begins with in UTF-16 or UTF-32, or the name its XML
+// declaration gives, wherever the declaration puts it.
+TEST(DocumentCost, TheEncodingIsToldFromTheHead) {
+  using namespace std::string_literals;
+  const struct {
+    std::string head;
+    TextEncoding encoding;
+  } cases[] = {
+      {""s, TextEncoding::Utf8},
+      {"<a>"s, TextEncoding::Utf8},
+      {"\0\0\xFE\xFF\0\0\0<"s, TextEncoding::Utf32Be},
+      {"\xFF\xFE\0\0<\0\0\0"s, TextEncoding::Utf32Le},
+      {"\xFE\xFF\0<"s, TextEncoding::Utf16Be},
+      {"\xFF\xFE<\0"s, TextEncoding::Utf16Le},
+      {"\xEF\xBB\xBF<a/>"s, TextEncoding::Utf8},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"s, TextEncoding::Utf8},
+      {"\xFF\xFE<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0l\0a\0t\0i\0n\0001\0'\0"s,
+       TextEncoding::Utf16Le},
+      {"\0\0\0<\0\0\0a"s, TextEncoding::Utf32Be},
+      {"<\0\0\0a\0\0\0"s, TextEncoding::Utf32Le},
+      {"\0<\0?\0x"s, TextEncoding::Utf16Be},
+      {"<\0?\0x\0"s, TextEncoding::Utf16Le},
+      {"\0<\0a"s, TextEncoding::Utf16Be},
+      {"<\0a\0"s, TextEncoding::Utf16Le},
+      {" \0<\0"s, TextEncoding::Utf8},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"s, TextEncoding::Latin1},
+      {"<?xml version='1.0' encoding = 'LATIN1' ?>"s, TextEncoding::Latin1},
+      {"<?xml\tversion='1.0'\nencoding\r=\n\"Latin1\"?>"s, TextEncoding::Latin1},
+      {"<?xml encoding=\"latin1\"?>"s, TextEncoding::Latin1},
+      {"<?xml version='1.0' standalone='no' encoding='latin1'?>"s, TextEncoding::Latin1},
+      {"<?xml version='1.0' encoding='windows-1252'?>"s, TextEncoding::Windows1252},
+      {"<?xml version='1.0' encoding='ascii'?>"s, TextEncoding::Ascii},
+      {"<?xml version='1.0' encoding='utf-8'?>"s, TextEncoding::Utf8},
+      {"<?xml version='1.0'?>"s, TextEncoding::Utf8},
+      {"<?xml version='1.0' encoding='ISO-8859-15'?>"s, TextEncoding::Unsupported},
+      {"<?xml version='1.0' encoding='latin-1'?>"s, TextEncoding::Unsupported},
+      {"<?xml version='1.0' encoding='UTF-16'?>"s, TextEncoding::Unsupported},
+      // What names no encoding: a name not closed by its quote, a declaration
+      // cut short, "encoding" not where the declaration's first "en" is, or no
+      // declaration at all.
+      {"<?xml version='1.0' encoding='latin1\"?>"s, TextEncoding::Utf8},
+      {"<?xml version='1.0' encoding='latin1"s, TextEncoding::Utf8},
+      {"<?xml version='1.0'?><a encoding='latin1'/>"s, TextEncoding::Utf8},
+      {"<?xml version='1.0' enc='latin1' encoding='latin1'?>"s, TextEncoding::Utf8},
+      {"<?xmlversion='1.0' encoding='latin1'?>"s, TextEncoding::Utf8},
+      {"<?xml-stylesheet encoding='latin1'?>"s, TextEncoding::Utf8},
+      {"<a encoding='latin1'/>"s, TextEncoding::Utf8},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(static_cast<int>(Module1::EncodingOf(k.head)), static_cast<int>(k.encoding))
+        << ::testing::PrintToString(k.head);
   }
-  return pugi::encoding_utf8;
 }
 
-// The encoding of a document is told from its head as the parser tells it.
-TEST(DocumentCost, TheEncodingIsToldAsTheParserTellsIt) {
-  using namespace std::string_literals;
-  const std::string heads[] = {
-      ""s,
-      "<a>"s,
-      "\0\0\xFE\xFF\0\0\0<"s,
-      "\xFF\xFE\0\0<\0\0\0"s,
-      "\xFE\xFF\0<"s,
-      "\xFF\xFE<\0"s,
-      "\xEF\xBB\xBF<a/>"s,
-      "\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"s,
-      "\0\0\0<\0\0\0a"s,
-      "<\0\0\0a\0\0\0"s,
-      "\0<\0?\0x"s,
-      "<\0?\0x\0"s,
-      "\0<\0a"s,
-      "<\0a\0"s,
-      " \0<\0"s,
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"s,
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"s,
-      "<?xml version='1.0' encoding='latin1'?>"s,
-      "<?xml version='1.0' encoding = 'LATIN1' ?>"s,
-      "<?xml\tversion='1.0'\nencoding\r=\n\"Latin1\"?>"s,
-      "<?xml encoding=\"latin1\"?>"s,
-      "<?xml version='1.0' standalone='no' encoding='latin1'?>"s,
-      "<?xml version='1.0' encoding='ISO-8859-15'?>"s,
-      "<?xml version='1.0' encoding='latin-1'?>"s,
-      "<?xml version='1.0' encoding='latin1\"?>"s,
-      "<?xml version='1.0' encoding='latin1"s,
-      "<?xml version='1.0' encoding='UTF-16'?>"s,
-      "<?xml version='1.0'?><a encoding='latin1'/>"s,
-      "<?xml version='1.0' enc='latin1' encoding='latin1'?>"s,
-      "<?xmlversion='1.0' encoding='latin1'?>"s,
-      "<?xml-stylesheet encoding='latin1'?>"s,
-      "<a encoding='latin1'/>"s,
-  };
-  for (const std::string& head : heads) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(head.data(), head.size(), Module1::kXmlParseOptions);
-    EXPECT_EQ(AsTheParserNamesIt(Module1::EncodingOf(head)), parsed.encoding)
-        << ::testing::PrintToString(head);
+// The UTF-8 of `bytes`, in `encoding`, converted in parts cut at `cuts`.
+std::string ConvertedInParts(std::string_view bytes, TextEncoding encoding,
+                             std::vector<size_t> cuts, Module1::Utf8Conversion* used = nullptr) {
+  Module1::Utf8Conversion conversion(encoding);
+  cuts.push_back(0);
+  cuts.push_back(bytes.size());
+  std::sort(cuts.begin(), cuts.end());
+  std::string converted;
+  for (size_t k = 1; k < cuts.size(); ++k) {
+    const std::string_view part = bytes.substr(cuts[k - 1], cuts[k] - cuts[k - 1]);
+    const size_t before = converted.size();
+    converted.resize(before + conversion.MostUtf8Of(part.size()));
+    char* const end = conversion.Convert(part, k + 1 == cuts.size(), converted.data() + before);
+    converted.resize(static_cast<size_t>(end - converted.data()));
   }
+  if (used != nullptr) *used = conversion;
+  return converted;
+}
+
+// The markup of a document held whole, counted on its UTF-8.
+size_t MarkupOf(std::string_view bytes) {
+  const std::string text = ConvertedInParts(bytes, Module1::EncodingOf(bytes), {});
+  return Module1::MarkupCount().Count(text, true);
 }
 
 // A text in UTF-16, UTF-32 or Latin-1 becomes, wherever its bytes are cut, the
-// UTF-8 the parser makes of it: characters of every length, a surrogate alone,
-// and in UTF-32 values beyond the last character.
+// UTF-8 the parser makes of it: characters of every length, a surrogate alone
+// left out. A value of UTF-32 beyond the last character or a surrogate is left
+// out too, and refused.
 TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
   const char32_t kCharacters[] = {U'a',   U' ',   U'\n',   U'>',     0x7F,       0x80,
                                   0xE9,   0xFF,   0x100,   0x7FF,    0x800,      0xFEFF,
@@ -420,38 +436,43 @@ TEST(DocumentCost, TextIsConvertedAsTheParserConvertsIt) {
     const bool utf32 = encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
     for (int round = 0; round < 400; ++round) {
       std::u32string text;
+      std::u32string kept;  // what the parser is to make of it
       for (size_t n = random() % 40; n > 0; --n) {
         // Half of them ASCII, in runs as long as a word of units and longer.
         const char32_t c = random() % 2 == 0 ? U"ab >\n"[random() % 5]
                                              : kCharacters[random() % std::size(kCharacters)];
         if (encoding == TextEncoding::Latin1 ? c > 0xFF : !utf32 && c > 0x10FFFF) continue;
         text += c;
+        if (!utf32 || (c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF))) kept += c;
       }
-      const std::string bytes = Written(text, encoding);
-      const std::string document =
-          encoding == TextEncoding::Latin1
-              ? "<?xml version='1.0' encoding='latin1'?><r>" + bytes + "</r>"
-              : Written(U"<r>", encoding, true) + bytes + Written(U"</r>", encoding);
+      const auto document = [&](const std::u32string& characters) {
+        const std::string bytes = Written(characters, encoding);
+        return encoding == TextEncoding::Latin1
+                   ? "<?xml version='1.0' encoding='latin1'?><r>" + bytes + "</r>"
+                   : Written(U"<r>", encoding, true) + bytes + Written(U"</r>", encoding);
+      };
+      const std::string parsedDocument = document(kept);
       pugi::xml_document doc;
-      ASSERT_TRUE(doc.load_buffer(document.data(), document.size(), Module1::kXmlParseOptions));
+      ASSERT_TRUE(
+          doc.load_buffer(parsedDocument.data(), parsedDocument.size(), Module1::kXmlParseOptions));
       const std::string parsed = doc.child("r").child_value();
-      std::vector<size_t> cuts{0, bytes.size()};
+      const std::string bytes = Written(text, encoding);
+      std::vector<size_t> cuts;
       for (size_t n = random() % 5; n > 0; --n) cuts.push_back(random() % (bytes.size() + 1));
-      std::sort(cuts.begin(), cuts.end());
       Module1::Utf8Conversion conversion(encoding);
-      Module1::Utf8Buffer converted;
-      for (size_t k = 1; k < cuts.size(); ++k) {
-        conversion.Convert(std::string_view(bytes).substr(cuts[k - 1], cuts[k] - cuts[k - 1]),
-                           k + 1 == cuts.size(), converted);
+      ASSERT_EQ(ConvertedInParts(bytes, encoding, cuts, &conversion), parsed)
+          << ::testing::PrintToString(bytes);
+      if (utf32) {
+        ASSERT_EQ(conversion.Fault().has_value(), kept != text);
       }
-      ASSERT_EQ(converted.View(), parsed) << ::testing::PrintToString(bytes);
     }
   }
 }
 
 // The markup of a document in UTF-16 or UTF-32 is counted alike wherever its
 // bytes end, a unit or a pair of surrogates split included, as the count of the
-// UTF-8 the parser makes of it; and it never counts less than the parser builds.
+// UTF-8 the parser makes of it, counted as that text grows; and it never counts
+// less than the parser builds.
 TEST(DocumentCost, MarkupIsCountedAlikeInEveryEncoding) {
   const char32_t kLead = 0xD800;
   const char32_t kTrail = 0xDC00;
@@ -467,8 +488,6 @@ TEST(DocumentCost, MarkupIsCountedAlikeInEveryEncoding) {
   std::mt19937 random(20240612);
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    const bool utf16 =
-        form.encoding == TextEncoding::Utf16Le || form.encoding == TextEncoding::Utf16Be;
     for (int round = 0; round < 600; ++round) {
       // Begun as a document, so that its encoding is told without a mark.
       std::u32string text = U"<x>";
@@ -478,20 +497,47 @@ TEST(DocumentCost, MarkupIsCountedAlikeInEveryEncoding) {
         if (text.back() == kLead && piece[0] == kTrail) continue;
         text += piece;
       }
-      // The UTF-8 the parser reads: in UTF-16 a surrogate alone is left out.
+      // The UTF-8 the parser reads: a surrogate alone is left out of UTF-16 and
+      // UTF-32, and its bytes in UTF-8 stay as they are.
       std::wstring kept;
       for (const char32_t c : text) {
-        if (!utf16 || c < 0xD800 || c > 0xDFFF) kept += static_cast<wchar_t>(c);
+        if (form.encoding == TextEncoding::Utf8 || c < 0xD800 || c > 0xDFFF) {
+          kept += static_cast<wchar_t>(c);
+        }
       }
       const size_t expected = Reference(pugi::as_utf8(kept));
       const std::string bytes = Written(text, form.encoding, form.mark);
       SCOPED_TRACE(::testing::PrintToString(bytes));
+      ASSERT_EQ(Module1::EncodingOf(bytes), form.encoding);
+      // Counted on the text as each part of the bytes adds to it.
+      auto countInParts = [&](std::vector<size_t> cuts) {
+        cuts.push_back(bytes.size());
+        std::sort(cuts.begin(), cuts.end());
+        Module1::Utf8Conversion conversion(form.encoding);
+        Module1::MarkupCount count;
+        std::string converted;
+        size_t from = 0;
+        size_t last = 0;
+        for (const size_t cut : cuts) {
+          const std::string_view part = std::string_view(bytes).substr(from, cut - from);
+          from = cut;
+          const size_t before = converted.size();
+          converted.resize(before + conversion.MostUtf8Of(part.size()));
+          converted.resize(static_cast<size_t>(
+              conversion.Convert(part, cut == bytes.size(), converted.data() + before) -
+              converted.data()));
+          const size_t counted = count.Count(converted, cut == bytes.size());
+          EXPECT_GE(counted, last) << "the count went back";
+          last = counted;
+        }
+        return last;
+      };
       std::vector<size_t> cuts;
       for (size_t n = random() % 6; n > 0; --n) cuts.push_back(random() % (bytes.size() + 1));
-      ASSERT_EQ(CountInParts<Module1::DocumentMarkupCount>(bytes, cuts), expected);
+      ASSERT_EQ(countInParts(cuts), expected);
       std::vector<size_t> everyByte(bytes.size());
       for (size_t k = 0; k < bytes.size(); ++k) everyByte[k] = k;
-      ASSERT_EQ(CountInParts<Module1::DocumentMarkupCount>(bytes, everyByte), expected);
+      ASSERT_EQ(countInParts(everyByte), expected);
       pugi::xml_document doc;
       doc.load_buffer(bytes.data(), bytes.size(), Module1::kXmlParseOptions);
       ASSERT_LE(Built(doc), expected + 1);
@@ -519,8 +565,7 @@ TEST(DocumentCost, ASurrogateAloneHidesNoMarkup) {
     for (const auto& k : cases) {
       SCOPED_TRACE(k.what);
       const std::string bytes = Written(k.text, encoding, true);
-      Module1::DocumentMarkupCount count;
-      const size_t counted = count.Count(bytes, true);
+      const size_t counted = MarkupOf(bytes);
       std::u32string kept = k.text;
       std::erase(kept, char32_t{0xD800});
       EXPECT_EQ(counted, Reference(Written(kept, TextEncoding::Utf8)));
@@ -683,20 +728,27 @@ TEST_F(DocumentCostRoad, TheBoundHoldsInEveryEncoding) {
 TEST_F(DocumentCostRoad, AMessageNamesTheSameLineInEveryEncoding) {
   std::vector<Form> forms(std::begin(kForms), std::end(kForms));
   forms.push_back({"Latin-1", TextEncoding::Latin1, false});
+  forms.push_back({"windows-1252", TextEncoding::Windows1252, false});
   std::string far = DemoExportXml();
   far.replace(far.find("<qaCoord_X>7<"), 13, "<qaCoord_X>1e308<");
   std::string broken = DemoExportXml();
   broken.replace(broken.find("</seed.3>"), 9, "</seed.4>");
+  std::string control = DemoExportXml();
+  control.replace(control.find("<qaDescription>") + 15, 0, "\x01");
   const struct {
     const char* what;
     std::string document;
-  } cases[] = {{"a value the reader refuses", far}, {"a document that does not parse", broken}};
+  } cases[] = {{"a value the reader refuses", far},
+               {"a document that does not parse", broken},
+               {"a character XML does not allow", control}};
   for (const auto& k : cases) {
     for (const Form& form : forms) {
       SCOPED_TRACE(std::string(k.what) + " in " + form.name);
       // Characters of every length ahead, in lines ended every way.
       const std::string ahead = form.encoding == TextEncoding::Latin1
                                     ? "\r\n<!-- \u00E9\u00FF -->\r<!-- \u00B5 -->\n"
+                                : form.encoding == TextEncoding::Windows1252
+                                    ? "\r\n<!-- \u00E9\u20AC\u201C -->\r<!-- \u00B5 -->\n"
                                     : "\r\n<!-- \u00E9\u20AC\U0001D11E -->\r<!-- \u00B5 -->\n";
       const std::string document = Inserted(k.document, "<properties>", ahead);
       const fs::path file = folder_ / "damaged.vqa6";
@@ -861,10 +913,9 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   }
 }
 
-// A document of the largest size in UTF-16 is converted by the parser into a
-// second buffer, a text of three-byte characters into half as much again:
-// still within the budget of any document, and given back once another takes
-// its place.
+// A document of the largest size in UTF-16 is converted to UTF-8 as it is read,
+// a text of three-byte characters into half as much again: still within the
+// budget of any document, and given back once another takes its place.
 TEST_F(DocumentCostRoad, ALargeDocumentInUtf16StaysWithinItsBudget) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string demo = DemoExportXml();

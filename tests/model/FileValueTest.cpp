@@ -49,7 +49,7 @@ const std::string kInDays =
     "followed by \"d\", \"day\" or \"days\")";
 const std::string kInHours =
     "is not a number in hours (write one number, with \".\" for a decimal point, optionally "
-    "followed by \"h\", \"hour\" or \"hours\")";
+    "followed by \"h\", \"hr\", \"hrs\", \"hour\" or \"hours\")";
 const std::string kInGy =
     "is not a number in Gy (write one number, with \".\" for a decimal point, optionally "
     "followed by \"Gy\")";
@@ -258,6 +258,66 @@ TEST_F(FileValue, ANumberInAnotherUnitOrAWholeNumberWithAFractionIsRefused) {
   for (const Refused& k : cases) ExpectRefused(k);
 }
 
+// A count, an Integer or a flag takes no unit, not even another element's, and
+// is read within what an Int64 holds: "1e19" as a slot number read
+// 9223372036854775807 without a word.
+TEST_F(FileValue, AWholeNumberWithAUnitOrBeyondAnInt64IsRefused) {
+  const std::string planning = Intact(Kind::Planning);
+  const std::string own = Intact(Kind::Own);
+  const std::string qa = Intact(Kind::Export);
+  const std::string line = "\"lineAttenData/curveRecord.0\"";
+  const std::string kNotCount = "is not a count (a whole number, 0 or more)";
+  const std::string kOutOfRange =
+      "is out of range (more than 9223372036854775807, or less than -9223372036854775808)";
+  struct Element {
+    Kind kind;
+    const std::string& doc;
+    Place place;
+    std::string what;
+    bool count = false;  // bounded by what its records may hold
+  };
+  const Element elements[] = {
+      {Kind::Export, qa, {{"header"}, "numSeedSlots"}, "\"numSeedSlots\" of \"header\""},
+      {Kind::Export, qa, {{"seed.2"}, "slotNum"}, "\"slotNum\" of \"seed.2\""},
+      {Kind::Planning, planning, {{"hdr"}, "type"}, "\"type\" of \"hdr\""},
+      {Kind::Planning, planning, {{"hdr"}, "mode"}, "\"mode\" of \"hdr\""},
+      {Kind::Planning, planning, {{"hdr"}, "geometry"}, "\"geometry\" of \"hdr\""},
+      {Kind::Planning, planning, {{"lineAttenData"}, "numCPts"}, "\"numCPts\" in " + line},
+      {Kind::Planning, planning, {{"lineAttenData"}, "range"}, "\"range\" in " + line},
+      {Kind::Planning, planning, {{"lineAttenData"}, "mode"}, "\"mode\" in " + line},
+      {Kind::Planning, planning, {{"lineAttenData"}, "smooth"}, "\"smooth\" in " + line},
+      {Kind::Planning, planning, {{"lineAttenData"}, "valid"}, "\"valid\" in " + line},
+      {Kind::Planning, planning, {{"lineAttenData"}, "enable"}, "\"enable\" in " + line},
+      {Kind::Own, own, {{"hdr"}, "type"}, "\"type\" of \"hdr\""},
+      {Kind::Own, own, {{"hdr"}, "mode"}, "\"mode\" of \"hdr\""},
+      {Kind::Own, own, {{"hdr"}, "geometry"}, "\"geometry\" of \"hdr\""},
+      {Kind::Own, own, {{"hdr"}, "calcMode"}, "\"calcMode\" of \"hdr\""},
+      {Kind::Own, own, {{"hdr"}, "physicsListMode"}, "\"physicsListMode\" of \"hdr\""},
+      {Kind::Own, own, {{"hdr"}, "useLineSrce"}, "\"useLineSrce\" in \"hdr\""},
+      {Kind::Planning,
+       planning,
+       {{"lineAttenData"}, "numPoints"},
+       "\"numPoints\" in " + line,
+       true},
+      {Kind::Planning, planning, {{"anisoData"}, "numAnisoCurves"}, "\"numAnisoCurves\"", true},
+      {Kind::Own, own, {{"hdr"}, "numAnisoCurves"}, "\"numAnisoCurves\"", true},
+  };
+  const char* const units[] = {"13 h",  "13 hr", "13 hrs", "13 hours",
+                               "13 mm", "13 Gy", "13 d",   "13 U"};
+  const char* const beyond[] = {"1e19", "-1e19", "9223372036854775808", "-9223372036854775809"};
+  for (const Element& element : elements) {
+    for (const char* text : units) {
+      ExpectRefused({element.kind, text, WithValue(element.doc, element.place, text),
+                     NotANumber(element.what, text, element.count ? kNotCount : kNotWhole)});
+    }
+    if (element.count) continue;
+    for (const char* text : beyond) {
+      ExpectRefused({element.kind, text, WithValue(element.doc, element.place, text),
+                     NotANumber(element.what, text, kOutOfRange)});
+    }
+  }
+}
+
 // Blanks around a number, blanks of any kind, and a unit after it change nothing.
 TEST_F(FileValue, BlanksAndAUnitAroundANumberReadAsTheNumberAlone) {
   const std::string planning = Intact(Kind::Planning);
@@ -290,6 +350,10 @@ TEST_F(FileValue, BlanksAndAUnitAroundANumberReadAsTheNumberAlone) {
       {Kind::Export, "the implant's time in hours",
        WithValue(qa, {{"header"}, "implantHours"}, "100 hours").text, qa},
       {Kind::Export, "a source's time in h", WithValue(qa, {{"seed.1"}, "t_hrs"}, "100 h").text,
+       qa},
+      {Kind::Export, "the implant's time in hrs, as the program labels it",
+       WithValue(qa, {{"header"}, "implantHours"}, "100 hrs").text, qa},
+      {Kind::Export, "a source's time in hr", WithValue(qa, {{"seed.1"}, "t_hrs"}, "100hr").text,
        qa},
       {Kind::Export, "a seed's dose in Gy",
        WithValue(qa, {{"seed.1"}, "srceDose_Gy"}, "5.2420 Gy").text, qa},
@@ -490,6 +554,22 @@ TEST_F(FileValue, AnOwnFileTheProgramWouldRefuseIsNeverWritten) {
       {"6711", std::string("I\0", 2),
        "error: the physics name \"I<U+0000>\" holds a character no XML file may hold; it is not "
        "saved as XML (the binary physics file keeps it)"},
+      // Quoted as every message quotes them: a byte that is no character, and
+      // the characters XML does not allow beyond the controls.
+      {"67\xE9"
+       "11",
+       "I-125",
+       "error: the physics identifier \"67<0xE9>11\" holds a character no XML file may hold; it "
+       "is not saved as XML (the binary physics file keeps it)"},
+      {"6711", "I\xED\xA0\x80",
+       "error: the physics name \"I<0xED><0xA0><0x80>\" holds a character no XML file may hold; "
+       "it is not saved as XML (the binary physics file keeps it)"},
+      {"6711", "I-125 \xEF\xBF\xBE",
+       "error: the physics name \"I-125 <U+FFFE>\" holds a character no XML file may hold; it is "
+       "not saved as XML (the binary physics file keeps it)"},
+      {"\xEF\xBF\xBF", "I-125",
+       "error: the physics identifier \"<U+FFFF>\" holds a character no XML file may hold; it is "
+       "not saved as XML (the binary physics file keeps it)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.message);

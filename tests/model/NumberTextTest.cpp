@@ -60,6 +60,8 @@ TEST(NumberText, ReadFileNumber) {
       {"100 h", 100.0, Unit::Hours},
       {"1 hour", 1.0, Unit::Hours},
       {"100 hours ", 100.0, Unit::Hours},
+      {"100 hrs", 100.0, Unit::Hours},
+      {"100hr", 100.0, Unit::Hours},
       {"86.028 Gy ", 86.028, Unit::Gray},
       {"3.10U", 3.10, Unit::Strength},
       {"3.10 U", 3.10, Unit::Strength},
@@ -74,6 +76,9 @@ TEST(NumberText, ReadFileNumber) {
       {"59.4 D", std::nullopt, Unit::Days},
       {"59.4 d.", std::nullopt, Unit::Days},
       {"59.4 days", std::nullopt, Unit::Hours},
+      {"100 HRS", std::nullopt, Unit::Hours},
+      {"100 hrs.", std::nullopt, Unit::Hours},
+      {"59.4 hrs", std::nullopt, Unit::Days},
       {"86.028 gy", std::nullopt, Unit::Gray},
       {"86.028 cGy", std::nullopt, Unit::Gray},
       {"3.10 mCi", std::nullopt, Unit::Strength},
@@ -167,8 +172,9 @@ TEST(NumberText, ReadFiniteNumber) {
   }
 }
 
-// An Integer or a Boolean in a file is one whole number: truncated, a fraction
-// would silently be another count, slot or flag.
+// An Integer or a Boolean in a file is one whole number, exactly as written and
+// within what an Int64 holds: truncated, a fraction would silently be another
+// count, slot or flag, and clamped, a number beyond would be another number.
 TEST(NumberText, ReadWholeNumber) {
   struct Case {
     std::string text;
@@ -182,8 +188,22 @@ TEST(NumberText, ReadWholeNumber) {
       {"-0.0", 0},
       {"1e3", 1000},
       {"\n  2\n", 2},
-      {"1e300", std::numeric_limits<int64_t>::max()},
-      {"-1e300", std::numeric_limits<int64_t>::min()},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"+9223372036854775807.000", std::numeric_limits<int64_t>::max()},
+      {"9007199254740993", 9007199254740993},  // 2^53 + 1, which no Double holds
+      {"-.0", 0},
+      {"9.2e18", 9'200'000'000'000'000'000},
+      {"-9.223372036854775808e18", std::numeric_limits<int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"9223372036854775807.5", std::nullopt},
+      {"9.223372036854775808e18", std::nullopt},
+      {"1e19", std::nullopt},
+      {"1e300", std::nullopt},
+      {"-1e300", std::nullopt},
+      {"13 h", std::nullopt},
+      {"13 hrs", std::nullopt},
       {"12.5", std::nullopt},
       {"2.9", std::nullopt},
       {"-1.5", std::nullopt},

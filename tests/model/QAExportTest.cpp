@@ -438,8 +438,9 @@ TEST_F(QAExportRead, AFailedReadChangesNothing) {
        "\"numSeedSlots\" of \"header\": \"many\" is not a whole number (write one number without "
        "a fraction, and no unit)"},
       {Header(longText) + kCheckPoint,
-       "\"numSeedSlots\" of the header: \"" + std::string(60, '9') +
-           "...\" is more than the 1000 seed slots a plaque may hold"},
+       "\"numSeedSlots\" of \"header\": \"" + std::string(60, '9') +
+           "...\" is out of range (more than 9223372036854775807, or less than "
+           "-9223372036854775808)"},
       // A number no Double holds, or the word for one, is never read as a value.
       {Header("1") + SeedAt(1, 0, 1, 0) +
            "<QACheckPoint><qaCoord_X>1e999</qaCoord_X><tesDose_Gy>85</tesDose_Gy></QACheckPoint>",

@@ -87,6 +87,8 @@ inline std::string Written(std::u32string_view text, TextEncoding encoding, bool
         break;
       }
       case TextEncoding::Latin1:
+      case TextEncoding::Ascii:
+      case TextEncoding::Unsupported:
       case TextEncoding::Utf8:
         bytes += static_cast<char>(c);
         break;
