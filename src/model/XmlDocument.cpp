@@ -874,20 +874,33 @@ size_t PastPlainNarrow(const char* s, size_t at, size_t size) {
 }
 #endif
 
-// PastPlain in the machine's widest registers.
-size_t PastPlainBytes(const char* s, size_t at, size_t size) {
+using PastPlainRoad = size_t (*)(const char*, size_t, size_t);
+
+// PastPlain in the machine's widest registers, or in the narrowest.
+PastPlainRoad PastPlainIn(bool narrowest) {
 #if defined(__x86_64__)
-  static const auto past = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? PastPlainWide : PastPlainNarrow;
-  }();
-  return past(s, at, size);
+  __builtin_cpu_init();
+  return narrowest || !__builtin_cpu_supports("avx2") ? PastPlainNarrow : PastPlainWide;
 #else
-  return PastPlain<Lanes16>(s, at, size);
+  (void)narrowest;
+  return PastPlain<Lanes16>;
 #endif
 }
 
+PastPlainRoad& PastPlainInUse() {
+  static PastPlainRoad road = PastPlainIn(false);
+  return road;
+}
+
+size_t PastPlainBytes(const char* s, size_t at, size_t size) {
+  return PastPlainInUse()(s, at, size);
+}
+
 }  // namespace
+
+void UseNarrowVectorsOnly(bool narrow) {
+  PastPlainInUse() = PastPlainIn(narrow);
+}
 
 void CharacterCheck::RefuseCharacter(size_t at, char32_t code) {
   fault_ = CharacterFault{at, NotAllowed(code)};

@@ -243,6 +243,10 @@ void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc);
 // As above, for bytes held in memory.
 void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
 
+// A test's seam: the character check looks at bytes in the narrowest vector
+// registers only, as on a machine without wider ones, or again in the widest.
+void UseNarrowVectorsOnly(bool narrow);
+
 // Gives the memory freed after a large document back to the system.
 void ReleaseFreedMemory();
 

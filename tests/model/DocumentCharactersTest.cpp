@@ -284,7 +284,15 @@ TEST_F(DocumentCharacters, ABytePastItsEncodingIsRefusedNamingTheEncoding) {
 // Plain text is checked many bytes at a time: each control character XML does
 // not allow is found wherever it stands in a long run of plain text, and tab,
 // line feed, carriage return, DEL and a character beyond ASCII pass there.
-TEST(DocumentCharacterRun, EveryControlCharacterIsFoundWhereverItStandsInALongRun) {
+// Checked in the machine's widest vector registers and, as on a machine without
+// them, in the narrowest.
+class DocumentCharacterRun : public ::testing::TestWithParam<bool> {
+ protected:
+  DocumentCharacterRun() { Module1::UseNarrowVectorsOnly(GetParam()); }
+  ~DocumentCharacterRun() override { Module1::UseNarrowVectorsOnly(false); }
+};
+
+TEST_P(DocumentCharacterRun, EveryControlCharacterIsFoundWhereverItStandsInALongRun) {
   const std::string head = "<?xml version=\"1.0\"?>\n<r><v>";
   const std::string allowed[] = {"\t", "\n", "\r", "\x7F", "\xC3\xA9", "\xE2\x82\xAC"};
   for (int c = 0; c < 0x20; ++c) {
@@ -315,3 +323,8 @@ TEST(DocumentCharacterRun, EveryControlCharacterIsFoundWhereverItStandsInALongRu
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registers, DocumentCharacterRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Narrowest" : "Widest";
+                         });
