@@ -290,15 +290,14 @@ class KeptOnScreen : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (watched == over_.data()) {
-      if (opening_ && (type == QEvent::Move || type == QEvent::Resize || type == FrameAnnounced()))
-        Place();
+      if (opening_ && type == QEvent::Move) Place();
       return false;
     }
     if (type == FrameAnnounced()) {
       Place();
     } else if (type == QEvent::Show) {
       Shown();
-    } else if (opening_ && exposed_ && !placing_ && type == QEvent::Move &&
+    } else if (opening_ && !placing_ && type == QEvent::Move &&
                window_->geometry().topLeft() != at_) {
       // Not where the program put it: the user's drag, else the window system's.
       if (UserDrags()) {
@@ -306,8 +305,6 @@ class KeptOnScreen : public QObject {
       } else {
         Place();
       }
-    } else if (opening_ && !placing_ && type == QEvent::Resize) {
-      Place();
     }
     return false;
   }
@@ -322,7 +319,6 @@ class KeptOnScreen : public QObject {
       if (event->type() != QEvent::Expose || exposed_ || !watched_ || !watched_->isExposed())
         return;
       exposed_ = true;
-      Place();
       ending_.start(kOpeningMs);
     });
   }

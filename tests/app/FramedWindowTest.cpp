@@ -555,6 +555,7 @@ constexpr Desktop kFrameTwice{"FrameTwice", "--frame-twice"};
 constexpr Desktop kNoFrameRequest{"NoFrameRequest", "--no-frame-request"};
 constexpr Desktop kMovesAfterMap{"MovesAfterMap", "--move-after-map"};
 constexpr Desktop kNeverActivates{"NeverActivates", "--never-activate"};
+constexpr Desktop kMovesSilently{"MovesSilently", "--moves-silently"};
 
 struct Case {
   Screen screen;
@@ -1184,6 +1185,35 @@ TEST_P(KeptWhileOpening, AFrameAnnouncedLaterKeepsTheWindowsWithinTheArea) {
   EXPECT_EQ(Misplaced(), "");
 }
 
+// A box is placed by the program's rule alone. Where the program believes its
+// main window stands elsewhere than it does (a window manager moved it without
+// telling it), a box never stood over that belief, not even before the window
+// manager framed it: it comes over the main window where it is.
+using PlacedByOneRule = OpenedOverTheMainWindow;
+
+TEST_P(PlacedByOneRule, ABoxNeverStandsOverWhereTheMainWindowWasBelievedToBe) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const Rect area = Area();
+  const Rect believed = Main();
+  ASSERT_NO_FATAL_FAILURE(MoveMainTo(area.x + area.width - believed.width, believed.y));
+  ASSERT_NO_FATAL_FAILURE(Settle(main_));
+  const size_t from = x_->TopLevelEvents().size();
+  EXPECT_TRUE(Launch({Refused("later.txt")}).Succeeded());
+  const auto box = BoxShown();
+  ASSERT_TRUE(box) << "no box for the later launch";
+  ExpectOverTheMainWindow(*box, "the box of the later launch");
+  const int believedX = believed.x + believed.width / 2, believedY = believed.y + believed.height / 2;
+  const auto& events = x_->TopLevelEvents();
+  for (size_t i = from; i < events.size(); ++i) {
+    const XServer::TopLevelEvent& e = events[i];
+    if (e.window != *box || e.type == XCB_MAP_NOTIFY) continue;
+    const int x = e.at.x + e.at.width / 2, y = e.at.y + e.at.height / 2;
+    EXPECT_FALSE(std::abs(x - believedX) < 40 && std::abs(y - believedY) < 40)
+        << "the box stood at " << e.at << ", over the main window where it was before, "
+        << believed;
+  }
+}
+
 constexpr Screen kRoomy{"Roomy1600x1200", 1600, 1200, "", 0, true};
 constexpr Screen kLaptop{"Laptop1366x768", 1366, 768, "", 0, false};
 // 1440 x 750 in the window's units.
@@ -1230,6 +1260,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OpenedOverTheMainWindow,
                                            Case{kPanel, Road::Empty, kFrameAfterMap},
                                            Case{kPanel, Road::Empty, kFrameTwice},
                                            Case{kPanel, Road::Empty, kMovesAfterMap}),
+                         NameOfDesktop);
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlacedByOneRule,
+                         ::testing::Values(Case{kPanel, Road::Empty, kMovesSilently}),
                          NameOfDesktop);
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KeptWhileOpening,

@@ -3,7 +3,10 @@
 // frame requests and activates the windows it maps, as common desktops do; each
 // flag gives it one behaviour that some desktops have:
 //   --panel=N          a panel N pixels high along the top of the screen
-//   --map-late         maps a window only after a few round trips with its program
+//   --map-late         takes a window in (frames, places, announces and maps it)
+//                      only after a few round trips with its program, one window
+//                      at a time; a frame request is answered at once
+//   --moves-silently   tells a window nothing when it moves it
 //   --frame-after-map  announces a window's frame only once it has mapped it, and
 //                      answers no frame request before that
 //   --frame-twice      announces an empty frame first, the real one after the map
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -63,6 +67,7 @@ class WindowManager {
       noFrameRequest_ |= flag == "--no-frame-request";
       moveAfterMap_ |= flag == "--move-after-map";
       neverActivate_ |= flag == "--never-activate";
+      movesSilently_ |= flag == "--moves-silently";
     }
   }
 
@@ -133,7 +138,11 @@ class WindowManager {
       }
       case XCB_DESTROY_NOTIFY: {
         const auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
-        if (clients_.contains(e->window)) Unmanage(e->window, true);
+        if (clients_.contains(e->window)) {
+          Unmanage(e->window, true);
+        } else {
+          Forget(e->window);
+        }
         break;
       }
       case XCB_CLIENT_MESSAGE:
@@ -167,6 +176,26 @@ class WindowManager {
       Map(window);
       return;
     }
+    if (mapLate_) {
+      if (std::find(late_.begin(), late_.end(), window) != late_.end()) return;
+      late_.push_back(window);
+      if (late_.size() == 1) TakeInLate();
+      return;
+    }
+    TakeIn(window);
+  }
+
+  void TakeInLate() {
+    if (late_.empty()) return;
+    const xcb_window_t window = late_.front();
+    AfterPings(window, 3, [this, window] {
+      late_.pop_front();
+      TakeIn(window);
+      TakeInLate();
+    });
+  }
+
+  void TakeIn(xcb_window_t window) {
     auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
     if (!geometry) return;
     Client& client = clients_[window];
@@ -203,11 +232,7 @@ class WindowManager {
     } else if (!frameAfterMap_) {
       Announce(window, client.extents);
     }
-    if (mapLate_) {
-      AfterPings(window, 3, [this, window] { Map(window); });
-    } else {
-      Map(window);
-    }
+    Map(window);
   }
 
   void Map(xcb_window_t window) {
@@ -279,6 +304,14 @@ class WindowManager {
     }
   }
 
+  // A window gone before it was taken in: nothing waits for its program.
+  void Forget(xcb_window_t window) {
+    const bool inTurn = !late_.empty() && late_.front() == window;
+    std::erase(late_, window);
+    std::erase_if(pings_, [window](const auto& ping) { return ping.second.window == window; });
+    if (inTurn) TakeInLate();
+  }
+
   void Configure(const xcb_configure_request_event_t& asked) {
     if (!clients_.contains(asked.window)) {
       // Not managed yet: as it asks.
@@ -313,11 +346,11 @@ class WindowManager {
   void MoveTo(xcb_window_t window, int x, int y) {
     clients_[window].x = x;
     clients_[window].y = y;
-    Place(window);
+    Place(window, !movesSilently_);
   }
 
   // The frame round the window where the window stands, and the window told.
-  void Place(xcb_window_t window) {
+  void Place(xcb_window_t window, bool tell = true) {
     const Client& client = clients_[window];
     const Extents& e = client.extents;
     const uint32_t frame[] = {uint32_t(client.x - int(e.left)), uint32_t(client.y - int(e.top)),
@@ -332,7 +365,7 @@ class WindowManager {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          inner);
-    Tell(window);
+    if (tell) Tell(window);
   }
 
   // Where the window stands, as window managers tell a window they moved.
@@ -488,7 +521,8 @@ class WindowManager {
   int screenWidth_ = 0, screenHeight_ = 0;
   int panel_ = 0;
   bool mapLate_ = false, frameAfterMap_ = false, frameTwice_ = false, noFrameRequest_ = false,
-       moveAfterMap_ = false, neverActivate_ = false;
+       moveAfterMap_ = false, neverActivate_ = false, movesSilently_ = false;
+  std::deque<xcb_window_t> late_;  // windows waiting to be taken in, the first in turn
   std::map<xcb_window_t, Client> clients_;
   std::vector<xcb_window_t> order_;
   xcb_window_t active_ = XCB_NONE;
