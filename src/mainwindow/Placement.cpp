@@ -127,20 +127,6 @@ class X11FrameWatch final : public QObject, public QAbstractNativeEventFilter {
     return point;
   }
 
-  // Asks the window manager to announce the frame it will give `window`, which is
-  // not shown yet (_NET_REQUEST_FRAME_EXTENTS).
-  void AskForFrame(xcb_window_t window) {
-    xcb_client_message_event_t ask = {};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = window;
-    ask.type = request_;
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&ask));
-    xcb_flush(c_);
-  }
-
   // Whether a mouse button is down: a window moving meanwhile is dragged.
   bool ButtonHeld() {
     auto* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
@@ -175,8 +161,7 @@ class X11FrameWatch final : public QObject, public QAbstractNativeEventFilter {
       : QObject(qApp),
         c_(c),
         root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
-        extents_(Atom("_NET_FRAME_EXTENTS")),
-        request_(Atom("_NET_REQUEST_FRAME_EXTENTS")) {
+        extents_(Atom("_NET_FRAME_EXTENTS")) {
     qApp->installNativeEventFilter(this);
   }
 
@@ -191,7 +176,6 @@ class X11FrameWatch final : public QObject, public QAbstractNativeEventFilter {
   xcb_connection_t* c_;
   xcb_window_t root_;
   xcb_atom_t extents_;
-  xcb_atom_t request_;
 };
 
 // The X window of the top-level `window`, once it has one.
@@ -260,13 +244,11 @@ bool UserDrags() {
 }
 
 // Keeps a window the program places wholly on its screen. While it opens, it is
-// kept centred over the window it opens over, wherever the window system puts
-// either of them: the window system may frame it, map it late, move it to a place
-// of its own after it shows it, announce its frame late or twice, and put the
-// window below it in place only after it; the window counts each of these. The
-// window is the user's once the user drags it, or a few seconds after the window
-// system has shown it; from then on a frame announced for it only keeps it within
-// the screen's available area where it stands.
+// kept centred over the window it opens over, wherever the window system puts it:
+// the window system may move it to a place of its own after it shows it, and
+// announce its frame late or twice. The window is the user's once the user drags
+// it, or a few seconds after the window system has shown it; from then on a frame
+// announced for it only keeps it within the screen's available area.
 class KeptOnScreen : public QObject {
  public:
   explicit KeptOnScreen(QWidget* window) : QObject(window), window_(window) {
@@ -277,9 +259,7 @@ class KeptOnScreen : public QObject {
 
   // The window is about to open over `over`.
   void Open(QWidget* over) {
-    if (over_) over_->removeEventFilter(this);
     over_ = over;
-    if (over_) over_->installEventFilter(this);
     opening_ = true;
     exposed_ = false;
     ending_.stop();
@@ -287,12 +267,8 @@ class KeptOnScreen : public QObject {
     if (window_->isVisible()) Shown();
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (watched == over_.data()) {
-      if (opening_ && type == QEvent::Move) Place();
-      return false;
-    }
     if (type == FrameAnnounced()) {
       Place();
     } else if (type == QEvent::Show) {
@@ -311,7 +287,6 @@ class KeptOnScreen : public QObject {
 
  private:
   void Shown() {
-    AskForFrame(*window_);
     QWindow* handle = window_->windowHandle();
     if (!handle || handle == watched_) return;
     watched_ = handle;
@@ -362,15 +337,6 @@ QRect FrameOnScreen(const QWidget& window) {
 QEvent::Type FrameAnnounced() {
   static const auto type = QEvent::Type(QEvent::registerEventType());
   return type;
-}
-
-void AskForFrame(QWidget& window) {
-#if TESQA_XCB
-  if (X11FrameWatch* x = X11FrameWatch::Instance(); x && window.isWindow())
-    x->AskForFrame(xcb_window_t(window.winId()));
-#else
-  (void)window;
-#endif
 }
 
 QRect MovedInto(QRect frame, const QRect& area) {

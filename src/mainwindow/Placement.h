@@ -24,11 +24,6 @@ QRect FrameOnScreen(const QWidget& window);
 // it gets or has, whether it is shown or not.
 QEvent::Type FrameAnnounced();
 
-// Asks the window system which frame the top-level `window` will get, before it
-// is shown; the answer comes as FrameAnnounced. Nothing where the window system
-// has no such question.
-void AskForFrame(QWidget& window);
-
 // `frame` moved, and shrunk where it is larger, to lie wholly inside `area`.
 QRect MovedInto(QRect frame, const QRect& area);
 
@@ -52,12 +47,12 @@ void KeepOnScreen(QWidget& window);
 
 // Places a window that is about to open over the window it opens from (the main
 // window `main` when it is shown, else the active one), wholly on that window's
-// screen, and keeps it there while the window system puts both where they go.
+// screen, and keeps it there while the window system puts it where it goes.
 void OpenOnScreen(QWidget& window, QWidget* main);
 
 // Places a window that is about to show (a box) over the window `over` it
 // belongs to, where the window system put that window, wholly on its screen, and
-// keeps it there while the window system puts both where they go. A frame the
+// keeps it there while the window system puts it where it goes. A frame the
 // window system announces for it later keeps it within the screen's available
 // area.
 void OpenOverOnScreen(QWidget& window, QWidget* over);

@@ -67,9 +67,8 @@ class BoxOverItsWindow final : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override {
-    // Placed by the program's rule alone: Qt's dialog places a box that was
-    // never moved by a rule of its own, and leaves its place to the window
-    // manager.
+    // Placed by the program's rule alone: Qt's dialog would first centre a box
+    // never moved over where Qt believes its window stands.
     if (!event->spontaneous()) setAttribute(Qt::WA_Moved);
     QMessageBox::showEvent(event);
     if (!event->spontaneous()) OpenOverOnScreen(*this, over_);

@@ -114,7 +114,6 @@ bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
       case QEvent::Show:
-        AskForFrame(*window_);
         FollowScreen();
         counted_ = FrameMargins(*window_);
         Fit(false);

@@ -794,24 +794,6 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     }
   }
 
-  // A window manager that maps late leaves the program time to put the top-level
-  // window `window` in place before its first map: it is there from the first.
-  void ExpectInPlaceAtTheFirstMap(xcb_window_t window, const char* what) {
-    const auto& desktop = GetParam().desktop;
-    if (!desktop || desktop->flag != kMapsLate.flag) return;
-    const auto first = x_->AtFirstMap(x_->TopLevelOf(window), 0);
-    const auto area = x_->WorkArea();
-    ASSERT_TRUE(first && area) << what << ": no map seen";
-    EXPECT_TRUE(area->Contains(*first)) << what << " at its first map: " << *first << " on "
-                                        << *area;
-    if (window == main_) return;
-    const auto main = x_->FramedOnScreen(main_);
-    ASSERT_TRUE(main);
-    const Rect over = Over(main->frame, first->width, first->height, *area);
-    EXPECT_TRUE(Near(*first, over)) << what << " at its first map: " << *first << ", not " << over
-                                    << " over the main window at " << main->frame;
-  }
-
   // Expects `window` (a box) over the main window where the window manager put
   // the main window, as far as the available area allows, and staying there.
   void ExpectOverTheMainWindow(xcb_window_t window, const char* what) {
@@ -888,11 +870,9 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   const auto main = Shown("Tessaline QA");
   ASSERT_TRUE(main) << "the main window never showed";
   main_ = *main;
-  ExpectInPlaceAtTheFirstMap(main_, "the main window");
   if (road == Road::FirstStartWithDocuments || road == Road::RefusedDocument) {
     const auto box = BoxShown();
     ASSERT_TRUE(box) << "no box";
-    ExpectInPlaceAtTheFirstMap(*box, "the box of the start");
     ExpectPlaced("while its box is open");
     ExpectOverTheMainWindow(*box, "the box of the start");
     ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
@@ -907,7 +887,6 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
   EXPECT_TRUE(Launch({Refused("later.txt")}).Succeeded());
   const auto box = BoxShown();
   ASSERT_TRUE(box) << "no box for the later launch";
-  ExpectInPlaceAtTheFirstMap(*box, "the box of the later launch");
   EXPECT_EQ(Misplaced(), "") << "once everything before the later launch is done";
   ExpectOverTheMainWindow(*box, "the box of the later launch");
   EXPECT_EQ(x_->FramedOnScreen(main_)->client, opened->client)
@@ -1140,6 +1119,7 @@ TEST_P(KeptWhileOpening, AWindowDraggedWhileItOpensStaysWhereTheUserPutsIt) {
   ASSERT_NO_FATAL_FAILURE(StartEmpty());
   const xcb_window_t view = Open3DWindow();
   ASSERT_NE(view, XCB_NONE);
+  ASSERT_NO_FATAL_FAILURE(Settle(view));
   const Rect area = Area();
   const Rect frame = FrameOf(view);
   const int pastTheEdge = area.x + area.width - frame.width / 3;

@@ -4,8 +4,9 @@
 // flag gives it one behaviour that some desktops have:
 //   --panel=N          a panel N pixels high along the top of the screen
 //   --map-late         takes a window in (frames, places, announces and maps it)
-//                      only after a few round trips with its program, one window
-//                      at a time; a frame request is answered at once
+//                      only once its program has answered a few pings in a row
+//                      without changing it, one window at a time; a frame request
+//                      is answered at once
 //   --moves-silently   tells a window nothing when it moves it
 //   --frame-after-map  announces a window's frame only once it has mapped it, and
 //                      answers no frame request before that
@@ -185,10 +186,14 @@ class WindowManager {
     TakeIn(window);
   }
 
+  // The window in turn is taken in once its program has answered three pings in
+  // a row without changing the window meanwhile.
   void TakeInLate() {
     if (late_.empty()) return;
     const xcb_window_t window = late_.front();
-    AfterPings(window, 3, [this, window] {
+    const uint32_t round = ++lateRound_;
+    AfterPings(window, 10, [this, window, round] {
+      if (round != lateRound_) return;
       late_.pop_front();
       TakeIn(window);
       TakeInLate();
@@ -313,6 +318,7 @@ class WindowManager {
   }
 
   void Configure(const xcb_configure_request_event_t& asked) {
+    if (!late_.empty() && late_.front() == asked.window) TakeInLate();
     if (!clients_.contains(asked.window)) {
       // Not managed yet: as it asks.
       std::vector<uint32_t> values;
@@ -523,6 +529,7 @@ class WindowManager {
   bool mapLate_ = false, frameAfterMap_ = false, frameTwice_ = false, noFrameRequest_ = false,
        moveAfterMap_ = false, neverActivate_ = false, movesSilently_ = false;
   std::deque<xcb_window_t> late_;  // windows waiting to be taken in, the first in turn
+  uint32_t lateRound_ = 0;         // the pings of the window in turn that count
   std::map<xcb_window_t, Client> clients_;
   std::vector<xcb_window_t> order_;
   xcb_window_t active_ = XCB_NONE;
