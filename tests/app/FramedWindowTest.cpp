@@ -1127,12 +1127,11 @@ TEST_P(KeptWhileOpening, AWindowDraggedWhileItOpensStaysWhereTheUserPutsIt) {
   EXPECT_EQ(FrameOf(view).x, pastTheEdge) << "pulled back to " << FrameOf(view);
 }
 
-// A few seconds after it opened, a window stays where it stands when the main
-// window moves.
-TEST_P(KeptWhileOpening, AWindowThatHasOpenedStaysWhenTheMainWindowMoves) {
+// A few seconds after it opened, a window moved without the mouse (from the
+// keyboard, or by a task bar) stays where it is moved, half past the screen's
+// edge; while it opened, the window manager's own moves were undone.
+TEST_P(KeptWhileOpening, AWindowThatHasOpenedStaysWhereItIsMoved) {
   ASSERT_NO_FATAL_FAILURE(StartEmpty());
-  const Rect area = Area();
-  ASSERT_NO_FATAL_FAILURE(MoveMainTo(area.x + 200, area.y + 100));
   const xcb_window_t view = Open3DWindow();
   ASSERT_NE(view, XCB_NONE);
   ASSERT_NO_FATAL_FAILURE(Settle(view));
@@ -1140,10 +1139,13 @@ TEST_P(KeptWhileOpening, AWindowThatHasOpenedStaysWhenTheMainWindowMoves) {
   // seen the window shown; the program answers once it has counted them.
   std::this_thread::sleep_for(4s);
   ASSERT_NO_FATAL_FAILURE(Settle(view));
-  const Rect opened = FrameOf(view);
-  ASSERT_NO_FATAL_FAILURE(MoveMainTo(area.x, area.y));
+  const Rect area = Area();
+  const Rect frame = FrameOf(view);
+  const int pastTheEdge = area.x + area.width - frame.width / 3;
+  x_->MoveFrame(view, pastTheEdge, frame.y);
+  ASSERT_TRUE(WaitUntil([&] { return FrameOf(view).x != frame.x; })) << "the move never came";
   ASSERT_NO_FATAL_FAILURE(Settle(view));
-  EXPECT_EQ(FrameOf(view), opened) << "it followed the main window";
+  EXPECT_EQ(FrameOf(view).x, pastTheEdge) << "pulled back to " << FrameOf(view);
 }
 
 // A frame the window manager announces once the windows have opened (a higher
