@@ -414,8 +414,7 @@ void App::WorkOffHandedOver() {
   // whatever arrives while one is open; a command the user chose runs first.
   // A chosen command says when it has run: nothing is tried again meanwhile.
   if (tesqa::gui::ChosenCommands::Instance().Waiting()) return;
-  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-      tesqa::gui::AwaitingPlace()) {
+  if (opening_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     handOverTimer_->start(kHandOverRetryMs);
     return;
   }

@@ -10,7 +10,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -26,12 +25,9 @@ namespace tesqa::gui {
 
 namespace {
 
-// How long a window that is opening is kept on its screen once the window
+// How long a window that is opening is kept over its window once the window
 // system shows it.
 constexpr int kOpeningMs = 3000;
-// How long a box waits for the window system to put a window just shown where
-// it goes, before it comes over it all the same.
-constexpr int kPlacingMs = 5000;
 
 // Runs `seen` on each event `watched` gets while this lives (as long as `owner`
 // does); the event goes on.
@@ -57,19 +53,19 @@ QMargins ToWindowUnits(QMargins native, qreal scale) {
 
 #if TESQA_XCB
 
-// What the X window system says of the program's windows, asked on Qt's own
-// connection: the frame a window manager announces (_NET_FRAME_EXTENTS) or
-// reparented it into, and where a window stands. A window manager announces a
-// frame by a property of the window, which no Qt event reports: each change
-// reaches the window as FrameAnnounced.
-class X11 final : public QObject, public QAbstractNativeEventFilter {
+// Watches the frames an X window manager announces for the program's windows
+// (_NET_FRAME_EXTENTS), a property no Qt event reports: each change reaches its
+// window as FrameAnnounced. Asked on Qt's own connection, it also tells the frame a
+// window manager that announces none reparented a window into, where a window
+// stands, and whether the user holds a mouse button.
+class X11FrameWatch final : public QObject, public QAbstractNativeEventFilter {
  public:
   // The window system of the running program; none where it is not X11.
-  static X11* Instance() {
-    static QPointer<X11> instance;
+  static X11FrameWatch* Instance() {
+    static QPointer<X11FrameWatch> instance;
     if (!instance && qGuiApp) {
       auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-      if (x11 && x11->connection()) instance = new X11(x11->connection());
+      if (x11 && x11->connection()) instance = new X11FrameWatch(x11->connection());
     }
     return instance;
   }
@@ -131,18 +127,14 @@ class X11 final : public QObject, public QAbstractNativeEventFilter {
     return point;
   }
 
-  // Asks the window manager to announce the frame it will give `window`, which is
-  // not shown yet (_NET_REQUEST_FRAME_EXTENTS).
-  void AskForFrame(xcb_window_t window) {
-    xcb_client_message_event_t ask = {};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = window;
-    ask.type = request_;
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&ask));
-    xcb_flush(c_);
+  // Whether a mouse button is down: a window moving meanwhile is dragged.
+  bool ButtonHeld() {
+    auto* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+    constexpr uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
+                                  XCB_KEY_BUT_MASK_BUTTON_3;
+    const bool held = pointer && (pointer->mask & kButtons);
+    std::free(pointer);
+    return held;
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -165,12 +157,11 @@ class X11 final : public QObject, public QAbstractNativeEventFilter {
   // Window managers nest a window a few levels deep at most.
   static constexpr int kDeepest = 8;
 
-  explicit X11(xcb_connection_t* c)
+  explicit X11FrameWatch(xcb_connection_t* c)
       : QObject(qApp),
         c_(c),
         root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
-        extents_(Atom("_NET_FRAME_EXTENTS")),
-        request_(Atom("_NET_REQUEST_FRAME_EXTENTS")) {
+        extents_(Atom("_NET_FRAME_EXTENTS")) {
     qApp->installNativeEventFilter(this);
   }
 
@@ -185,7 +176,6 @@ class X11 final : public QObject, public QAbstractNativeEventFilter {
   xcb_connection_t* c_;
   xcb_window_t root_;
   xcb_atom_t extents_;
-  xcb_atom_t request_;
 };
 
 // The X window of the top-level `window`, once it has one.
@@ -207,7 +197,7 @@ bool OnTheScreen(const QWidget& window) {
 // on the screen the one it was put in; none where the window system tells none.
 std::optional<QMargins> ToldFrame(const QWidget& window) {
 #if TESQA_XCB
-  X11* x = X11::Instance();
+  X11FrameWatch* x = X11FrameWatch::Instance();
   const auto id = X11Window(window);
   if (!x || !id) return std::nullopt;
   const qreal scale = window.devicePixelRatioF();
@@ -223,7 +213,7 @@ std::optional<QMargins> ToldFrame(const QWidget& window) {
 QRect ClientOnScreen(const QWidget& window) {
   QRect client = window.geometry();
 #if TESQA_XCB
-  X11* x = X11::Instance();
+  X11FrameWatch* x = X11FrameWatch::Instance();
   const auto id = X11Window(window);
   const QScreen* screen = window.screen();
   if (x && id && screen && window.isVisible()) {
@@ -244,75 +234,89 @@ QWidget* WindowToOpenOver(QWidget* main) {
   return QApplication::activeWindow();
 }
 
-// Keeps a window that is opening wholly on its screen, over the window it opens
-// over: while the window system puts it there it may frame the window and move it
-// through places of its own before it shows it, which say nothing; the frame it
-// announces is counted, and once it shows the window, the window is kept within
-// the screen's available area where the window system put it. The window is the
-// user's once it is active, once the user has moved it, or a few seconds after
-// the window system has shown it.
-class KeptOnScreenWhileOpening : public QObject {
+// Whether the user drags a window that moves now: a move with a mouse button
+// held is the user's; any other is the window system's own placement.
+bool UserDrags() {
+#if TESQA_XCB
+  if (X11FrameWatch* x = X11FrameWatch::Instance()) return x->ButtonHeld();
+#endif
+  return true;
+}
+
+// Keeps a window the program places wholly on its screen. While it opens, it is
+// kept centred over the window it opens over, wherever the window system puts it:
+// the window system may move it to a place of its own after it shows it, and
+// announce its frame late or twice. The window is the user's once the user drags
+// it, or a few seconds after the window system has shown it; from then on a frame
+// announced for it only keeps it within the screen's available area.
+class KeptOnScreen : public QObject {
  public:
-  KeptOnScreenWhileOpening(QWidget* window, QWidget* over)
-      : QObject(window), window_(window), over_(over) {
+  explicit KeptOnScreen(QWidget* window) : QObject(window), window_(window) {
     window->installEventFilter(this);
-    if (window->isVisible()) Shown();
+    ending_.setSingleShot(true);
+    connect(&ending_, &QTimer::timeout, this, [this] { opening_ = false; });
+  }
+
+  // The window is about to open over `over`.
+  void Open(QWidget* over) {
+    over_ = over;
+    opening_ = true;
+    exposed_ = false;
+    ending_.stop();
+    Place();
+    if (window_->isVisible()) Shown();
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == FrameAnnounced()) {
-      const bool overIt = over_ && over_->isVisible();
-      Place(overIt ? over_.data() : window_.data(), overIt);
-      return false;
-    }
-    switch (type) {
-      case QEvent::Show:
-        Shown();
-        break;
-      case QEvent::Move:
-        // Where the program did not put it once it is on the screen: the user
-        // moved it.
-        if (exposed_ && !placing_ && window_->geometry().topLeft() != at_) deleteLater();
-        break;
-      case QEvent::Resize:
-        if (exposed_ && !placing_) Place(window_, false);
-        break;
-      case QEvent::WindowActivate:
-        deleteLater();
-        break;
-      default:
-        break;
+      Place();
+    } else if (type == QEvent::Show) {
+      Shown();
+    } else if (opening_ && !placing_ && type == QEvent::Move &&
+               window_->geometry().topLeft() != at_) {
+      // Not where the program put it: the user's drag, else the window system's.
+      if (UserDrags()) {
+        opening_ = false;
+      } else {
+        Place();
+      }
     }
     return false;
   }
 
  private:
   void Shown() {
-    AskForFrame(*window_);
     QWindow* handle = window_->windowHandle();
-    if (!handle || watching_) return;
-    watching_ = true;
-    new EventHook(handle, this, [this, handle](QEvent* event) {
-      if (event->type() != QEvent::Expose || exposed_ || !handle->isExposed()) return;
+    if (!handle || handle == watched_) return;
+    watched_ = handle;
+    new EventHook(handle, this, [this](QEvent* event) {
+      if (event->type() != QEvent::Expose || exposed_ || !watched_ || !watched_->isExposed())
+        return;
       exposed_ = true;
-      Place(window_, false);
-      QTimer::singleShot(kOpeningMs, this, &QObject::deleteLater);
+      ending_.start(kOpeningMs);
     });
   }
 
-  void Place(const QWidget* over, bool centred) {
-    if (!window_ || !window_->isVisible()) return;
+  void Place() {
+    if (!window_) return;
     const QScopedValueRollback<bool> placing(placing_, true);
-    PlaceOnScreen(*window_, over, centred);
+    const bool overIt = opening_ && (!over_ || over_->isVisible());
+    if (overIt) {
+      PlaceOnScreen(*window_, over_, true);
+    } else if (window_->isVisible()) {
+      PlaceOnScreen(*window_, window_, false);
+    }
     at_ = window_->geometry().topLeft();
   }
 
   QPointer<QWidget> window_;
   QPointer<QWidget> over_;
-  QPoint at_;  // where the program last put it
+  QPointer<QWindow> watched_;
+  QTimer ending_;  // the end of its opening
+  QPoint at_;      // where the program last put it
+  bool opening_ = false;
   bool placing_ = false;
-  bool watching_ = false;
   bool exposed_ = false;
 };
 
@@ -333,15 +337,6 @@ QRect FrameOnScreen(const QWidget& window) {
 QEvent::Type FrameAnnounced() {
   static const auto type = QEvent::Type(QEvent::registerEventType());
   return type;
-}
-
-void AskForFrame(QWidget& window) {
-#if TESQA_XCB
-  if (X11* x = X11::Instance(); x && window.isWindow())
-    x->AskForFrame(xcb_window_t(window.winId()));
-#else
-  (void)window;
-#endif
 }
 
 QRect MovedInto(QRect frame, const QRect& area) {
@@ -372,7 +367,7 @@ void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred) {
 
 void KeepOnScreen(QWidget& window) {
   if (!window.isVisible() || !window.screen()) return;
-  if (window.testAttribute(Qt::WA_Moved)) {
+  if (OnTheScreen(window) || window.testAttribute(Qt::WA_Moved)) {
     PlaceOnScreen(window, &window, false);
     return;
   }
@@ -391,35 +386,12 @@ void OpenOnScreen(QWidget& window, QWidget* main) {
 }
 
 void OpenOverOnScreen(QWidget& window, QWidget* over) {
-  PlaceOnScreen(window, over, true);
-  new KeptOnScreenWhileOpening(&window, over);
-}
-
-namespace {
-int awaiting = 0;
-}  // namespace
-
-bool AwaitingPlace() {
-  return awaiting > 0;
-}
-
-void AwaitPlace(QWidget& window) {
-  const QPointer<QWidget> placing = &window;
-  const QPointer<QWindow> handle = window.windowHandle();
-  if (!window.isVisible() || !handle || handle->isExposed()) return;
-  const QScopedValueRollback<int> nested(awaiting, awaiting + 1);
-  QEventLoop wait;
-  const EventHook placed(handle, nullptr, [&wait, &handle](QEvent* event) {
-    if ((event->type() == QEvent::Expose && handle->isExposed()) || event->type() == QEvent::Hide) {
-      wait.quit();
-    }
-  });
-  QObject::connect(handle, &QObject::destroyed, &wait, &QEventLoop::quit);
-  QTimer::singleShot(kPlacingMs, &wait, &QEventLoop::quit);
-  wait.exec(QEventLoop::ExcludeUserInputEvents);
-  // The window system announced the frame before it showed the window: the
-  // window counts it before anything comes over it.
-  if (placing) QCoreApplication::sendPostedEvents(placing, FrameAnnounced());
+  KeptOnScreen* kept = nullptr;
+  for (QObject* child : window.children()) {
+    if ((kept = dynamic_cast<KeptOnScreen*>(child))) break;
+  }
+  if (!kept) kept = new KeptOnScreen(&window);
+  kept->Open(over);
 }
 
 void BringToFront(QWidget& window) {

@@ -24,11 +24,6 @@ QRect FrameOnScreen(const QWidget& window);
 // it gets or has, whether it is shown or not.
 QEvent::Type FrameAnnounced();
 
-// Asks the window system which frame the top-level `window` will get, before it
-// is shown; the answer comes as FrameAnnounced. Nothing where the window system
-// has no such question.
-void AskForFrame(QWidget& window);
-
 // `frame` moved, and shrunk where it is larger, to lie wholly inside `area`.
 QRect MovedInto(QRect frame, const QRect& area);
 
@@ -44,30 +39,23 @@ void PlaceOnScreen(QWidget& window, const QWidget* over, bool centred);
 QWidget* WindowForABox(QWidget* main);
 
 // Keeps the shown top-level `window`, frame and all, within its screen's
-// available area: where the program put it, it moves it within the area (and
-// shrinks it where it is larger); where the window system put it, the place is
-// the window system's, which Qt may not know yet, and it only shrinks it where
-// it is larger than the area.
+// available area: once the window system shows it, or where the program put it,
+// it moves it within the area (and shrinks it where it is larger); before that,
+// where the window system puts it, the place is the window system's, which Qt
+// does not know yet, and it only shrinks it where it is larger than the area.
 void KeepOnScreen(QWidget& window);
 
-// Places a window that is about to open for the first time over the window it
-// opens from (the main window `main` when it is shown, else the active one),
-// wholly on that window's screen, and keeps it there while the window system
-// puts it there.
+// Places a window that is about to open over the window it opens from (the main
+// window `main` when it is shown, else the active one), wholly on that window's
+// screen, and keeps it there while the window system puts it where it goes.
 void OpenOnScreen(QWidget& window, QWidget* main);
 
 // Places a window that is about to show (a box) over the window `over` it
 // belongs to, where the window system put that window, wholly on its screen, and
-// keeps it there while the window system puts it there.
+// keeps it there while the window system puts it where it goes. A frame the
+// window system announces for it later keeps it within the screen's available
+// area.
 void OpenOverOnScreen(QWidget& window, QWidget* over);
-
-// Waits until the window system has put the shown top-level `window` where it
-// goes, with the frame it gives it, for at most a few seconds; at once where it
-// is there.
-void AwaitPlace(QWidget& window);
-// Whether AwaitPlace is waiting: what must never run inside another handler (a
-// document handed over) waits for it too.
-bool AwaitingPlace();
 
 // Shows `window` in front and active.
 void BringToFront(QWidget& window);

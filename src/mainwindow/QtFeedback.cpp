@@ -67,6 +67,9 @@ class BoxOverItsWindow final : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override {
+    // Placed by the program's rule alone: Qt's dialog would first centre a box
+    // never moved over where Qt believes its window stands.
+    if (!event->spontaneous()) setAttribute(Qt::WA_Moved);
     QMessageBox::showEvent(event);
     if (!event->spontaneous()) OpenOverOnScreen(*this, over_);
   }
@@ -78,11 +81,7 @@ class BoxOverItsWindow final : public QMessageBox {
 }  // namespace
 
 void QtFeedback::Message(const std::string& text) {
-  const QPointer<QWidget> over = WindowForABox(BrachyWndw::Existing());
-  // A window just shown is not yet where the window system puts it (the main
-  // window with the first start's box).
-  if (over) AwaitPlace(*over);
-  BoxOverItsWindow box(over);
+  BoxOverItsWindow box(WindowForABox(BrachyWndw::Existing()));
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QApplication::applicationName());
   box.setText(QString::fromStdString(text));

@@ -88,14 +88,13 @@ void ScreenFittedContent::FollowScreen() {
   }
 }
 
-void ScreenFittedContent::CountFrame(bool announced) {
+void ScreenFittedContent::CountFrame() {
   // The window system frames the window after it is shown. Where it does not
   // announce the frame, the frame is looked at whenever the window is moved,
-  // resized or activated. An announcement is always counted: the frame may have
-  // been read as it came, while the window's limits were set without it.
+  // resized or activated.
   if (!window_->isVisible()) return;
   const QMargins frame = FrameMargins(*window_);
-  if (frame == counted_ && !announced) return;
+  if (frame == counted_) return;
   counted_ = frame;
   Fit(false);
   KeepOnScreen(*window_);
@@ -110,12 +109,11 @@ void ScreenFittedContent::WatchFocusOf(QWidget* control) {
 bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     if (event->type() == FrameAnnounced()) {
-      CountFrame(true);
+      CountFrame();
       return false;
     }
     switch (event->type()) {
       case QEvent::Show:
-        AskForFrame(*window_);
         FollowScreen();
         counted_ = FrameMargins(*window_);
         Fit(false);
@@ -124,7 +122,7 @@ bool ScreenFittedContent::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowActivate:
-        CountFrame(false);
+        CountFrame();
         break;
       default:
         break;

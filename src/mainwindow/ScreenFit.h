@@ -45,8 +45,7 @@ class ScreenFittedContent : public QObject {
   QSize Chrome() const;
   QSize Minimum() const;
   void FollowScreen();
-  // `announced`: the window system has just announced the frame.
-  void CountFrame(bool announced);
+  void CountFrame();
   void WatchFocusOf(QWidget* control);
 
   QMainWindow* window_;

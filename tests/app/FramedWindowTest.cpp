@@ -1,8 +1,8 @@
 // The main window as its user meets it: the real program, started as users start
 // it, on an X server of the screen's size under a window manager that frames its
-// windows (openbox), the frame's geometry read from the window system. Each test
-// starts its own server, window manager and program, in a home of its own, and
-// ends them.
+// windows (openbox, or the tests' own, given one behaviour of a common desktop's
+// at a time), the frame's geometry read from the window system. Each test starts
+// its own server, window manager and program, in a home of its own, and ends them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -450,12 +450,63 @@ class XServer {
     return code;
   }
 
+public:
+  // Waits until a window manager has dealt with everything sent to it before: it
+  // answers a frame request for a window of the test's own.
+  bool RoundTripWithTheWindowManager() {
+    const xcb_window_t probe = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    SendToWindowManager(probe, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
+    const bool answered = WaitUntil([&] { return !Items(probe, "_NET_FRAME_EXTENTS").empty(); });
+    xcb_destroy_window(c_, probe);
+    xcb_flush(c_);
+    return answered;
+  }
+
+  // Waits until the tests' own window manager has done all it was about to do,
+  // and the program that owns `window` has dealt with all it was told before: it
+  // answers the window manager's pings.
+  bool SyncWindowManager(xcb_window_t window) {
+    const uint32_t token = ++lastToken_;
+    SendToWindowManager(root_, "_TESQA_WM_SYNC", {token, window, 0, 0, 0});
+    return WaitUntil([&] {
+      const std::vector<uint32_t> synced = Items(root_, "_TESQA_WM_SYNCED");
+      return !synced.empty() && synced[0] == token;
+    });
+  }
+
+  // The tests' own window manager gives `window` a title bar `height` high.
+  void Reframe(xcb_window_t window, uint32_t height) {
+    SendToWindowManager(window, "_TESQA_WM_REFRAME", {height, 0, 0, 0, 0});
+  }
+
+  // The mouse pressed at `x`, `y` and moved to `toX`, `toY` with its button held,
+  // as the user drags a title bar; `Release` lets it go.
+  void Drag(int x, int y, int toX, int toY) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y),
+                        XCB_NONE);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    for (int step = 1; step <= 4; ++step) {
+      xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                          int16_t(x + (toX - x) * step / 4), int16_t(y + (toY - y) * step / 4),
+                          XCB_NONE);
+    }
+    Sync();
+  }
+  void Release() {
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    Sync();
+  }
+
+private:
   // Waits until the server has dealt with what was sent before.
   void Sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
   xcb_connection_t* c_;
   xcb_window_t root_ = 0;
   std::vector<TopLevelEvent> events_;
+  uint32_t lastToken_ = 0;
 };
 
 // A screen as users have it.
@@ -492,10 +543,29 @@ const char* NameOf(Road road) {
   return "?";
 }
 
+// The tests' own window manager, with one behaviour of a common desktop's.
+struct Desktop {
+  const char* name;
+  const char* flag;  // empty: none but framing, a panel, frame answers, activation
+};
+constexpr Desktop kFrames{"Frames", ""};
+constexpr Desktop kMapsLate{"MapsLate", "--map-late"};
+constexpr Desktop kFrameAfterMap{"FrameAfterMap", "--frame-after-map"};
+constexpr Desktop kFrameTwice{"FrameTwice", "--frame-twice"};
+constexpr Desktop kNoFrameRequest{"NoFrameRequest", "--no-frame-request"};
+constexpr Desktop kMovesAfterMap{"MovesAfterMap", "--move-after-map"};
+constexpr Desktop kNeverActivates{"NeverActivates", "--never-activate"};
+constexpr Desktop kMovesSilently{"MovesSilently", "--moves-silently"};
+
 struct Case {
   Screen screen;
   Road road;
+  std::optional<Desktop> desktop = std::nullopt;  // none: openbox
 };
+
+std::string NameOf(const Case& c) {
+  return std::string(c.desktop ? c.desktop->name : c.screen.name) + "_" + NameOf(c.road);
+}
 
 // A desktop of its own: an X server of the screen's size, a window manager, a
 // panel where the screen has one, and a home, runtime and temporary folder for
@@ -525,18 +595,33 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     x_.emplace(display_);
     ASSERT_TRUE(x_->Connected()) << display_;
     x_->WatchTopLevels();
-    // A panel of the desktop is there before the window manager, which takes it in
-    // as it starts; it says when it has started by the command it runs then.
-    if (screen.panel > 0) x_->AddPanel(screen.width, screen.panel);
-    const fs::path started = dir_ / "window-manager-started";
-    windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",
-                                                    "touch " + started.string()},
-                           Environment(), dir_ / "openbox.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); },
-                          kStartPatience) &&
-                fs::exists(started))
-        << "no window manager: is openbox installed?\n"
-        << Read(dir_ / "openbox.log");
+    if (const auto& desktop = GetParam().desktop) {
+      std::vector<std::string> command{TESQA_TEST_WINDOW_MANAGER,
+                                       "--panel=" + std::to_string(screen.panel)};
+      if (*desktop->flag) command.push_back(desktop->flag);
+      windowManager_.emplace(command, Environment(), dir_ / "window-manager.log");
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return !x_->Items(x_->root(), "_NET_SUPPORTING_WM_CHECK").empty() ||
+                   !windowManager_->Running();
+          },
+          kStartPatience) &&
+                  windowManager_->Running())
+          << Read(dir_ / "window-manager.log");
+    } else {
+      // A panel of the desktop is there before the window manager, which takes it
+      // in as it starts; it says when it has started by the command it runs then.
+      if (screen.panel > 0) x_->AddPanel(screen.width, screen.panel);
+      const fs::path started = dir_ / "window-manager-started";
+      windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",
+                                                      "touch " + started.string()},
+                             Environment(), dir_ / "window-manager.log");
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(started) || !windowManager_->Running(); },
+                            kStartPatience) &&
+                  fs::exists(started))
+          << "no window manager: is openbox installed?\n"
+          << Read(dir_ / "window-manager.log");
+    }
     ASSERT_TRUE(WaitUntil([&] {
       const auto area = x_->WorkArea();
       return area && area->y == screen.panel;
@@ -550,7 +635,7 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     x_.reset();
     server_.reset();
     if (HasFailure()) {
-      for (const char* log : {"program.log", "launch.log", "openbox.log"}) {
+      for (const char* log : {"program.log", "launch.log", "window-manager.log"}) {
         std::cerr << "--- " << log << "\n" << Read(dir_ / log);
       }
     }
@@ -697,8 +782,20 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
     return within && atItsSmallest && sized ? "" : where.str();
   }
 
+  // Waits until the window manager, and under the tests' own the program that
+  // owns `window` too, have done all they were about to do: what stands then
+  // stays. The program's answers to the window manager's pings come after all it
+  // did, so a second sync sees the window manager deal with that too.
+  void Settle(xcb_window_t window) {
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(GetParam().desktop ? x_->SyncWindowManager(window)
+                                     : x_->RoundTripWithTheWindowManager())
+          << "the window manager or the program does not answer";
+    }
+  }
+
   // Expects `window` (a box) over the main window where the window manager put
-  // the main window, as far as the available area allows.
+  // the main window, as far as the available area allows, and staying there.
   void ExpectOverTheMainWindow(xcb_window_t window, const char* what) {
     std::string where;
     const bool over = WaitUntil([&] {
@@ -713,6 +810,15 @@ class FramedWindow : public ::testing::TestWithParam<Case> {
       return Near(framed->frame, expected);
     });
     EXPECT_TRUE(over) << what << ": " << where;
+    if (!over) return;
+    ASSERT_NO_FATAL_FAILURE(Settle(window));
+    const auto framed = x_->FramedOnScreen(window);
+    const auto main = x_->FramedOnScreen(main_);
+    ASSERT_TRUE(framed && main);
+    const Rect expected = Over(main->frame, framed->frame.width, framed->frame.height, *x_->WorkArea());
+    EXPECT_TRUE(Near(framed->frame, expected))
+        << what << ": moved to " << framed->frame << " once it had come over the main window at "
+        << main->frame;
   }
 
   // Waits until the main window lies within the screen as it should, and says
@@ -772,6 +878,7 @@ TEST_P(FramedWindow, TheWindowLiesWhollyWithinTheScreen) {
     ASSERT_NO_FATAL_FAILURE(CloseBox(*box));
   }
   ExpectPlaced("once it has opened");
+  ASSERT_NO_FATAL_FAILURE(Settle(main_));
   const auto opened = x_->FramedOnScreen(main_);
   ASSERT_TRUE(opened);
 
@@ -804,6 +911,7 @@ class OpenedOverTheMainWindow : public FramedWindow {
     ASSERT_TRUE(main) << "the main window never showed";
     main_ = *main;
     ExpectPlaced("once it has opened");
+    ASSERT_NO_FATAL_FAILURE(Settle(main_));
   }
 
   Rect Area() { return *x_->WorkArea(); }
@@ -829,20 +937,30 @@ class OpenedOverTheMainWindow : public FramedWindow {
   // tells where the menu bar ends; Up twice from its first item is About.
   void ChooseAbout() {
     ASSERT_NO_FATAL_FAILURE(ActivateMain());
+    ASSERT_TRUE(OpenFileMenu([&] {
+      x_->Key(kAlt, true);
+      x_->Keys({kF});
+      x_->Key(kAlt, false);
+    }));
+    x_->Keys({kUp, kUp, kReturn});
+  }
+
+  // The File menu opened by `open`: its popup, whose place tells where the menu
+  // bar ends.
+  std::optional<xcb_window_t> OpenFileMenu(const std::function<void()>& open) {
     const size_t from = x_->TopLevelEvents().size();
-    x_->Key(kAlt, true);
-    x_->Keys({kF});
-    x_->Key(kAlt, false);
+    open();
     std::optional<xcb_window_t> popup;
-    ASSERT_TRUE(WaitUntil([&] {
+    const bool opened = WaitUntil([&] {
       const auto& events = x_->TopLevelEvents();
       for (size_t i = from; i < events.size() && !popup; ++i) {
         if (events[i].type == XCB_MAP_NOTIFY && events[i].unmanaged) popup = events[i].window;
       }
       return popup.has_value();
-    })) << "the File menu did not open";
-    menuBar_ = x_->AtFirstMap(*popup, from)->y - MainClient().y;
-    x_->Keys({kUp, kUp, kReturn});
+    });
+    EXPECT_TRUE(opened) << "the File menu did not open";
+    if (popup) menuBar_ = x_->AtFirstMap(*popup, from)->y - MainClient().y;
+    return popup;
   }
 
   // A click on the 3D window's button, in the check-point panel at the top.
@@ -895,10 +1013,18 @@ class OpenedOverTheMainWindow : public FramedWindow {
     ASSERT_TRUE(framed);
     EXPECT_TRUE(settled) << framed->frame << ", not " << expected << " over the main window at "
                          << main << " on " << area;
+    // Where it stands once the window manager and the program are done with it.
+    ASSERT_NO_FATAL_FAILURE(Settle(*opened));
+    framed = x_->FramedOnScreen(*opened);
+    ASSERT_TRUE(framed);
+    expected = Over(main, framed->frame.width, framed->frame.height, area);
+    EXPECT_TRUE(Near(framed->frame, expected))
+        << "settled at " << framed->frame << ", not " << expected << " over the main window at "
+        << main << " on " << area;
     EXPECT_TRUE(area.Contains(framed->frame)) << framed->frame << " on " << area;
     // Once settled it stays where it is.
     const size_t settledAt = x_->TopLevelEvents().size();
-    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(Settle(*opened));
     const std::vector<Rect> later = x_->PlacesSince(top, settledAt);
     EXPECT_TRUE(later.empty() || (later.size() == 1 && later[0] == framed->frame))
         << "it moved to " << later.back() << " after it had settled";
@@ -909,6 +1035,45 @@ class OpenedOverTheMainWindow : public FramedWindow {
   }
 
   void CloseByEscape(xcb_window_t) { x_->Keys({kEscape}); }
+
+  // The menu bar's height, read from the File menu opened and closed again by
+  // clicks on its title, as it is where no window is active and no key reaches
+  // the program.
+  void ReadMenuBarByClicks() {
+    const Rect client = MainClient();
+    const auto popup = OpenFileMenu([&] { x_->Click(client.x + 15, client.y + 8); });
+    ASSERT_TRUE(popup);
+    x_->Click(client.x + 15, client.y + 8);
+    ASSERT_TRUE(WaitUntil([&] {
+      auto* attributes = xcb_get_window_attributes_reply(
+          x_->connection(), xcb_get_window_attributes(x_->connection(), *popup), nullptr);
+      const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      free(attributes);
+      return !shown;
+    })) << "the File menu did not close";
+  }
+
+  // The 3D window opened by a click, once it is shown framed.
+  xcb_window_t Open3DWindow() {
+    if (menuBar_ == 0) ReadMenuBarByClicks();
+    Click3DButton();
+    const auto opened = Shown("TesQA 3D View");
+    EXPECT_TRUE(opened) << "the 3D window never showed";
+    return opened.value_or(XCB_NONE);
+  }
+
+  Rect FrameOf(xcb_window_t window) { return x_->FramedOnScreen(window)->frame; }
+
+  // The user drags `window` by its title bar until its frame's top left corner is
+  // at `x`, `y`, and lets it go once the program has seen it moved.
+  void DragTo(xcb_window_t window, int x, int y) {
+    const Rect frame = FrameOf(window);
+    const int grabX = frame.x + 20, grabY = frame.y + 8;
+    x_->Drag(grabX, grabY, grabX + x - frame.x, grabY + y - frame.y);
+    ASSERT_NO_FATAL_FAILURE(Settle(window));
+    x_->Release();
+    ASSERT_NO_FATAL_FAILURE(Settle(window));
+  }
 
   int menuBar_ = 0;
 };
@@ -943,12 +1108,104 @@ TEST_P(OpenedOverTheMainWindow, AboutHelpAndThe3DWindowOpenWhollyInTheAvailableA
   }
 }
 
+// A window that is opening is kept over the main window until the user drags it
+// or a few seconds have passed: from then on it stays where it stands, and a frame
+// announced later only keeps it within the available area.
+using KeptWhileOpening = OpenedOverTheMainWindow;
+
+// Dragged by the user while it opens, a window stays where the user put it, half
+// past the screen's edge, whether the window manager activated it or not.
+TEST_P(KeptWhileOpening, AWindowDraggedWhileItOpensStaysWhereTheUserPutsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const xcb_window_t view = Open3DWindow();
+  ASSERT_NE(view, XCB_NONE);
+  ASSERT_NO_FATAL_FAILURE(Settle(view));
+  const Rect area = Area();
+  const Rect frame = FrameOf(view);
+  const int pastTheEdge = area.x + area.width - frame.width / 3;
+  ASSERT_NO_FATAL_FAILURE(DragTo(view, pastTheEdge, frame.y));
+  EXPECT_EQ(FrameOf(view).x, pastTheEdge) << "pulled back to " << FrameOf(view);
+}
+
+// A few seconds after it opened, a window moved without the mouse (from the
+// keyboard, or by a task bar) stays where it is moved, half past the screen's
+// edge; while it opened, the window manager's own moves were undone.
+TEST_P(KeptWhileOpening, AWindowThatHasOpenedStaysWhereItIsMoved) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const xcb_window_t view = Open3DWindow();
+  ASSERT_NE(view, XCB_NONE);
+  ASSERT_NO_FATAL_FAILURE(Settle(view));
+  // Past the few seconds of its opening, as the program counts them once it has
+  // seen the window shown; the program answers once it has counted them.
+  std::this_thread::sleep_for(4s);
+  ASSERT_NO_FATAL_FAILURE(Settle(view));
+  const Rect area = Area();
+  const Rect frame = FrameOf(view);
+  const int pastTheEdge = area.x + area.width - frame.width / 3;
+  x_->MoveFrame(view, pastTheEdge, frame.y);
+  ASSERT_TRUE(WaitUntil([&] { return FrameOf(view).x != frame.x; })) << "the move never came";
+  ASSERT_NO_FATAL_FAILURE(Settle(view));
+  EXPECT_EQ(FrameOf(view).x, pastTheEdge) << "pulled back to " << FrameOf(view);
+}
+
+// A frame the window manager announces once the windows have opened (a higher
+// title bar, as a desktop's theme changes) keeps the main window and a window the
+// user dragged to the top of the available area within it.
+TEST_P(KeptWhileOpening, AFrameAnnouncedLaterKeepsTheWindowsWithinTheArea) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const xcb_window_t view = Open3DWindow();
+  ASSERT_NE(view, XCB_NONE);
+  const Rect area = Area();
+  ASSERT_NO_FATAL_FAILURE(DragTo(view, FrameOf(view).x, area.y));
+  ASSERT_EQ(FrameOf(view).y, area.y);
+  for (const xcb_window_t window : {view, main_}) {
+    x_->Reframe(window, 60);
+    ASSERT_TRUE(WaitUntil([&] { return x_->Items(window, "_NET_FRAME_EXTENTS")[2] == 60; }));
+    ASSERT_NO_FATAL_FAILURE(Settle(window));
+  }
+  EXPECT_TRUE(area.Contains(FrameOf(view))) << FrameOf(view) << " on " << area;
+  EXPECT_EQ(Misplaced(), "");
+}
+
+// A box is placed by the program's rule alone. Where the program believes its
+// main window stands elsewhere than it does (a window manager moved it without
+// telling it), a box never stood over that belief, not even before the window
+// manager framed it: it comes over the main window where it is.
+using PlacedByOneRule = OpenedOverTheMainWindow;
+
+TEST_P(PlacedByOneRule, ABoxNeverStandsOverWhereTheMainWindowWasBelievedToBe) {
+  ASSERT_NO_FATAL_FAILURE(StartEmpty());
+  const Rect area = Area();
+  const Rect believed = Main();
+  ASSERT_NO_FATAL_FAILURE(MoveMainTo(area.x + area.width - believed.width, believed.y));
+  ASSERT_NO_FATAL_FAILURE(Settle(main_));
+  const size_t from = x_->TopLevelEvents().size();
+  EXPECT_TRUE(Launch({Refused("later.txt")}).Succeeded());
+  const auto box = BoxShown();
+  ASSERT_TRUE(box) << "no box for the later launch";
+  ExpectOverTheMainWindow(*box, "the box of the later launch");
+  const int believedX = believed.x + believed.width / 2, believedY = believed.y + believed.height / 2;
+  const auto& events = x_->TopLevelEvents();
+  for (size_t i = from; i < events.size(); ++i) {
+    const XServer::TopLevelEvent& e = events[i];
+    if (e.window != *box || e.type == XCB_MAP_NOTIFY) continue;
+    const int x = e.at.x + e.at.width / 2, y = e.at.y + e.at.height / 2;
+    EXPECT_FALSE(std::abs(x - believedX) < 40 && std::abs(y - believedY) < 40)
+        << "the box stood at " << e.at << ", over the main window where it was before, "
+        << believed;
+  }
+}
+
 constexpr Screen kRoomy{"Roomy1600x1200", 1600, 1200, "", 0, true};
 constexpr Screen kLaptop{"Laptop1366x768", 1366, 768, "", 0, false};
 // 1440 x 750 in the window's units.
 constexpr Screen kScaled{"Scaled1920x1000", 1920, 1000, "128", 0, false};
 constexpr Screen kPanel{"Panel1366x768", 1366, 768, "", 30, false};
 constexpr Screen kWide{"Wide1920x1080", 1920, 1080, "", 0, true};
+
+std::string NameOfDesktop(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.desktop ? info.param.desktop->name : info.param.screen.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, FramedWindow,
@@ -960,15 +1217,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kScaled, Road::Documents}, Case{kScaled, Road::FirstStartWithDocuments},
                       Case{kPanel, Road::Documents}, Case{kPanel, Road::HandedOverWhileAppearing},
                       Case{kWide, Road::FirstStartWithDocuments}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-      return std::string(info.param.screen.name) + "_" + NameOf(info.param.road);
-    });
+    [](const ::testing::TestParamInfo<Case>& info) { return NameOf(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Panel, OpenedOverTheMainWindow,
-                         ::testing::Values(Case{kPanel, Road::Empty}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.screen.name);
-                         });
+                         ::testing::Values(Case{kPanel, Road::Empty}), NameOfDesktop);
+
+// Under the tests' own window manager, one behaviour of a common desktop's at a
+// time, on a laptop's screen with a panel.
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, FramedWindow,
+    ::testing::Values(Case{kPanel, Road::FirstStartWithDocuments, kFrames},
+                      Case{kPanel, Road::FirstStartWithDocuments, kMapsLate},
+                      Case{kPanel, Road::FirstStartWithDocuments, kFrameAfterMap},
+                      Case{kPanel, Road::FirstStartWithDocuments, kFrameTwice},
+                      Case{kPanel, Road::FirstStartWithDocuments, kNoFrameRequest},
+                      Case{kPanel, Road::FirstStartWithDocuments, kMovesAfterMap},
+                      Case{kPanel, Road::FirstStartWithDocuments, kNeverActivates}),
+    [](const ::testing::TestParamInfo<Case>& info) { return NameOf(info.param); });
+
+// Opened by keys and clicks: where the window manager activates windows.
+INSTANTIATE_TEST_SUITE_P(Desktops, OpenedOverTheMainWindow,
+                         ::testing::Values(Case{kPanel, Road::Empty, kFrames},
+                                           Case{kPanel, Road::Empty, kMapsLate},
+                                           Case{kPanel, Road::Empty, kFrameAfterMap},
+                                           Case{kPanel, Road::Empty, kFrameTwice},
+                                           Case{kPanel, Road::Empty, kMovesAfterMap}),
+                         NameOfDesktop);
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlacedByOneRule,
+                         ::testing::Values(Case{kPanel, Road::Empty, kMovesSilently}),
+                         NameOfDesktop);
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeptWhileOpening,
+                         ::testing::Values(Case{kPanel, Road::Empty, kFrames},
+                                           Case{kPanel, Road::Empty, kNeverActivates}),
+                         NameOfDesktop);
 
 }  // namespace
 }  // namespace tesqa::testing

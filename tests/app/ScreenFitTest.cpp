@@ -411,7 +411,7 @@ TEST_F(ScreenFit, ThePanelOfADesktopTakesRoomAndTheWindowFollows) {
 
 // The window system as a window manager and the user drive it, on a connection of
 // the test's own: the frame extents a window manager announces, the frame it puts
-// a window in, the keyboard focus it gives and takes, a move the user makes.
+// a window in, the keyboard focus it gives and takes.
 // Sizes and places are the window system's, in device pixels.
 class WindowSystem {
  public:
@@ -488,13 +488,6 @@ class WindowSystem {
   // The keyboard focus given to `window`, or to none.
   void Focus(xcb_window_t window) {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    xcb_flush(c_);
-  }
-
-  // `window` moved to `to`, as the user drags it.
-  void Move(xcb_window_t window, QPoint to) {
-    const int32_t at[] = {to.x(), to.y()};
-    xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
     xcb_flush(c_);
   }
 
@@ -612,34 +605,6 @@ TEST_F(ScreenFitWithoutRoom, TheFrameIsCountedWhenTheWindowIsActivated) {
     return QApplication::activeWindow() == w_ && Fits(system_.Frame(), room_);
   })) << ::testing::PrintToString(system_.Frame())
       << " in " << ::testing::PrintToString(room_);
-}
-
-// A window that is opening and that the window manager never activates is the
-// user's once the user has moved it: it stays where the user put it, half past
-// the screen's edge.
-TEST_F(ScreenFit, AWindowNeverActivatedStaysWhereTheUserMovesIt) {
-  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no window system";
-  WindowSystem system;
-  ASSERT_TRUE(system.Connected());
-  BrachyWndw& main = OpenOnScreen();
-  QWidget opened;
-  opened.resize(300, 200);
-  opened.setAttribute(Qt::WA_ShowWithoutActivating);
-  tesqa::gui::OpenOnScreen(opened, &main);
-  opened.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
-  Settle();
-  ASSERT_NE(QApplication::activeWindow(), &opened);
-  const auto id = xcb_window_t(opened.winId());
-  const QRect placed = system.OnScreen(id);
-  const qreal ratio = opened.devicePixelRatioF();
-  const int right = qRound((main.screen()->availableGeometry().right() + 1) * ratio);
-  const QPoint past(right - placed.width() / 2, placed.y());
-  const QPoint was = opened.pos();
-  system.Move(id, past);
-  ASSERT_TRUE(WaitUntil([&] { return opened.pos() != was; }, 60000)) << "the move never came";
-  Settle();
-  EXPECT_EQ(system.OnScreen(id).topLeft(), past) << "pulled back on the screen";
 }
 
 // A click on a field the view shows half, and the window coming back after
