@@ -346,10 +346,10 @@ bool ReadXmlDocument(const DocumentItem& file, KeptDocument& kept,
       large = opened.size >= Module1::kLargeDocumentBytes;
       pugi::xml_document doc;
       FileBytes bytes(opened);
-      Module1::ParseDocument(bytes, doc);
+      const size_t text = Module1::ParseDocument(bytes, doc);
       taken = read(doc, source);
       if (taken) {
-        if (large) Module1::KeepCompact(doc);
+        if (large) Module1::KeepCompact(doc, text);
         kept.doc = std::move(doc);
         replacedLarge = std::exchange(kept.large, large);
       }

@@ -1189,7 +1189,7 @@ class HeldBytes : public DocumentBytes {
 
 }  // namespace
 
-void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
+size_t ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
   doc.reset();
   size_t size = 0;
   LibraryBuffer text = ReadText(bytes, size);
@@ -1197,16 +1197,16 @@ void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc) {
   // given: the parser would read a declaration of Latin-1 as its own.
   const pugi::xml_parse_result result =
       doc.load_buffer_inplace_own(text.release(), size, kXmlParseOptions, pugi::encoding_utf8);
-  if (result) return;
+  if (result) return size;
   doc.reset();
   tesqa::XmlError error(std::string("XML error: ") + result.description());
   error.SetOffset(result.offset);
   throw error;
 }
 
-void ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
+size_t ParseDocument(std::string_view bytes, pugi::xml_document& doc) {
   HeldBytes held(bytes);
-  ParseDocument(held, doc);
+  return ParseDocument(held, doc);
 }
 
 void ReleaseFreedMemory() {
@@ -1224,9 +1224,29 @@ bool HoldsAnElement(pugi::xml_node node) {
   return false;
 }
 
+// The bytes of the texts of `doc`'s elements, but those of only blanks, most of
+// which are layout.
+size_t TextBytes(const pugi::xml_document& doc) {
+  struct : pugi::xml_tree_walker {
+    size_t bytes = 0;
+    bool for_each(pugi::xml_node& node) override {
+      if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
+          !tesqa::IsBlankCString(node.value())) {
+        bytes += std::strlen(node.value());
+      }
+      return true;
+    }
+  } texts;
+  const_cast<pugi::xml_document&>(doc).traverse(texts);
+  return texts.bytes;
+}
+
 }  // namespace
 
-void KeepCompact(pugi::xml_document& doc) {
+void KeepCompact(pugi::xml_document& doc, size_t textBytes) {
+  // A copy of texts that are most of what was read would give little back, and
+  // would hold both at once.
+  if (TextBytes(doc) > textBytes / 2) return;
   pugi::xml_document kept;
   // Blanks beside elements are layout; in a value they are part of its text.
   std::vector<bool> layout{true};

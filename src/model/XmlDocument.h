@@ -238,10 +238,11 @@ class DocumentBytes {
 // whatever encoding; a document that does not parse is a tesqa::XmlError "XML
 // error: <message>" at its place (an offset in its text in UTF-8: LineOf).
 // Either way, and when `bytes` throws, `doc` is left empty; the caller gives the
-// memory of a large one back to the system (ReleaseFreedMemory).
-void ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc);
+// memory of a large one back to the system (ReleaseFreedMemory). Gives the size
+// of the text in UTF-8.
+size_t ParseDocument(DocumentBytes& bytes, pugi::xml_document& doc);
 // As above, for bytes held in memory.
-void ParseDocument(std::string_view bytes, pugi::xml_document& doc);
+size_t ParseDocument(std::string_view bytes, pugi::xml_document& doc);
 
 // A test's seam: the character check looks at bytes in the narrowest vector
 // registers only, as on a machine without wider ones, or again in the widest.
@@ -252,8 +253,10 @@ void ReleaseFreedMemory();
 
 // Keeps of a document read what it says: its elements, attributes and texts, in
 // memory of their own, without the blanks between elements and without the
-// bytes it was read from (a large comment or padding is not held on to).
-void KeepCompact(pugi::xml_document& doc);
+// bytes it was read from (a large comment or padding is not held on to), unless
+// its texts are more than half of the `textBytes` of UTF-8 it was parsed from:
+// then the document stays as it is, holding those bytes.
+void KeepCompact(pugi::xml_document& doc, size_t textBytes);
 
 // The line, from 1, of the byte at `offset` of `bytes`; a line ends in LF, CR LF
 // or a CR alone.

@@ -861,11 +861,11 @@ TEST_F(DocumentCostRoad, RefusalsAreToldOnceTheDocumentIsFreed) {
 // large comment or padding is given back, the values and their blanks stay.
 TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
   pugi::xml_document doc;
-  Module1::ParseDocument(
+  const size_t text = Module1::ParseDocument(
       "<?xml version='1.0'?>\n<r a='1' b=' '>\n  <v>a<!--c--> <!--d--> b</v>\n  <w> </w>\n"
       "  <x><![CDATA[ q ]]></x><y/>\xC2\xA0\t \n</r>\n",
       doc);
-  Module1::KeepCompact(doc);
+  Module1::KeepCompact(doc, text);
   std::ostringstream kept;
   doc.save(kept, "", pugi::format_raw | pugi::format_no_declaration);
   EXPECT_EQ(kept.str(), "<r a=\"1\" b=\" \"><v>a  b</v><w> </w><x><![CDATA[ q ]]></x><y/></r>");
@@ -879,8 +879,7 @@ TEST(DocumentCost, AKeptDocumentHoldsWhatItSays) {
   for (int k = 0; k < 200'000; ++k) deep += "<d>";
   deep += "x";
   for (int k = 0; k < 200'000; ++k) deep += "</d>";
-  Module1::ParseDocument(deep, doc);
-  Module1::KeepCompact(doc);
+  Module1::KeepCompact(doc, Module1::ParseDocument(deep, doc));
   pugi::xml_node node = doc.first_child();
   int depth = 0;
   for (; node.type() == pugi::node_element; node = node.first_child()) ++depth;
@@ -913,30 +912,36 @@ TEST_F(DocumentCostRoad, AnAcceptedLargeDocumentIsNotHeldWhole) {
   }
 }
 
-// A document of the largest size in UTF-16 is converted to UTF-8 as it is read,
-// a text of three-byte characters into half as much again: still within the
-// budget of any document, and given back once another takes its place.
-TEST_F(DocumentCostRoad, ALargeDocumentInUtf16StaysWithinItsBudget) {
+// A document of the largest size in UTF-16 or windows-1252 is converted to UTF-8
+// as it is read, a text of three-byte characters into half as much again or three
+// times as much: still within the budget of any document, and given back once
+// another takes its place.
+TEST_F(DocumentCostRoad, ALargeDocumentInAnotherEncodingStaysWithinItsBudget) {
   if (kMemoryKeptByTheSanitizer) GTEST_SKIP() << "freed memory is the sanitizer's";
   const std::string demo = DemoExportXml();
   const size_t at = demo.find("<properties>") + 12;
   const fs::path file = folder_ / "large.vqa6";
   const fs::path small = folder_ / "small.vqa6";
   WriteBytes(small, demo);
+  const Form windows1252 = {"windows-1252", TextEncoding::Windows1252, false};
   const struct {
     const char* what;
+    const Form& form;
+    size_t unit;  // the bytes of a character in the file
     const char* open;
     const char* character;
     const char* close;
   } cases[] = {
-      {"a comment", "<!--", "c", "-->"},
-      {"a text of three-byte characters", "<note>", "\u20AC", "</note>"},
+      {"a comment in UTF-16", kForms[1], 2, "<!--", "c", "-->"},
+      {"a text of three-byte characters in UTF-16", kForms[1], 2, "<note>", "\u20AC", "</note>"},
+      {"a text of three-byte characters in windows-1252", windows1252, 1, "<note>", "\u20AC",
+       "</note>"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    // Two bytes each, up to the largest size.
-    const size_t characters = (tesqa::kMaxDocumentBytes - 2 * demo.size() - 64) / 2;
-    WriteInForm(file, kForms[1], demo.substr(0, at) + k.open, Repeated(k.character, 1000),
+    // Up to the largest size.
+    const size_t characters = (tesqa::kMaxDocumentBytes - 2 * demo.size() - 64) / k.unit;
+    WriteInForm(file, k.form, demo.substr(0, at) + k.open, Repeated(k.character, 1000),
                 characters / 1000, k.close + demo.substr(at));
     ASSERT_LE(fs::file_size(file), tesqa::kMaxDocumentBytes);
     tesqa::testing::RecordingFeedback feedback;
